@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs a 32-bit Windows program under Wine, in a prefix of the build's own.
+#   wine-run.sh PROGRAM [ARGS...]   run the program, exit with its status
+#   wine-run.sh --start             create the prefix if needed and start its server
+#   wine-run.sh --stop              stop every Wine process of the prefix
+# The prefix lives in the build folder CTest runs from, or in VEXA_WINEPREFIX.
+set -euo pipefail
+
+build_dir=$(pwd)
+while [ "$build_dir" != "/" ] && [ ! -f "$build_dir/CMakeCache.txt" ]; do
+    build_dir=$(dirname "$build_dir")
+done
+[ -f "$build_dir/CMakeCache.txt" ] || build_dir=$(pwd)
+
+export WINEPREFIX="${VEXA_WINEPREFIX:-$build_dir/wineprefix}"
+export WINEARCH=win32
+export WINEDEBUG=-all
+# No desktop integration or first-run dialogs in a test prefix.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export DISPLAY=
+
+init_prefix() {
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    # Several tests may start at once: one of them makes the prefix, the others wait.
+    exec 9>"$WINEPREFIX.lock"
+    flock 9
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        wineboot --init >/dev/null 2>&1
+        wineserver --wait
+    fi
+    flock -u 9
+}
+
+case "${1:-}" in
+    --start)
+        init_prefix
+        wineserver --persistent=30
+        ;;
+    --stop)
+        wineserver --kill >/dev/null 2>&1 || true
+        ;;
+    "")
+        echo "usage: $0 PROGRAM [ARGS...] | --start | --stop" >&2
+        exit 2
+        ;;
+    *)
+        init_prefix
+        exec wine "$@"
+        ;;
+esac

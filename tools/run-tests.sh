@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine if needed, then configures, builds and runs every
+# test of both builds: native (with sanitizers) and 32-bit Windows (under Wine).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./tools/setup.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+for preset in native win32; do
+    echo "== $preset: configure and build"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" --parallel "$jobs"
+    echo "== $preset: test"
+    ctest --preset "$preset" --parallel "$jobs"
+done

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what the native and win32 builds need on a Debian machine.
+# Everything is skipped when it is already present, so running it again is cheap.
+set -euo pipefail
+
+need_packages=()
+have_package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+for pkg in cmake g++ make googletest libgtest-dev g++-mingw-w64-i686 wine; do
+    have_package "$pkg" || need_packages+=("$pkg")
+done
+
+needs_i386=false
+if ! have_package wine32:i386; then
+    needs_i386=true
+    need_packages+=("wine32:i386")
+fi
+
+if [ ${#need_packages[@]} -eq 0 ]; then
+    exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+if $needs_i386 && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+fi
+
+echo "setup: installing ${need_packages[*]}" >&2
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need_packages[@]}"

@@ -1,0 +1,67 @@
+// Portable standard C++: this file includes no Windows header.
+#include "xml_document.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vexa::xml {
+
+namespace {
+
+// Offsets are signed 32-bit, so a text must stay below 2^31 bytes.
+constexpr std::size_t maxTextLength = INT32_MAX;
+
+}  // namespace
+
+XmlDocument::XmlDocument() {
+    parseText(nullptr);
+}
+
+bool XmlDocument::parseText(const char* newText) {
+    const std::size_t length = newText != nullptr ? std::strlen(newText) : 0;
+    errorText_.clear();
+    limitExceeded_ = false;
+    if (length > maxTextLength) {
+        // Refused before copying: no offset of the text could be recorded.
+        text_.clear();
+        parseDocument();
+        ElementRecord& documentRecord = table_.recordAt(0);
+        documentRecord.flags |= ElementRecord::documentErrorFlag | ElementRecord::innerErrorFlag;
+        errorText_ = "Text at offset " + std::to_string(INT32_MAX) + " too long";
+        limitExceeded_ = true;
+        return false;
+    }
+    text_.assign(newText != nullptr ? newText : "", length);
+    return parseDocument();
+}
+
+bool XmlDocument::isValidDocument() const {
+    if (table_.capacity() == 0) {
+        return false;
+    }
+    const ElementRecord& documentRecord = table_.recordAt(0);
+    if (documentRecord.hasFlag(ElementRecord::documentErrorFlag) || documentRecord.firstChild == 0) {
+        return false;
+    }
+    return table_.recordAt(documentRecord.firstChild).nextSibling == 0;
+}
+
+bool XmlDocument::reserveRecords(std::int32_t requested) {
+    std::int64_t target = requested;
+    if (requested == 0) {
+        target = static_cast<std::int64_t>(recordCount_) + recordCount_ / 2;
+    }
+    table_.reserve(static_cast<std::int32_t>(std::min<std::int64_t>(target, INT32_MAX)));
+    return true;
+}
+
+void XmlDocument::resetPosition() {
+    parentIndex_ = 0;
+    currentIndex_ = 0;
+    childIndex_ = 0;
+    nodeKind_ = 0;
+    nodeOffset_ = 0;
+    nodeLength_ = 0;
+}
+
+}  // namespace vexa::xml
