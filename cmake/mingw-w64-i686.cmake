@@ -3,8 +3,10 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 
 set(VEXA_MINGW_PREFIX i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${VEXA_MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${VEXA_MINGW_PREFIX}-g++)
+# The posix thread model: GoogleTest needs std::mutex, which the win32 model
+# of GCC 12 lacks. The product itself starts no threads.
+set(CMAKE_C_COMPILER ${VEXA_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VEXA_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${VEXA_MINGW_PREFIX}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${VEXA_MINGW_PREFIX})
@@ -13,9 +15,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The binaries must run on a machine without MinGW's runtime DLLs.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
+# The binaries must run on a machine without MinGW's runtime DLLs: libgcc,
+# libstdc++ and winpthread are linked in.
+set(VEXA_MINGW_STATIC_RUNTIME "-static -static-libgcc -static-libstdc++")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${VEXA_MINGW_STATIC_RUNTIME}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${VEXA_MINGW_STATIC_RUNTIME}")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${VEXA_MINGW_STATIC_RUNTIME}")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh")

@@ -10,7 +10,10 @@ build_dir=$(pwd)
 while [ "$build_dir" != "/" ] && [ ! -f "$build_dir/CMakeCache.txt" ]; do
     build_dir=$(dirname "$build_dir")
 done
-[ -f "$build_dir/CMakeCache.txt" ] || build_dir=$(pwd)
+if [ -z "${VEXA_WINEPREFIX:-}" ] && [ ! -f "$build_dir/CMakeCache.txt" ]; then
+    echo "$0: run from inside a build folder, or set VEXA_WINEPREFIX" >&2
+    exit 2
+fi
 
 export WINEPREFIX="${VEXA_WINEPREFIX:-$build_dir/wineprefix}"
 export WINEARCH=win32
@@ -29,12 +32,18 @@ init_prefix() {
         wineserver --wait
     fi
     flock -u 9
+    exec 9>&-
+    # The server and Wine's own system processes outlive this script. Started
+    # here with their output on /dev/null, they never hold the caller's output
+    # open (CTest would wait for them to end). The server stops itself 60 s
+    # after its last program, and --stop ends it at once.
+    wineserver --persistent=60 </dev/null >/dev/null 2>&1 || true
+    wineboot </dev/null >/dev/null 2>&1 || true
 }
 
 case "${1:-}" in
     --start)
         init_prefix
-        wineserver --persistent=30
         ;;
     --stop)
         wineserver --kill >/dev/null 2>&1 || true

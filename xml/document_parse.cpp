@@ -3,7 +3,6 @@
 // The document parse: one pass over the tokens that builds the element tree,
 // keeps the first error message and recovers from malformed input, followed by
 // the document-level checks.
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,9 +49,9 @@ constexpr const char* rootHasSiblingMessage = "Root element has sibling";
 // name or continues after it with one of these.
 constexpr std::string_view nameContinuations = " =/[]";
 
-bool endTagNameMatches(const std::string& startTagName, std::string_view endTagName) {
+bool endTagNameMatches(std::string_view startTagName, std::string_view endTagName) {
     const std::size_t n = endTagName.size();
-    if (startTagName.size() < n || std::memcmp(startTagName.data(), endTagName.data(), n) != 0) {
+    if (startTagName.substr(0, n) != endTagName) {
         return false;
     }
     return startTagName.size() == n || nameContinuations.find(startTagName[n]) != std::string_view::npos;
