@@ -3,6 +3,7 @@
 // The document parse: one pass over the tokens that builds the element tree,
 // keeps the first error message and recovers from malformed input, followed by
 // the document-level checks.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,15 +70,12 @@ public:
 
     TokenStack() : entries_(new NodeToken[initialCapacity]), capacity_(initialCapacity) {}
 
-    NodeToken& operator[](std::int32_t index) { return entries_[index]; }
-    const NodeToken& operator[](std::int32_t index) const { return entries_[index]; }
+    NodeToken& operator[](std::int32_t index) { return entries_[static_cast<std::size_t>(index)]; }
     std::int32_t capacity() const { return capacity_; }
 
     void resize(std::int32_t newCapacity) {
         std::unique_ptr<NodeToken[]> grown(new NodeToken[static_cast<std::size_t>(newCapacity)]);
-        for (std::int32_t i = 0; i < capacity_; ++i) {
-            grown[i] = std::move(entries_[i]);
-        }
+        std::move(entries_.get(), entries_.get() + capacity_, grown.get());
         entries_ = std::move(grown);
         capacity_ = newCapacity;
     }
@@ -159,7 +157,7 @@ private:
     }
 
     void openElement(const NodeToken& tag) {
-        const auto level = static_cast<std::uint32_t>(baseLevel_ + depth_);
+        const std::uint32_t level = baseLevel_ + static_cast<std::uint32_t>(depth_);
         if (static_cast<std::uint32_t>(tag.length) > ElementRecord::maxStartTagLength) {
             rejectForLimit(startTagTooLongMessage(tag.start));
             return;
@@ -311,7 +309,7 @@ private:
     ScanCursor& cursor_;
     const ElementIndex start_;
     ElementIndex openElement_;
-    const std::int32_t baseLevel_;
+    const std::uint32_t baseLevel_;
     std::int32_t depth_ = 0;
     ElementIndex firstElement_ = 0;
     TokenStack stack_;
