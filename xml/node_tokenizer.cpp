@@ -204,21 +204,13 @@ private:
         }
         if ((flags_ & AfterBangDash) != 0) {
             flags_ &= ~AfterBangDash;
-            if (c == '-') {
-                beginBody(NodeType::Comment, CommentEnd);
-            } else {
-                openingError("comment tag");
-            }
+            completeOpening(c, '-', NodeType::Comment, CommentEnd, "comment tag");
             return false;
         }
         if ((flags_ & AfterBangBracket) != 0) {
             flags_ &= ~AfterBangBracket;
             // Only the "C" is checked; the rest of "CDATA[" is taken on trust.
-            if (c == 'C') {
-                beginBody(NodeType::CDataSection, CDataSectionEnd);
-            } else {
-                openingError("tag");
-            }
+            completeOpening(c, 'C', NodeType::CDataSection, CDataSectionEnd, "tag");
             return false;
         }
         if ((flags_ & InDoctype) != 0) {
@@ -274,6 +266,16 @@ private:
             beginBody(NodeType::Doctype, TagEnd);  // <!ELEMENT, <!ATTLIST, <!ENTITY, <!NOTATION
         } else {
             openingError("! tag");
+        }
+    }
+
+    // The last byte of a multi-byte opening ("<!--", "<![C").
+    void completeOpening(unsigned char c, unsigned char expected, NodeType kind, Terminator terminator,
+                         const char* errorSubject) {
+        if (c == expected) {
+            beginBody(kind, terminator);
+        } else {
+            openingError(errorSubject);
         }
     }
 
