@@ -301,8 +301,9 @@ private:
         if (cursor_.nameEnd < cursor_.nameStart) {
             return {};
         }
-        return std::string_view(document_.text_).substr(static_cast<std::size_t>(cursor_.nameStart),
-                                                        static_cast<std::size_t>(cursor_.nameEnd - cursor_.nameStart + 1));
+        const std::int32_t length = cursor_.nameEnd - cursor_.nameStart + 1;
+        return std::string_view(document_.text_)
+            .substr(static_cast<std::size_t>(cursor_.nameStart), static_cast<std::size_t>(length));
     }
 
     XmlDocument& document_;
