@@ -22,7 +22,7 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export DISPLAY=
 
-init_prefix() {
+make_prefix() {
     mkdir -p "$(dirname "$WINEPREFIX")"
     # Several tests may start at once: one of them makes the prefix, the others wait.
     exec 9>"$WINEPREFIX.lock"
@@ -33,6 +33,9 @@ init_prefix() {
     fi
     flock -u 9
     exec 9>&-
+}
+
+start_server() {
     # The server and Wine's own system processes outlive this script. Started
     # here with their output on /dev/null, they never hold the caller's output
     # open (CTest would wait for them to end). The server stops itself 60 s
@@ -43,7 +46,8 @@ init_prefix() {
 
 case "${1:-}" in
     --start)
-        init_prefix
+        make_prefix
+        start_server
         ;;
     --stop)
         wineserver --kill >/dev/null 2>&1 || true
@@ -53,7 +57,8 @@ case "${1:-}" in
         exit 2
         ;;
     *)
-        init_prefix
+        # Under CTest the start fixture has already started the server.
+        make_prefix
         exec wine "$@"
         ;;
 esac

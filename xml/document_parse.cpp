@@ -115,7 +115,7 @@ public:
                     break;
                 case NodeType::Error:
                     markError();
-                    keepFirstMessage(token.name);
+                    keepFirstMessage([&token] { return token.name; });
                     break;
                 case NodeType::EndOfText:
                     closeImplicitly(0, nullptr);
@@ -140,9 +140,11 @@ private:
         record(openElement_).flags |= ElementRecord::innerErrorFlag;
     }
 
-    void keepFirstMessage(const std::string& message) {
+    // Only the pass's first message is kept, so later ones are never formatted.
+    template <typename MakeMessage>
+    void keepFirstMessage(MakeMessage makeMessage) {
         if (document_.errorText_.empty()) {
-            document_.errorText_ = message;
+            document_.errorText_ = makeMessage();
         }
     }
 
@@ -229,9 +231,7 @@ private:
         }
         if (matchedDepth == 0) {
             markError();
-            if (document_.errorText_.empty()) {
-                document_.errorText_ = noStartTagMessage(name, endTag.start);
-            }
+            keepFirstMessage([&] { return noStartTagMessage(name, endTag.start); });
             return;
         }
 
@@ -272,13 +272,12 @@ private:
             liftChildren(element, formerFirstChild, parent);
             openElement_ = parent;
 
-            if (document_.errorText_.empty()) {
-                const NodeToken& startTag = stack_[entry];
+            keepFirstMessage([&] {
+                const std::string& startTagName = stack_[entry].name;
                 const std::int32_t startOffset = record(element).startOffset;
-                document_.errorText_ = endTag != nullptr
-                                           ? mismatchMessage(endTag->name, endTag->slashOffset, startTag.name, startOffset)
-                                           : notEndedMessage(startTag.name, startOffset);
-            }
+                return endTag != nullptr ? mismatchMessage(endTag->name, endTag->slashOffset, startTagName, startOffset)
+                                         : notEndedMessage(startTagName, startOffset);
+            });
         }
     }
 
