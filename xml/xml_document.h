@@ -44,10 +44,38 @@ public:
     // `index` must lie below recordCount().
     const ElementRecord& record(ElementIndex index) const { return table_.recordAt(index); }
 
+    // Navigation by tag name. A name matches an element whose tag name it
+    // begins with when the next byte of the name is its end or one of
+    // " =/[]"; a null or empty name matches any element. A failed move leaves
+    // the position as it was.
+
+    // The next element of that name on the current level.
+    bool findElement(const char* name);
+    // The next child of that name of the current element; with no current
+    // element, the level's first element becomes current first.
+    bool findChildElement(const char* name);
+    // Moves down: the selected child becomes the current element, or, with no
+    // child selected, the position lies before the current element's first child.
+    bool enterElement();
+    // Moves up: the parent becomes current, and the element that was current
+    // its selected child.
+    bool leaveElement();
+    // The next findChildElement searches the current element's children from the first.
+    void rewindChildren();
+
+    // The character data of an element without child elements, references
+    // decoded, CDATA taken literally, other markup left out; empty for an
+    // element with children and for an index outside the parse.
+    std::string elementText(ElementIndex index) const;
+    // elementText(childIndex()).
+    std::string childText() const;
+
     // The navigation position.
     ElementIndex parentIndex() const { return parentIndex_; }
     ElementIndex currentIndex() const { return currentIndex_; }
     ElementIndex childIndex() const { return childIndex_; }
+    // 1 when there is a current element, else 0.
+    std::int32_t nodeKind() const { return nodeKind_; }
 
 private:
     friend class detail::TreeBuilder;
@@ -55,6 +83,9 @@ private:
     bool parseDocument();
     ElementIndex buildTree(ElementIndex start, ScanCursor& cursor);
     void resetPosition();
+    ElementIndex findFollowingElement(ElementIndex parent, ElementIndex after, const char* name) const;
+    bool tagNameMatches(ElementIndex element, const char* name) const;
+    void moveTo(ElementIndex parent, ElementIndex current, ElementIndex child);
 
     std::string text_;
     std::string errorText_;

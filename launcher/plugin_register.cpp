@@ -1,0 +1,184 @@
+// Portable standard C++: this file includes no Windows header.
+#include "plugin_register.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "run_selector.h"
+#include "xml/xml_document.h"
+
+namespace vexa {
+
+namespace {
+
+constexpr const char* entryElement = "Plugin";
+constexpr const char* numberElement = "Num";
+constexpr const char* modulePathElement = "FullPath";
+constexpr const char* runModeElement = "RunMode";
+constexpr const char* inProcessMode = "InProcess";
+constexpr const char* outProcessMode = "OutProcess";
+// A module path holding this is absolute; any other is relative to the install directory.
+constexpr const char* drivePathMark = ":\\";
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
+
+using RegisterBuffer = std::array<char, PluginRegister::registerBufferSize>;
+
+std::string joinPath(const char* directory, const std::string& name) {
+    std::string path(directory);
+    path += '\\';
+    path += name;
+    return path;
+}
+
+// Zero-filled, so the text always ends within the buffer: at the first NUL
+// of the file or after the last byte read.
+bool readRegister(const char* installDirectory, RegisterBuffer& buffer) {
+    buffer.fill('\0');
+    const UniqueFile file(std::fopen(joinPath(installDirectory, PluginRegister::registerFileName).c_str(), "rb"));
+    if (!file) {
+        return false;
+    }
+    // A short or failed read leaves the rest zero; a longer register is cut.
+    std::fread(buffer.data(), 1, buffer.size() - 1, file.get());
+    return true;
+}
+
+// atoi, except that digits beyond the int range give false rather than a
+// value that could name another plugin.
+bool convertLikeAtoi(const std::string& text, int& value) {
+    errno = 0;
+    const long long converted = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || converted < INT_MIN || converted > INT_MAX) {
+        return false;
+    }
+    value = static_cast<int>(converted);
+    return true;
+}
+
+bool acceptsMode(int selector, const std::string& mode) {
+    switch (selector) {
+    case run_selector::anyMode:
+        return true;
+    case run_selector::inProcessOnly:
+        return mode == inProcessMode;
+    case run_selector::outProcessOnly:
+        return mode == outProcessMode;
+    default:
+        return false;
+    }
+}
+
+// Moves the document's current element to the entry numbered `pluginNumber`.
+bool enterEntry(xml::XmlDocument& document, int pluginNumber) {
+    if (!document.findChildElement(entryElement)) {
+        return false;
+    }
+    for (;;) {
+        document.enterElement();
+        int number = 0;
+        if (PluginRegister::readChildInt(&document, numberElement, number) && number == pluginNumber) {
+            return true;
+        }
+        document.leaveElement();
+        if (!document.findChildElement(entryElement)) {
+            return false;
+        }
+    }
+}
+
+// Only the `RunMode` children after the selected `FullPath` are looked at.
+bool chooseRunMode(xml::XmlDocument& document, int selector, bool& inProcess) {
+    while (document.findChildElement(runModeElement)) {
+        const std::string mode = document.childText();
+        if (!acceptsMode(selector, mode)) {
+            continue;
+        }
+        if (mode == inProcessMode) {
+            inProcess = true;
+            return true;
+        }
+        if (mode == outProcessMode) {
+            inProcess = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool resolveEntry(const char* installDirectory, int pluginNumber, int selector, std::string& modulePath,
+                  bool& inProcess) {
+    RegisterBuffer buffer;
+    if (!readRegister(installDirectory, buffer)) {
+        return false;
+    }
+    xml::XmlDocument document;
+    if (!document.parseText(buffer.data()) || !document.isValidDocument()) {
+        return false;
+    }
+    if (!enterEntry(document, pluginNumber)) {
+        return false;
+    }
+    // The first entry of that number decides, even when it fails from here on.
+    if (!PluginRegister::readChildString(&document, modulePathElement, modulePath)) {
+        return false;
+    }
+    if (modulePath.find(drivePathMark) == std::string::npos) {
+        modulePath = joinPath(installDirectory, modulePath);
+    }
+    if (selector == run_selector::forceInProcess) {
+        inProcess = true;
+        return true;
+    }
+    return chooseRunMode(document, selector, inProcess);
+}
+
+}  // namespace
+
+bool PluginRegister::lookup(const char* installDirectory, int pluginNumber, int selector,
+                            std::string& modulePath, bool& inProcess) const {
+    if (installDirectory == nullptr) {
+        return false;
+    }
+    // Running out of memory is one more reason the register could not be read;
+    // nothing may escape towards the host.
+    try {
+        return resolveEntry(installDirectory, pluginNumber, selector, modulePath, inProcess);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool PluginRegister::readChildInt(xml::XmlDocument* document, const char* childName, int& value) {
+    if (document == nullptr || childName == nullptr) {
+        return false;
+    }
+    value = 0;
+    document->rewindChildren();
+    if (!document->findChildElement(childName)) {
+        return false;
+    }
+    return convertLikeAtoi(document->childText(), value);
+}
+
+bool PluginRegister::readChildString(xml::XmlDocument* document, const char* childName, std::string& value) {
+    if (document == nullptr || childName == nullptr) {
+        return false;
+    }
+    document->rewindChildren();
+    if (!document->findChildElement(childName)) {
+        return false;
+    }
+    value = document->childText();
+    return true;
+}
+
+}  // namespace vexa

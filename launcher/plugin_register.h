@@ -1,0 +1,45 @@
+// Portable standard C++: this file includes no Windows header.
+//
+// PluginRegister: finds a plugin's module and run mode in the register file
+// of the install directory. The file is read afresh for every lookup.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace vexa {
+
+namespace xml {
+class XmlDocument;
+}
+
+class PluginRegister {
+public:
+    static constexpr const char* registerFileName = "PluginsRegisterList.xml";
+    // The register is read into a buffer of this size that keeps a
+    // terminating zero byte, so at most registerBufferSize - 1 bytes count.
+    static constexpr std::size_t registerBufferSize = 7000;
+
+    // Finds the first `Plugin` entry of the register whose `Num` is
+    // `pluginNumber`, resolves its `FullPath` against `installDirectory` into
+    // `modulePath`, and picks its run mode by `selector` (see run_selector.h).
+    // False when the register cannot be read or is not a valid document, when
+    // no entry has that number, when the entry has no `FullPath`, or when no
+    // `RunMode` after it is accepted; `inProcess` is then untouched and
+    // `modulePath` may hold the entry's path. Writes no log line.
+    bool lookup(const char* installDirectory, int pluginNumber, int selector, std::string& modulePath,
+                bool& inProcess) const;
+
+    // Sets `value` to 0, then searches the current element's children from the
+    // first for `childName` and converts its text like atoi. False when the
+    // document or name is missing, when there is no such child, or when its
+    // digits lie beyond the int range (`value` then stays 0). The child found
+    // stays selected.
+    static bool readChildInt(xml::XmlDocument* document, const char* childName, int& value);
+
+    // As readChildInt, but assigns the child's text; `value` is left alone
+    // when nothing is found.
+    static bool readChildString(xml::XmlDocument* document, const char* childName, std::string& value);
+};
+
+}  // namespace vexa

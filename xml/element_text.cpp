@@ -1,0 +1,73 @@
+// Portable standard C++: this file includes no Windows header.
+#include <cstring>
+
+#include "entity_decoder.h"
+#include "xml_document.h"
+
+namespace vexa::xml {
+
+namespace {
+
+// The bytes of "<![CDATA[" and of "]]>" around a CDATA section's data.
+constexpr std::int32_t cdataOpeningLength = 9;
+constexpr std::int32_t cdataClosingLength = 3;
+
+// Content with markup is read token by token: text is decoded, CDATA taken
+// as it stands, and everything else (white space between markup included)
+// left out.
+std::string textAroundMarkup(const char* text, std::int32_t contentStart, std::int32_t contentEnd) {
+    std::string gathered;
+    ScanCursor cursor(text);
+    cursor.position = contentStart;
+    NodeToken token;
+    do {
+        switch (scanNode(cursor, token)) {
+        case NodeType::Text:
+            gathered += decodeEntities(text + token.start, token.length);
+            break;
+        case NodeType::CDataSection:
+            // A token too short for both delimiters has a malformed opening
+            // and no data of its own.
+            if (token.length >= cdataOpeningLength + cdataClosingLength) {
+                gathered.append(text + token.start + cdataOpeningLength,
+                                static_cast<std::size_t>(token.length - cdataOpeningLength - cdataClosingLength));
+            }
+            break;
+        case NodeType::EndOfText:
+            return gathered;
+        default:
+            break;
+        }
+    } while (cursor.position < contentEnd);
+    return gathered;
+}
+
+}  // namespace
+
+std::string XmlDocument::elementText(ElementIndex index) const {
+    if (index < 0 || index >= recordCount_) {
+        return {};
+    }
+    const ElementRecord& element = table_.recordAt(index);
+    if (element.firstChild != 0) {
+        return {};
+    }
+    const auto startTagLength = static_cast<std::int32_t>(element.startTagLength());
+    if (startTagLength == element.totalLength) {
+        return {};
+    }
+    const std::int32_t contentStart = element.startOffset + startTagLength;
+    const std::int32_t contentLength =
+        element.totalLength - startTagLength - static_cast<std::int32_t>(element.endTagLength());
+    const char* text = text_.c_str();
+    if (std::memchr(text + contentStart, '<', static_cast<std::size_t>(contentLength)) == nullptr) {
+        return decodeEntities(text + contentStart, contentLength);
+    }
+    return textAroundMarkup(text, contentStart, contentStart + contentLength);
+}
+
+std::string XmlDocument::childText() const {
+    return elementText(childIndex_);
+}
+
+}  // namespace vexa::xml

@@ -1,0 +1,110 @@
+// Portable standard C++: this file includes no Windows header.
+//
+// Navigation works on element indices only; tag names are compared in place
+// in the document text, so no move copies or allocates anything.
+#include "xml_document.h"
+
+namespace vexa::xml {
+
+namespace {
+
+// What may follow a tag name inside a search name: the rest ("[2]", " x",
+// "=1", "/y") is not interpreted.
+bool endsSearchName(char c) {
+    return c == '\0' || c == ' ' || c == '=' || c == '/' || c == '[' || c == ']';
+}
+
+}  // namespace
+
+bool XmlDocument::tagNameMatches(ElementIndex element, const char* name) const {
+    ScanCursor cursor(text_.c_str());
+    cursor.position = table_.recordAt(element).startOffset + 1;
+    if (!scanName(cursor)) {
+        return false;
+    }
+    const char* tagName = text_.c_str() + cursor.nameStart;
+    const std::int32_t tagLength = cursor.nameEnd - cursor.nameStart + 1;
+    for (std::int32_t i = 0; i < tagLength; ++i) {
+        // A shorter search name fails here on its terminating zero byte.
+        if (name[i] != tagName[i]) {
+            return false;
+        }
+    }
+    return endsSearchName(name[tagLength]);
+}
+
+ElementIndex XmlDocument::findFollowingElement(ElementIndex parent, ElementIndex after,
+                                               const char* name) const {
+    ElementIndex candidate =
+        after != 0 ? table_.recordAt(after).nextSibling : table_.recordAt(parent).firstChild;
+    if (name == nullptr || name[0] == '\0') {
+        return candidate;
+    }
+    while (candidate != 0 && !tagNameMatches(candidate, name)) {
+        candidate = table_.recordAt(candidate).nextSibling;
+    }
+    return candidate;
+}
+
+void XmlDocument::moveTo(ElementIndex parent, ElementIndex current, ElementIndex child) {
+    parentIndex_ = parent;
+    currentIndex_ = current;
+    childIndex_ = child;
+    nodeKind_ = current != 0 ? 1 : 0;
+    nodeOffset_ = 0;
+    nodeLength_ = 0;
+}
+
+bool XmlDocument::findElement(const char* name) {
+    if (table_.capacity() == 0) {
+        return false;
+    }
+    const ElementIndex found = findFollowingElement(parentIndex_, currentIndex_, name);
+    if (found == 0) {
+        return false;
+    }
+    moveTo(table_.recordAt(found).parentElement, found, 0);
+    return true;
+}
+
+bool XmlDocument::findChildElement(const char* name) {
+    if (currentIndex_ == 0) {
+        findElement(nullptr);
+    }
+    // An empty level: at the top it means the document has no element; below
+    // it, searching the children of "no element" would wander off to the top
+    // level, so the search ends here with the position untouched.
+    if (currentIndex_ == 0) {
+        return false;
+    }
+    const ElementIndex found = findFollowingElement(currentIndex_, childIndex_, name);
+    if (found == 0) {
+        return false;
+    }
+    const ElementIndex current = table_.recordAt(found).parentElement;
+    const ElementIndex parent = current != 0 ? table_.recordAt(current).parentElement : 0;
+    moveTo(parent, current, found);
+    return true;
+}
+
+bool XmlDocument::enterElement() {
+    if (currentIndex_ == 0 || nodeKind_ != 1) {
+        return false;
+    }
+    moveTo(currentIndex_, childIndex_, 0);
+    return true;
+}
+
+bool XmlDocument::leaveElement() {
+    if (parentIndex_ == 0) {
+        return false;
+    }
+    moveTo(table_.recordAt(parentIndex_).parentElement, parentIndex_, currentIndex_);
+    return true;
+}
+
+void XmlDocument::rewindChildren() {
+    moveTo(parentIndex_, currentIndex_, 0);
+}
+
+}  // namespace vexa::xml
