@@ -1,6 +1,9 @@
 # Warnings and sanitizers for every target of the project, set in one place.
 if(MSVC)
     add_compile_options(/W4 /utf-8 /permissive-)
+    # The register is read with the standard fopen on purpose; MSVC's advice
+    # to use its own fopen_s variants would only be noise.
+    add_compile_definitions(_CRT_SECURE_NO_WARNINGS)
     if(VEXA_WARNINGS_AS_ERRORS)
         add_compile_options(/WX)
     endif()
