@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "run_selector.h"
 #include "xml/xml_document.h"
@@ -64,14 +65,25 @@ bool convertLikeAtoi(const std::string& text, int& value) {
     return true;
 }
 
-bool acceptsMode(int selector, const std::string& mode) {
+// The in-process flag that a `RunMode` text stands for; none for any other text.
+std::optional<bool> runsInProcess(const std::string& mode) {
+    if (mode == inProcessMode) {
+        return true;
+    }
+    if (mode == outProcessMode) {
+        return false;
+    }
+    return std::nullopt;
+}
+
+bool selectorAccepts(int selector, bool inProcess) {
     switch (selector) {
     case run_selector::anyMode:
         return true;
     case run_selector::inProcessOnly:
-        return mode == inProcessMode;
+        return inProcess;
     case run_selector::outProcessOnly:
-        return mode == outProcessMode;
+        return !inProcess;
     default:
         return false;
     }
@@ -98,20 +110,19 @@ bool enterEntry(xml::XmlDocument& document, int pluginNumber) {
 // Only the `RunMode` children after the selected `FullPath` are looked at.
 bool chooseRunMode(xml::XmlDocument& document, int selector, bool& inProcess) {
     while (document.findChildElement(runModeElement)) {
-        const std::string mode = document.childText();
-        if (!acceptsMode(selector, mode)) {
-            continue;
-        }
-        if (mode == inProcessMode) {
-            inProcess = true;
-            return true;
-        }
-        if (mode == outProcessMode) {
-            inProcess = false;
+        const std::optional<bool> mode = runsInProcess(document.childText());
+        if (mode && selectorAccepts(selector, *mode)) {
+            inProcess = *mode;
             return true;
         }
     }
     return false;
+}
+
+// Selects the current element's first child of that name.
+bool selectFirstChild(xml::XmlDocument& document, const char* childName) {
+    document.rewindChildren();
+    return document.findChildElement(childName);
 }
 
 bool resolveEntry(const char* installDirectory, int pluginNumber, int selector, std::string& modulePath,
@@ -121,7 +132,8 @@ bool resolveEntry(const char* installDirectory, int pluginNumber, int selector, 
         return false;
     }
     xml::XmlDocument document;
-    if (!document.parseText(buffer.data()) || !document.isValidDocument()) {
+    // parseText answers whether the document is valid, not only whether it parsed.
+    if (!document.parseText(buffer.data())) {
         return false;
     }
     if (!enterEntry(document, pluginNumber)) {
@@ -162,8 +174,7 @@ bool PluginRegister::readChildInt(xml::XmlDocument* document, const char* childN
         return false;
     }
     value = 0;
-    document->rewindChildren();
-    if (!document->findChildElement(childName)) {
+    if (!selectFirstChild(*document, childName)) {
         return false;
     }
     return convertLikeAtoi(document->childText(), value);
@@ -173,8 +184,7 @@ bool PluginRegister::readChildString(xml::XmlDocument* document, const char* chi
     if (document == nullptr || childName == nullptr) {
         return false;
     }
-    document->rewindChildren();
-    if (!document->findChildElement(childName)) {
+    if (!selectFirstChild(*document, childName)) {
         return false;
     }
     value = document->childText();

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "tag_name_match.h"
 #include "xml_document.h"
 
 namespace vexa::xml {
@@ -45,18 +46,6 @@ std::string nestedTooDeeplyMessage(std::int32_t offset) {
 constexpr const char* emptyDocumentMessage = "Empty document";
 constexpr const char* noRootElementMessage = "No root element";
 constexpr const char* rootHasSiblingMessage = "Root element has sibling";
-
-// An end tag closes an open element whose start-tag name equals the end tag's
-// name or continues after it with one of these.
-constexpr std::string_view nameContinuations = " =/[]";
-
-bool endTagNameMatches(std::string_view startTagName, std::string_view endTagName) {
-    const std::size_t n = endTagName.size();
-    if (startTagName.substr(0, n) != endTagName) {
-        return false;
-    }
-    return startTagName.size() == n || nameContinuations.find(startTagName[n]) != std::string_view::npos;
-}
 
 }  // namespace
 
@@ -225,7 +214,7 @@ private:
         const std::string_view name = cursorNameText();
         std::int32_t matchedDepth = depth_;
         ElementIndex matched = openElement_;
-        while (matchedDepth > 0 && !endTagNameMatches(stack_[matchedDepth - 1].name, name)) {
+        while (matchedDepth > 0 && !namesTag(stack_[matchedDepth - 1].name, name)) {
             --matchedDepth;
             matched = record(matched).parentElement;
         }

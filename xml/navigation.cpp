@@ -2,35 +2,20 @@
 //
 // Navigation works on element indices only; tag names are compared in place
 // in the document text, so no move copies or allocates anything.
+#include "tag_name_match.h"
 #include "xml_document.h"
 
 namespace vexa::xml {
 
-namespace {
-
-// What may follow a tag name inside a search name: the rest ("[2]", " x",
-// "=1", "/y") is not interpreted.
-bool endsSearchName(char c) {
-    return c == '\0' || c == ' ' || c == '=' || c == '/' || c == '[' || c == ']';
-}
-
-}  // namespace
-
-bool XmlDocument::tagNameMatches(ElementIndex element, const char* name) const {
+bool XmlDocument::tagNameMatches(ElementIndex element, std::string_view name) const {
     ScanCursor cursor(text_.c_str());
     cursor.position = table_.recordAt(element).startOffset + 1;
     if (!scanName(cursor)) {
         return false;
     }
-    const char* tagName = text_.c_str() + cursor.nameStart;
-    const std::int32_t tagLength = cursor.nameEnd - cursor.nameStart + 1;
-    for (std::int32_t i = 0; i < tagLength; ++i) {
-        // A shorter search name fails here on its terminating zero byte.
-        if (name[i] != tagName[i]) {
-            return false;
-        }
-    }
-    return endsSearchName(name[tagLength]);
+    const std::string_view tagName(text_.c_str() + cursor.nameStart,
+                                   static_cast<std::size_t>(cursor.nameEnd - cursor.nameStart + 1));
+    return detail::namesTag(name, tagName);
 }
 
 ElementIndex XmlDocument::findFollowingElement(ElementIndex parent, ElementIndex after,
@@ -40,7 +25,8 @@ ElementIndex XmlDocument::findFollowingElement(ElementIndex parent, ElementIndex
     if (name == nullptr || name[0] == '\0') {
         return candidate;
     }
-    while (candidate != 0 && !tagNameMatches(candidate, name)) {
+    const std::string_view searchName(name);
+    while (candidate != 0 && !tagNameMatches(candidate, searchName)) {
         candidate = table_.recordAt(candidate).nextSibling;
     }
     return candidate;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "element_table.h"
 #include "node_tokenizer.h"
@@ -84,7 +85,7 @@ private:
     ElementIndex buildTree(ElementIndex start, ScanCursor& cursor);
     void resetPosition();
     ElementIndex findFollowingElement(ElementIndex parent, ElementIndex after, const char* name) const;
-    bool tagNameMatches(ElementIndex element, const char* name) const;
+    bool tagNameMatches(ElementIndex element, std::string_view name) const;
     void moveTo(ElementIndex parent, ElementIndex current, ElementIndex child);
 
     std::string text_;
