@@ -15,6 +15,11 @@ class XmlDocument;
 
 class PluginRegister {
 public:
+    // The process-wide instance, created on the first call under the
+    // instance lock; null only when it cannot be allocated. Defined by the
+    // Windows library (plugin_register_instance.cpp), which owns the lock.
+    static PluginRegister* instance();
+
     static constexpr const char* registerFileName = "PluginsRegisterList.xml";
     // The register is read into a buffer of this size that keeps a
     // terminating zero byte, so at most registerBufferSize - 1 bytes count.

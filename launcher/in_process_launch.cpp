@@ -1,0 +1,60 @@
+#include "launcher/in_process_launch.h"
+
+#include "launcher/contracts/plugin_instance.h"
+#include "launcher/log_lines.h"
+
+#include <windows.h>
+
+namespace vexa {
+namespace {
+
+// GetProcAddress hands every export out under one generic function type.
+// The detour through void (*)() is the conversion compilers accept without
+// a cast-function-type warning.
+PluginFactory findPluginFactory(HMODULE module) {
+    const FARPROC address = GetProcAddress(module, pluginFactoryName);
+    return reinterpret_cast<PluginFactory>(reinterpret_cast<void (*)()>(address));
+}
+
+// The object is the module's: it is neither released nor kept here.
+bool startPlugin(PluginInstance& plugin, int parameter) {
+    if (parameter != noParameter) {
+        plugin.setParameter(parameter);
+    }
+    if (!plugin.init()) {
+        log_line::error(log_line::pluginInitFailed);
+        return false;
+    }
+    if (!plugin.run()) {
+        log_line::error(log_line::pluginRunFailed);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool loadInProc(const std::string& modulePath, int parameter) {
+    log_line::message(log_line::inProcessLaunchStart);
+    // Never freed: the plugin keeps running code of this module after we
+    // return. A second launch only raises the module's load count.
+    const HMODULE module = LoadLibraryA(modulePath.c_str());
+    log_line::debug(log_line::moduleLoadAttempt, modulePath.c_str());
+    if (module == nullptr) {
+        log_line::error(log_line::moduleLoadFailed, modulePath.c_str());
+        return false;
+    }
+    const PluginFactory createPlugin = findPluginFactory(module);
+    if (createPlugin == nullptr) {
+        log_line::error(log_line::factoryMissing);
+        return false;
+    }
+    PluginInstance* const plugin = createPlugin();
+    if (plugin == nullptr) {
+        log_line::error(log_line::pluginCreationFailed);
+        return false;
+    }
+    return startPlugin(*plugin, parameter);
+}
+
+}  // namespace vexa

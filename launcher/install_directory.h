@@ -1,0 +1,22 @@
+// The product's install directory, as the setup recorded it in the registry.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+namespace vexa {
+
+// 259 characters of the ANSI code page and the terminating NUL.
+inline constexpr std::size_t installDirectoryBufferSize = 260;
+using InstallDirectory = std::array<char, installDirectoryBufferSize>;
+
+// The key under HKEY_LOCAL_MACHINE whose default value names the directory.
+inline constexpr const char* installDirectoryKey = "Software\\VexaSetupPath";
+
+// Fills `directory` with the default value of installDirectoryKey. False,
+// without a log line, when the key cannot be opened or the value cannot be
+// read into the buffer with its terminating NUL. On true the text is always
+// NUL-terminated inside the buffer.
+bool readInstallDirectory(InstallDirectory& directory);
+
+}  // namespace vexa

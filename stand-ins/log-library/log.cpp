@@ -1,0 +1,127 @@
+// Stand-in for the maker's log library.
+//
+// Each call becomes one line: local time, process and thread id, level, the
+// two caller values, and the expanded message bytes unchanged. The line goes
+// to the file named by VEXA_LOG_FILE, or to OutputDebugStringA when that is
+// unset. A line is handed to the system in one append, so lines of several
+// threads and processes never interleave.
+#include "launcher/contracts/log.h"
+#include "launcher/unique_handle.h"
+
+#include <windows.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr const char* logFileVariable = "VEXA_LOG_FILE";
+constexpr const char* lineEnd = "\r\n";
+
+enum class Level { message, debug, error };
+
+const char* levelName(Level level) {
+    switch (level) {
+    case Level::message:
+        return "MESSAGE";
+    case Level::debug:
+        return "DEBUG";
+    case Level::error:
+        break;
+    }
+    return "ERROR";
+}
+
+// Sized by a first, counting pass, so no message is cut or overruns.
+std::string expand(const char* format, va_list arguments) {
+    if (format == nullptr) {
+        return {};
+    }
+    va_list counting;
+    va_copy(counting, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, counting);
+    va_end(counting);
+    if (length < 0) {
+        return format;
+    }
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(&text[0], text.size(), format, arguments);
+    text.pop_back();
+    return text;
+}
+
+std::string linePrefix(Level level, long long source, unsigned int flags) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char prefix[128];
+    std::snprintf(prefix, sizeof prefix, "%04u-%02u-%02u %02u:%02u:%02u.%03u pid %lu tid %lu %s %lld/%u ",
+                  now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds,
+                  GetCurrentProcessId(), GetCurrentThreadId(), levelName(level), source, flags);
+    return prefix;
+}
+
+// The file name from the environment, or empty when none is set.
+std::string logFilePath() {
+    const DWORD size = GetEnvironmentVariableA(logFileVariable, nullptr, 0);
+    if (size == 0) {
+        return {};
+    }
+    std::string path(size, '\0');
+    const DWORD length = GetEnvironmentVariableA(logFileVariable, &path[0], size);
+    path.resize(length < size ? length : 0);
+    return path;
+}
+
+void appendToFile(const std::string& path, const std::string& line) {
+    // Append-only access: the system moves every write to the end of the
+    // file atomically, whoever else has it open.
+    const vexa::UniqueHandle file(CreateFileA(path.c_str(), FILE_APPEND_DATA,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        return;
+    }
+    DWORD written = 0;
+    WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+void writeLine(Level level, long long source, unsigned int flags, const char* format, va_list arguments) {
+    // Callers may still want their own last error after logging it.
+    const DWORD lastError = GetLastError();
+    try {
+        const std::string line = linePrefix(level, source, flags) + expand(format, arguments) + lineEnd;
+        const std::string path = logFilePath();
+        if (path.empty()) {
+            OutputDebugStringA(line.c_str());
+        } else {
+            appendToFile(path, line);
+        }
+    } catch (...) {
+        // A line that cannot be made is dropped; logging never fails its caller.
+    }
+    SetLastError(lastError);
+}
+
+}  // namespace
+
+void Log::writeMessage(long long source, unsigned int flags, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    writeLine(Level::message, source, flags, format, arguments);
+    va_end(arguments);
+}
+
+void Log::writeDebug(long long source, unsigned int flags, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    writeLine(Level::debug, source, flags, format, arguments);
+    va_end(arguments);
+}
+
+void Log::writeError(long long source, unsigned int flags, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    writeLine(Level::error, source, flags, format, arguments);
+    va_end(arguments);
+}
