@@ -3,8 +3,8 @@
 // Each call becomes one line: local time, process and thread id, level, the
 // two caller values, and the expanded message bytes unchanged. The line goes
 // to the file named by VEXA_LOG_FILE, or to OutputDebugStringA when that is
-// unset. A line is handed to the system in one append, so lines of several
-// threads and processes never interleave.
+// unset. A line is written in one piece under a lock on the file, so lines
+// of several threads and processes never interleave.
 #include "launcher/contracts/log.h"
 #include "launcher/unique_handle.h"
 
@@ -73,13 +73,45 @@ std::string logFilePath() {
     return path;
 }
 
+// Releases a whole-file lock taken with LockFileEx.
+class FileLock {
+public:
+    explicit FileLock(HANDLE file) : file_(file) {
+        locked_ = LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &region_) != FALSE;
+    }
+    ~FileLock() {
+        if (locked_) {
+            UnlockFileEx(file_, 0, MAXDWORD, MAXDWORD, &region_);
+        }
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    explicit operator bool() const { return locked_; }
+
+private:
+    HANDLE file_;
+    OVERLAPPED region_{};
+    bool locked_ = false;
+};
+
 void appendToFile(const std::string& path, const std::string& line) {
-    // Append-only access: the system moves every write to the end of the
-    // file atomically, whoever else has it open.
-    const vexa::UniqueHandle file(CreateFileA(path.c_str(), FILE_APPEND_DATA,
+    const vexa::UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE,
                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
+        return;
+    }
+    // Append-only access alone does not keep concurrent writers apart on
+    // every system (Wine finds the end and writes in two steps), so the
+    // whole file is locked from finding its end to the end of the write.
+    // The lock holds across the handles of all threads and processes.
+    const FileLock lock(file.get());
+    if (!lock) {
+        return;
+    }
+    LARGE_INTEGER end{};
+    if (!SetFilePointerEx(file.get(), end, nullptr, FILE_END)) {
         return;
     }
     DWORD written = 0;

@@ -1,0 +1,175 @@
+// The log library stand-in: one whole line per call, in the order and with
+// the bytes it was given, whoever writes at the same time.
+#include "launcher/contracts/log.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr const char* logFileVariable = "VEXA_LOG_FILE";
+
+class LogLibrary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char folder[MAX_PATH];
+        ASSERT_NE(GetTempPathA(MAX_PATH, folder), 0u);
+        path_ = std::string(folder) + "vexa_log_library_test_" + std::to_string(GetCurrentProcessId()) + ".log";
+        DeleteFileA(path_.c_str());
+        SetEnvironmentVariableA(logFileVariable, path_.c_str());
+    }
+    void TearDown() override {
+        SetEnvironmentVariableA(logFileVariable, nullptr);
+        DeleteFileA(path_.c_str());
+    }
+
+    std::string contents() const {
+        std::ifstream file(path_, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        return bytes.str();
+    }
+
+    // The lines without their "\r\n"; a line without one is kept as it is.
+    std::vector<std::string> lines() const {
+        std::vector<std::string> result;
+        const std::string text = contents();
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const std::size_t end = text.find("\r\n", start);
+            if (end == std::string::npos) {
+                result.push_back(text.substr(start));
+                break;
+            }
+            result.push_back(text.substr(start, end - start));
+            start = end + 2;
+        }
+        return result;
+    }
+
+    std::string path_;
+};
+
+// What comes after the time, process, thread, level and caller values.
+std::string messageOf(const std::string& line) {
+    static const std::regex prefix(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} pid \d+ tid \d+ [A-Z]+ -?\d+/\d+ )");
+    std::smatch match;
+    if (!std::regex_search(line, match, prefix)) {
+        return "<no prefix: " + line + ">";
+    }
+    return match.suffix();
+}
+
+TEST_F(LogLibrary, EachOperationWritesOneLineWithItsLevelTheCallerValuesAndTheExpandedMessage) {
+    Log::writeMessage(2048, 7, "loadInProc");
+    Log::writeDebug(2048, 7, "LoadLibrary-%s", "C:\\Program Files\\P.dll");
+    Log::writeError(-1, 4294967295u, "code %d", -5);
+
+    const std::string ids = " pid " + std::to_string(GetCurrentProcessId()) + " tid " +
+                            std::to_string(GetCurrentThreadId()) + " ";
+    const std::vector<std::string> expected = {
+        ids + "MESSAGE 2048/7 loadInProc",
+        ids + "DEBUG 2048/7 LoadLibrary-C:\\Program Files\\P.dll",
+        ids + "ERROR -1/4294967295 code -5",
+    };
+    const std::vector<std::string> written = lines();
+    ASSERT_EQ(written.size(), expected.size()) << contents();
+    for (std::size_t index = 0; index < expected.size(); ++index) {
+        // "YYYY-MM-DD HH:MM:SS.mmm" is 23 bytes.
+        EXPECT_TRUE(std::regex_match(written[index].substr(0, 23),
+                                     std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})")))
+            << written[index];
+        EXPECT_EQ(written[index].substr(23), expected[index]);
+    }
+}
+
+TEST_F(LogLibrary, MessageBytesPassUnchangedAndAreAppendedToWhatTheFileHeld) {
+    {
+        std::ofstream existing(path_, std::ios::binary);
+        existing << "earlier line\r\n";
+    }
+    // GBK for 解析配置文件失败, and bytes that no code page conversion keeps.
+    const std::string gbk = "\xbd\xe2\xce\xf6\xc5\xe4\xd6\xc3\xce\xc4\xbc\xfe\xca\xa7\xb0\xdc-loadOutProc";
+    const std::string raw = "\x80\xff\x01 %%";
+    Log::writeError(2048, 7, gbk.c_str());
+    Log::writeError(2048, 7, "%s", raw.c_str());
+
+    const std::vector<std::string> written = lines();
+    ASSERT_EQ(written.size(), 3u) << contents();
+    EXPECT_EQ(written[0], "earlier line");
+    EXPECT_EQ(messageOf(written[1]), gbk);
+    EXPECT_EQ(messageOf(written[2]), raw);
+}
+
+TEST_F(LogLibrary, AMessageFarLongerThanAnyLineBufferIsWrittenWhole) {
+    const std::string path(300000, 'p');
+    Log::writeDebug(2048, 7, "LoadLibrary-%s", path.c_str());
+
+    const std::vector<std::string> written = lines();
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(messageOf(written[0]), "LoadLibrary-" + path);
+}
+
+TEST_F(LogLibrary, LinesOfConcurrentThreadsNeverInterleave) {
+    constexpr int threadCount = 8;
+    constexpr int linesPerThread = 200;
+    // Long enough that a split write would show.
+    const std::string filler(2000, 'x');
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < threadCount; ++thread) {
+        threads.emplace_back([thread, &filler] {
+            for (int line = 0; line < linesPerThread; ++line) {
+                Log::writeMessage(2048, 7, "thread %d line %d %s end", thread, line, filler.c_str());
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+
+    const std::vector<std::string> written = lines();
+    ASSERT_EQ(written.size(), static_cast<std::size_t>(threadCount * linesPerThread));
+    std::vector<int> nextLine(threadCount, 0);
+    for (const std::string& line : written) {
+        int thread = -1;
+        int number = -1;
+        const std::string message = messageOf(line);
+        ASSERT_EQ(std::sscanf(message.c_str(), "thread %d line %d", &thread, &number), 2) << line.substr(0, 80);
+        ASSERT_GE(thread, 0);
+        ASSERT_LT(thread, threadCount);
+        // Each thread's lines arrive whole and in its own order.
+        EXPECT_EQ(number, nextLine[thread]++);
+        EXPECT_EQ(message, "thread " + std::to_string(thread) + " line " + std::to_string(number) + " " + filler +
+                               " end");
+    }
+}
+
+TEST_F(LogLibrary, TheCallersLastErrorSurvivesLoggingAndAnUnwritableFileIsNoFailure) {
+    SetEnvironmentVariableA(logFileVariable, "Z:\\no such folder\\for the log\\test.log");
+    SetLastError(ERROR_PIPE_BUSY);
+    Log::writeError(2048, 7, "%d", 231);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_BUSY));
+
+    SetEnvironmentVariableA(logFileVariable, path_.c_str());
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    Log::writeMessage(2048, 7, "after");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(lines().size(), 1u);
+}
+
+TEST_F(LogLibrary, WithoutTheVariableNothingGoesToAFile) {
+    SetEnvironmentVariableA(logFileVariable, nullptr);
+    Log::writeError(2048, 7, "to the debugger");
+    EXPECT_EQ(GetFileAttributesA(path_.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
