@@ -1,0 +1,94 @@
+// The first runPlugin calls of a process, made by many threads at once: the
+// launcher creates its register instance and the plugin module is loaded
+// while they race, and every launch must still come out whole. A program of
+// its own, so that no earlier call has done that work already.
+#include "tests/launcher/launcher_test_support.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace vexa::test;
+
+constexpr int pluginNumber = 1;
+
+// Holds every thread until all have arrived, so that their first calls start together.
+class StartingGate {
+public:
+    explicit StartingGate(int threads) : waiting_(threads) {}
+
+    // False when the others did not all arrive in time; the thread then goes
+    // on anyway, so that the test fails rather than hangs.
+    bool arriveAndWait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (--waiting_ == 0) {
+            opened_.notify_all();
+            return true;
+        }
+        return opened_.wait_for(lock, std::chrono::seconds(30), [this] { return waiting_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    int waiting_;
+};
+
+int occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+class FirstCalls : public LauncherTest {};
+
+TEST_F(FirstCalls, ThreadsRacingThroughTheFirstLaunchesAllStartThePlugin) {
+    constexpr int threadCount = 24;
+    writeRegister({{pluginNumber, binPath(goodPlugin), {"InProcess"}}});
+    ASSERT_EQ(GetModuleHandleA(goodPlugin), nullptr) << "the first launch is to load the plugin";
+
+    StartingGate gate(threadCount);
+    // char rather than bool: each thread writes its own element.
+    std::vector<char> gatePassed(threadCount, 0);
+    std::vector<char> started(threadCount, 0);
+    std::vector<std::thread> threads;
+    for (int index = 0; index < threadCount; ++index) {
+        threads.emplace_back([this, &gate, &gatePassed, &started, index] {
+            gatePassed[index] = gate.arriveAndWait();
+            started[index] = runPlugin(pluginNumber, 0, 0);
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+
+    EXPECT_EQ(std::count(gatePassed.begin(), gatePassed.end(), 1), threadCount);
+    EXPECT_EQ(std::count(started.begin(), started.end(), 1), threadCount);
+
+    // Every thread wrote its own launch's two lines, whole and in order.
+    const std::vector<LogLine> launchLines = {messageLine("loadInProc"),
+                                              debugLine("LoadLibrary-" + binPath(goodPlugin))};
+    const auto linesByThread = log_.linesByThread();
+    EXPECT_EQ(linesByThread.size(), static_cast<std::size_t>(threadCount)) << log_.contents();
+    for (const auto& [threadId, lines] : linesByThread) {
+        EXPECT_EQ(lines, launchLines) << "thread " << threadId;
+    }
+
+    const std::string calls = pluginCalls(goodPlugin);
+    EXPECT_EQ(calls.find("attach;"), 0u) << calls;
+    EXPECT_EQ(occurrences(calls, "attach;"), 1) << calls;
+    for (const char* call : {"create;", "init;", "run;"}) {
+        EXPECT_EQ(occurrences(calls, call), threadCount) << call << " in " << calls;
+    }
+    EXPECT_EQ(occurrences(calls, "setParameter"), 0) << calls;
+}
+
+}  // namespace

@@ -1,0 +1,353 @@
+#include "tests/launcher/launcher_test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace vexa::test {
+namespace {
+
+constexpr const char* logFileVariable = "VEXA_LOG_FILE";
+constexpr const char* installDirectoryKey = "Software\\VexaSetupPath";
+constexpr const char* scratchKeyParent = "Software\\VexaLauncherTests";
+constexpr const char* registerFileName = "PluginsRegisterList.xml";
+// Every line of the launcher carries these two values first.
+constexpr const char* launcherCallerValues = "2048/7";
+
+std::string processId() {
+    return std::to_string(GetCurrentProcessId());
+}
+
+std::string temporaryFolder() {
+    char folder[MAX_PATH] = {};
+    const DWORD length = GetTempPathA(MAX_PATH, folder);
+    return length == 0 || length >= MAX_PATH ? std::string() : std::string(folder, length);
+}
+
+// GetProcAddress hands every export out under one generic type; the detour
+// through void (*)() converts it without a cast-function-type warning.
+template <typename Function>
+Function moduleExport(const std::string& moduleName, const char* exportName) {
+    const HMODULE module = GetModuleHandleA(moduleName.c_str());
+    if (module == nullptr) {
+        return nullptr;
+    }
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, exportName)));
+}
+
+struct ParsedLine {
+    unsigned long threadId = 0;
+    LogLine line;
+};
+
+// "YYYY-MM-DD HH:MM:SS.mmm pid N tid N LEVEL S/F message": the message is
+// whatever follows the eighth space, spaces included.
+ParsedLine parseLine(const std::string& text) {
+    std::size_t fieldStart[9] = {};
+    std::size_t position = 0;
+    for (int field = 1; field < 9; ++field) {
+        position = text.find(' ', position);
+        if (position == std::string::npos) {
+            return {0, {"<unparsed>", "", text}};
+        }
+        fieldStart[field] = ++position;
+    }
+    const auto field = [&](int index) {
+        return text.substr(fieldStart[index], fieldStart[index + 1] - fieldStart[index] - 1);
+    };
+    ParsedLine parsed;
+    parsed.threadId = std::strtoul(field(5).c_str(), nullptr, 10);
+    parsed.line = {field(6), field(7), text.substr(fieldStart[8])};
+    return parsed;
+}
+
+std::vector<ParsedLine> parseLog(const std::string& contents) {
+    std::vector<ParsedLine> parsed;
+    std::size_t start = 0;
+    while (start < contents.size()) {
+        std::size_t end = contents.find("\r\n", start);
+        if (end == std::string::npos) {
+            // A line without its end is reported as it stands.
+            end = contents.size();
+        }
+        parsed.push_back(parseLine(contents.substr(start, end - start)));
+        start = end + 2;
+    }
+    return parsed;
+}
+
+}  // namespace
+
+std::string binFolder() {
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    const std::string program(path, length);
+    return program.substr(0, program.find_last_of('\\'));
+}
+
+std::string binPath(const std::string& fileName) {
+    return binFolder() + "\\" + fileName;
+}
+
+std::string toGbk(const std::string& utf8) {
+    constexpr const char* unconvertible = "<no GBK form>";
+    if (utf8.empty()) {
+        return {};
+    }
+    const int utf8Length = static_cast<int>(utf8.size());
+    const int wideLength = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), utf8Length, nullptr, 0);
+    if (wideLength <= 0) {
+        return unconvertible;
+    }
+    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), utf8Length, &wide[0], wideLength);
+    BOOL usedDefault = FALSE;
+    const int gbkLength = WideCharToMultiByte(936, 0, wide.data(), wideLength, nullptr, 0, nullptr, &usedDefault);
+    if (gbkLength <= 0 || usedDefault) {
+        return unconvertible;
+    }
+    std::string gbk(static_cast<std::size_t>(gbkLength), '\0');
+    WideCharToMultiByte(936, 0, wide.data(), wideLength, &gbk[0], gbkLength, nullptr, nullptr);
+    return gbk;
+}
+
+// --- ScratchRegistry ---
+
+ScratchRegistry::~ScratchRegistry() {
+    if (!root_) {
+        return;
+    }
+    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    root_.reset();
+    RegDeleteTreeA(HKEY_CURRENT_USER, keyPath_.c_str());
+    // Fails while another test process still has its key there, as it should.
+    RegDeleteKeyA(HKEY_CURRENT_USER, scratchKeyParent);
+}
+
+LONG ScratchRegistry::create() {
+    keyPath_ = std::string(scratchKeyParent) + "\\" + processId();
+    // A key left by an earlier process of the same id would leak its values in.
+    RegDeleteTreeA(HKEY_CURRENT_USER, keyPath_.c_str());
+    const LONG created = RegCreateKeyExA(HKEY_CURRENT_USER, keyPath_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                         KEY_ALL_ACCESS, nullptr, root_.receive(), nullptr);
+    if (created != ERROR_SUCCESS) {
+        return created;
+    }
+    return RegOverridePredefKey(HKEY_LOCAL_MACHINE, root_.get());
+}
+
+LONG ScratchRegistry::setInstallDirectory(const std::string& text) {
+    return RegSetValueA(root_.get(), installDirectoryKey, REG_SZ, text.c_str(), static_cast<DWORD>(text.size()));
+}
+
+LONG ScratchRegistry::setRawInstallDirectory(const std::string& bytes) {
+    RegistryKey key;
+    const LONG created = RegCreateKeyExA(root_.get(), installDirectoryKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                         KEY_SET_VALUE, nullptr, key.receive(), nullptr);
+    if (created != ERROR_SUCCESS) {
+        return created;
+    }
+    return RegSetValueExA(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
+                          static_cast<DWORD>(bytes.size()));
+}
+
+LONG ScratchRegistry::removeInstallDirectory() {
+    return RegDeleteTreeA(root_.get(), installDirectoryKey);
+}
+
+// --- ScratchDirectory ---
+
+ScratchDirectory::~ScratchDirectory() {
+    if (path_.empty()) {
+        return;
+    }
+    // A plugin module that a test left loaded may keep its file, and so
+    // the directory, until the process ends.
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+bool ScratchDirectory::create(const std::string& namePrefix) {
+    const std::string folder = temporaryFolder();
+    if (folder.empty()) {
+        return false;
+    }
+    static int serial = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::string candidate = folder + namePrefix + "_" + processId() + "_" + std::to_string(++serial);
+        if (CreateDirectoryA(candidate.c_str(), nullptr)) {
+            path_ = candidate;
+            return true;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool ScratchDirectory::writeFile(const std::string& relativePath, const std::string& contents) const {
+    std::ofstream file(path_ + "\\" + relativePath, std::ios::binary | std::ios::trunc);
+    file << contents;
+    return static_cast<bool>(file);
+}
+
+bool ScratchDirectory::createSubdirectory(const std::string& relativePath) const {
+    return CreateDirectoryA((path_ + "\\" + relativePath).c_str(), nullptr) != FALSE;
+}
+
+std::string registerDocument(const std::vector<RegisterEntry>& entries) {
+    std::string document = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<PluginsRegisterList>\n";
+    for (const RegisterEntry& entry : entries) {
+        document += "  <Plugin>\n    <Num>" + std::to_string(entry.number) + "</Num>\n    <FullPath>" +
+                    entry.fullPath + "</FullPath>\n";
+        for (const std::string& mode : entry.runModes) {
+            document += "    <RunMode>" + mode + "</RunMode>\n";
+        }
+        document += "  </Plugin>\n";
+    }
+    return document + "</PluginsRegisterList>\n";
+}
+
+// --- Log lines ---
+
+std::ostream& operator<<(std::ostream& stream, const LogLine& line) {
+    stream << line.level << ' ' << line.callerValues << " \"";
+    for (const char byte : line.message) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (value >= 0x20 && value < 0x7f) {
+            stream << byte;
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", value);
+            stream << escape;
+        }
+    }
+    return stream << '"';
+}
+
+LogLine messageLine(const std::string& utf8) {
+    return {"MESSAGE", launcherCallerValues, toGbk(utf8)};
+}
+
+LogLine debugLine(const std::string& utf8) {
+    return {"DEBUG", launcherCallerValues, toGbk(utf8)};
+}
+
+LogLine errorLine(const std::string& utf8) {
+    return {"ERROR", launcherCallerValues, toGbk(utf8)};
+}
+
+LogCapture::~LogCapture() {
+    if (path_.empty()) {
+        return;
+    }
+    SetEnvironmentVariableA(logFileVariable, nullptr);
+    DeleteFileA(path_.c_str());
+}
+
+bool LogCapture::start() {
+    const std::string folder = temporaryFolder();
+    if (folder.empty()) {
+        return false;
+    }
+    path_ = folder + "vexa_launcher_test_" + processId() + ".log";
+    if (!DeleteFileA(path_.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+        return false;
+    }
+    return SetEnvironmentVariableA(logFileVariable, path_.c_str()) != FALSE;
+}
+
+bool LogCapture::fileExists() const {
+    return GetFileAttributesA(path_.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string LogCapture::contents() const {
+    std::ifstream file(path_, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+std::vector<LogLine> LogCapture::lines() const {
+    std::vector<LogLine> lines;
+    for (const ParsedLine& parsed : parseLog(contents())) {
+        lines.push_back(parsed.line);
+    }
+    return lines;
+}
+
+std::map<unsigned long, std::vector<LogLine>> LogCapture::linesByThread() const {
+    std::map<unsigned long, std::vector<LogLine>> byThread;
+    for (const ParsedLine& parsed : parseLog(contents())) {
+        byThread[parsed.threadId].push_back(parsed.line);
+    }
+    return byThread;
+}
+
+// --- The launcher and the plugins ---
+
+RunPluginFunction launcherRunPlugin() {
+    // Never freed: a host keeps the launcher for its lifetime, and the
+    // plugins it started keep running meanwhile.
+    static const HMODULE launcher = LoadLibraryA("VexaPluginLauncher.dll");
+    if (launcher == nullptr) {
+        return nullptr;
+    }
+    return reinterpret_cast<RunPluginFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(launcher, "runPlugin")));
+}
+
+std::string pluginCalls(const std::string& moduleName) {
+    using CallsFunction = int (*)(char* buffer, int size);
+    const auto calls = moduleExport<CallsFunction>(moduleName, "testPluginCalls");
+    if (calls == nullptr) {
+        return {};
+    }
+    std::string record(static_cast<std::size_t>(calls(nullptr, 0)) + 1, '\0');
+    const int length = calls(&record[0], static_cast<int>(record.size()));
+    record.resize(static_cast<std::size_t>(length) < record.size() ? static_cast<std::size_t>(length) : 0);
+    return record;
+}
+
+std::string launchCalls(const std::string& moduleName) {
+    const std::string attach = "attach;";
+    const std::string record = pluginCalls(moduleName);
+    return record.compare(0, attach.size(), attach) == 0 ? record.substr(attach.size()) : record;
+}
+
+void clearPluginCalls(const std::string& moduleName) {
+    using ClearFunction = void (*)();
+    if (const auto clear = moduleExport<ClearFunction>(moduleName, "testPluginClearCalls")) {
+        clear();
+    }
+}
+
+
+// --- The fixture ---
+
+void LauncherTest::SetUp() {
+    ASSERT_EQ(registry_.create(), ERROR_SUCCESS);
+    ASSERT_TRUE(install_.create("vexa_launcher_install"));
+    ASSERT_EQ(registry_.setInstallDirectory(install_.path()), ERROR_SUCCESS);
+    ASSERT_TRUE(log_.start());
+    for (const char* plugin :
+         {goodPlugin, initFailsPlugin, runFailsPlugin, nullFactoryPlugin, misnamedFactoryPlugin}) {
+        clearPluginCalls(plugin);
+    }
+    runPlugin_ = launcherRunPlugin();
+    ASSERT_NE(runPlugin_, nullptr) << "VexaPluginLauncher.dll or its runPlugin export not found";
+}
+
+void LauncherTest::writeRegister(const std::vector<RegisterEntry>& entries) {
+    ASSERT_TRUE(install_.writeFile(registerFileName, registerDocument(entries)));
+}
+
+bool LauncherTest::runPlugin(int pluginNumber, int selector, int parameter) const {
+    return runPlugin_(pluginNumber, selector, parameter);
+}
+
+}  // namespace vexa::test

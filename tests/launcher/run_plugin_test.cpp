@@ -1,0 +1,367 @@
+// runPlugin as a host calls it, through LoadLibraryA and GetProcAddress: what
+// it makes of the install directory in the registry, how the selector and
+// the register's run modes choose the launch, and the exact GBK log lines of
+// every way a launch ends.
+#include "tests/launcher/launcher_test_support.h"
+
+#include <climits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vexa::test;
+
+constexpr int pluginNumber = 7;
+constexpr int noParameter = 0;
+
+// The selector values of the host interface.
+constexpr int anyMode = 0;
+constexpr int inProcessOnly = 1;
+constexpr int outProcessOnly = 2;
+constexpr int forceInProcess = 5176;
+
+const std::string inProcessMode = "InProcess";
+const std::string outProcessMode = "OutProcess";
+
+LogLine registerFailed() {
+    return errorLine("解析配置文件失败-loadOutProc");
+}
+LogLine inProcessLaunchFailed() {
+    return errorLine("loadInProc失败-loadOutProc");
+}
+LogLine outOfProcessLaunchFailed() {
+    return errorLine("loadOutProc失败-loadOutProc");
+}
+// The whole log of an in-process launch that succeeds, and the start of one that fails.
+std::vector<LogLine> inProcessLaunchLines(const std::string& modulePath) {
+    return {messageLine("loadInProc"), debugLine("LoadLibrary-" + modulePath)};
+}
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// Each parameterized case is named after its table row, and printed by
+// that name where a failure shows the parameter.
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& row) {
+    return row.param.name;
+}
+template <typename Case, typename = decltype(Case::name)>
+std::ostream& operator<<(std::ostream& stream, const Case& row) {
+    return stream << row.name;
+}
+
+class RunPlugin : public LauncherTest {
+protected:
+    void registerPlugin(const std::string& fullPath, const std::vector<std::string>& runModes) {
+        writeRegister({{pluginNumber, fullPath, runModes}});
+    }
+    void registerGoodPlugin(const std::vector<std::string>& runModes = {inProcessMode}) {
+        registerPlugin(binPath(goodPlugin), runModes);
+    }
+};
+
+// --- The install directory in the registry ---
+
+struct RegistryValue {
+    const char* name;
+    LONG (*store)(ScratchRegistry& registry);
+};
+
+// Nothing is logged before the install directory is known, so a host
+// without the product installed gets no log file at all.
+class RefusedInstallDirectory : public RunPlugin, public ::testing::WithParamInterface<RegistryValue> {};
+
+TEST_P(RefusedInstallDirectory, GivesFalseWithoutAnyLogFile) {
+    registerGoodPlugin();
+    ASSERT_EQ(GetParam().store(registry_), ERROR_SUCCESS);
+
+    EXPECT_FALSE(runPlugin(pluginNumber, anyMode, noParameter));
+    EXPECT_FALSE(log_.fileExists()) << log_.contents();
+    EXPECT_EQ(launchCalls(goodPlugin), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunPlugin, RefusedInstallDirectory,
+    ::testing::Values(
+        RegistryValue{"KeyAbsent", [](ScratchRegistry& registry) { return registry.removeInstallDirectory(); }},
+        RegistryValue{"Of260Characters",
+                      [](ScratchRegistry& registry) { return registry.setInstallDirectory(std::string(260, 'a')); }},
+        RegistryValue{"Of1000Characters",
+                      [](ScratchRegistry& registry) { return registry.setInstallDirectory(std::string(1000, 'a')); }},
+        // Fills the whole buffer, leaving no room for the NUL the read needs.
+        RegistryValue{"Raw260BytesWithoutTerminator",
+                      [](ScratchRegistry& registry) {
+                          return registry.setRawInstallDirectory(std::string(260, 'a'));
+                      }}),
+    caseName<RegistryValue>);
+
+// Values that fit are used as they are, however odd: the lookup is reached,
+// shown by its failure line, as no register lies where they point.
+class AcceptedInstallDirectory : public RunPlugin, public ::testing::WithParamInterface<RegistryValue> {};
+
+TEST_P(AcceptedInstallDirectory, ReachesTheRegisterLookup) {
+    ASSERT_EQ(GetParam().store(registry_), ERROR_SUCCESS);
+
+    EXPECT_FALSE(runPlugin(pluginNumber, anyMode, noParameter));
+    EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerFailed()});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunPlugin, AcceptedInstallDirectory,
+    ::testing::Values(
+        RegistryValue{"Empty", [](ScratchRegistry& registry) { return registry.setInstallDirectory(""); }},
+        RegistryValue{"Of259Characters",
+                      [](ScratchRegistry& registry) { return registry.setInstallDirectory(std::string(259, 'a')); }},
+        // One byte short of the buffer: the terminator still fits.
+        RegistryValue{"Raw259BytesWithoutTerminator",
+                      [](ScratchRegistry& registry) {
+                          return registry.setRawInstallDirectory(std::string(259, 'a'));
+                      }}),
+    caseName<RegistryValue>);
+
+// --- The register lookup ---
+
+struct LookupFailure {
+    const char* name;
+    bool writeRegister;
+    int number;
+    int selector;
+};
+
+class FailedLookup : public RunPlugin, public ::testing::WithParamInterface<LookupFailure> {};
+
+TEST_P(FailedLookup, LogsTheRegisterLineAlone) {
+    const LookupFailure& failure = GetParam();
+    if (failure.writeRegister) {
+        registerGoodPlugin({inProcessMode, outProcessMode});
+    }
+
+    EXPECT_FALSE(runPlugin(failure.number, failure.selector, noParameter));
+    EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerFailed()});
+    EXPECT_EQ(launchCalls(goodPlugin), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(RunPlugin, FailedLookup,
+                         ::testing::Values(LookupFailure{"RegisterFileMissing", false, pluginNumber, anyMode},
+                                           LookupFailure{"NumberNotRegistered", true, pluginNumber + 1, anyMode},
+                                           LookupFailure{"Selector3", true, pluginNumber, 3},
+                                           LookupFailure{"SelectorMinus1", true, pluginNumber, -1},
+                                           LookupFailure{"Selector5175", true, pluginNumber, 5175},
+                                           LookupFailure{"Selector5177", true, pluginNumber, 5177}),
+                         caseName<LookupFailure>);
+
+// --- Which launch the selector and the run modes choose ---
+
+enum class Launch { inProcess, outOfProcess, none };
+
+struct SelectorCase {
+    const char* name;
+    std::vector<std::string> runModes;
+    int selector;
+    Launch expected;
+};
+
+class SelectorChoosesLaunch : public RunPlugin, public ::testing::WithParamInterface<SelectorCase> {};
+
+TEST_P(SelectorChoosesLaunch, EndToEnd) {
+    const SelectorCase& selectorCase = GetParam();
+    registerGoodPlugin(selectorCase.runModes);
+    constexpr int parameter = 3;
+
+    const bool started = runPlugin(pluginNumber, selectorCase.selector, parameter);
+
+    switch (selectorCase.expected) {
+    case Launch::inProcess:
+        EXPECT_TRUE(started);
+        EXPECT_EQ(log_.lines(), inProcessLaunchLines(binPath(goodPlugin)));
+        EXPECT_EQ(launchCalls(goodPlugin), "create;setParameter(3);init;run;");
+        break;
+    case Launch::outOfProcess:
+        // The runtime launch is not built, so it always reports failure,
+        // and nothing of the in-process launch may happen on the way.
+        EXPECT_FALSE(started);
+        EXPECT_EQ(log_.lines(), std::vector<LogLine>{outOfProcessLaunchFailed()});
+        EXPECT_EQ(launchCalls(goodPlugin), "");
+        break;
+    case Launch::none:
+        EXPECT_FALSE(started);
+        EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerFailed()});
+        EXPECT_EQ(launchCalls(goodPlugin), "");
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunPlugin, SelectorChoosesLaunch,
+    ::testing::Values(
+        SelectorCase{"InOnly_Any", {inProcessMode}, anyMode, Launch::inProcess},
+        SelectorCase{"InOnly_InProcessOnly", {inProcessMode}, inProcessOnly, Launch::inProcess},
+        SelectorCase{"InOnly_OutProcessOnly", {inProcessMode}, outProcessOnly, Launch::none},
+        SelectorCase{"InOnly_Force", {inProcessMode}, forceInProcess, Launch::inProcess},
+        SelectorCase{"OutOnly_Any", {outProcessMode}, anyMode, Launch::outOfProcess},
+        SelectorCase{"OutOnly_InProcessOnly", {outProcessMode}, inProcessOnly, Launch::none},
+        SelectorCase{"OutOnly_OutProcessOnly", {outProcessMode}, outProcessOnly, Launch::outOfProcess},
+        SelectorCase{"OutOnly_Force", {outProcessMode}, forceInProcess, Launch::inProcess},
+        SelectorCase{"OutThenIn_Any", {outProcessMode, inProcessMode}, anyMode, Launch::outOfProcess},
+        SelectorCase{"OutThenIn_InProcessOnly", {outProcessMode, inProcessMode}, inProcessOnly, Launch::inProcess},
+        SelectorCase{"OutThenIn_OutProcessOnly", {outProcessMode, inProcessMode}, outProcessOnly, Launch::outOfProcess},
+        SelectorCase{"OutThenIn_Force", {outProcessMode, inProcessMode}, forceInProcess, Launch::inProcess},
+        SelectorCase{"InThenOut_Any", {inProcessMode, outProcessMode}, anyMode, Launch::inProcess},
+        SelectorCase{"InThenOut_InProcessOnly", {inProcessMode, outProcessMode}, inProcessOnly, Launch::inProcess},
+        SelectorCase{"InThenOut_OutProcessOnly", {inProcessMode, outProcessMode}, outProcessOnly, Launch::outOfProcess},
+        SelectorCase{"InThenOut_Force", {inProcessMode, outProcessMode}, forceInProcess, Launch::inProcess},
+        // Forcing does not look at the run modes, so it needs none.
+        SelectorCase{"NoRunMode_Any", {}, anyMode, Launch::none},
+        SelectorCase{"NoRunMode_Force", {}, forceInProcess, Launch::inProcess}),
+    caseName<SelectorCase>);
+
+// --- How an in-process launch fails ---
+
+// Paths are written with <bin> and <install> for the two folders, the
+// failure text with <path> for the module path the launcher tried.
+struct InProcessFailure {
+    const char* name;
+    const char* registeredPath;
+    const char* triedPath;
+    const char* failureText;
+    const char* module;
+    const char* expectedCalls;
+    bool moduleStaysLoaded;
+};
+
+class FailedInProcessLaunch : public RunPlugin, public ::testing::WithParamInterface<InProcessFailure> {
+protected:
+    std::string resolved(const std::string& path) const {
+        return replaceAll(replaceAll(path, "<bin>", binFolder()), "<install>", installDirectory());
+    }
+};
+
+TEST_P(FailedInProcessLaunch, LogsItsCauseThenTheLaunchLine) {
+    const InProcessFailure& failure = GetParam();
+    registerPlugin(resolved(failure.registeredPath), {inProcessMode});
+    const std::string triedPath = resolved(failure.triedPath);
+
+    EXPECT_FALSE(runPlugin(pluginNumber, anyMode, 9));
+
+    std::vector<LogLine> expected = inProcessLaunchLines(triedPath);
+    expected.push_back(errorLine(replaceAll(failure.failureText, "<path>", triedPath)));
+    expected.push_back(inProcessLaunchFailed());
+    EXPECT_EQ(log_.lines(), expected);
+    EXPECT_EQ(launchCalls(failure.module), failure.expectedCalls);
+    if (failure.moduleStaysLoaded) {
+        // The plugin may have started threads of its own before failing.
+        EXPECT_NE(GetModuleHandleA(failure.module), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunPlugin, FailedInProcessLaunch,
+    ::testing::Values(
+        InProcessFailure{"ModuleFileMissing", "<install>\\NoSuchPlugin.dll", "<install>\\NoSuchPlugin.dll",
+                         "加载<path>失败", "NoSuchPlugin.dll", "", false},
+        // A bare name must not be left to the DLL search, which would find
+        // the good plugin beside this program.
+        InProcessFailure{"BareNameNotInInstallDirectory", goodPlugin, "<install>\\TestPluginGood.dll",
+                         "加载<path>失败", goodPlugin, "", false},
+        InProcessFailure{"FactoryMisnamed", "<bin>\\TestPluginMisnamedFactory.dll",
+                         "<bin>\\TestPluginMisnamedFactory.dll", "获得createPlugintInstance地址失败",
+                         misnamedFactoryPlugin, "", true},
+        InProcessFailure{"FactoryReturnsNull", "<bin>\\TestPluginNullFactory.dll", "<bin>\\TestPluginNullFactory.dll",
+                         "创建插件对象失败", nullFactoryPlugin, "create;", true},
+        InProcessFailure{"InitFails", "<bin>\\TestPluginInitFails.dll", "<bin>\\TestPluginInitFails.dll",
+                         "pPlug->init()失败", initFailsPlugin, "create;setParameter(9);init;", true},
+        InProcessFailure{"RunFails", "<bin>\\TestPluginRunFails.dll", "<bin>\\TestPluginRunFails.dll",
+                         "pPlug->run()失败", runFailsPlugin, "create;setParameter(9);init;run;", true}),
+    caseName<InProcessFailure>);
+
+// --- Successful in-process launches ---
+
+struct ParameterCase {
+    const char* name;
+    int parameter;
+    const char* expectedCalls;
+};
+
+class ParameterReachesPlugin : public RunPlugin, public ::testing::WithParamInterface<ParameterCase> {};
+
+TEST_P(ParameterReachesPlugin, BeforeInitUnlessZero) {
+    registerGoodPlugin();
+
+    EXPECT_TRUE(runPlugin(pluginNumber, anyMode, GetParam().parameter));
+    EXPECT_EQ(log_.lines(), inProcessLaunchLines(binPath(goodPlugin)));
+    EXPECT_EQ(launchCalls(goodPlugin), GetParam().expectedCalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunPlugin, ParameterReachesPlugin,
+    ::testing::Values(ParameterCase{"Zero", 0, "create;init;run;"},
+                      ParameterCase{"Five", 5, "create;setParameter(5);init;run;"},
+                      ParameterCase{"MinusSeven", -7, "create;setParameter(-7);init;run;"},
+                      ParameterCase{"IntMin", INT_MIN, "create;setParameter(-2147483648);init;run;"},
+                      ParameterCase{"IntMax", INT_MAX, "create;setParameter(2147483647);init;run;"}),
+    caseName<ParameterCase>);
+
+TEST_F(RunPlugin, TheSamePluginTwiceKeepsItsModuleLoadedAndMakesASecondObject) {
+    registerGoodPlugin();
+
+    EXPECT_TRUE(runPlugin(pluginNumber, anyMode, noParameter));
+    EXPECT_TRUE(runPlugin(pluginNumber, anyMode, noParameter));
+
+    const std::vector<LogLine> once = inProcessLaunchLines(binPath(goodPlugin));
+    std::vector<LogLine> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(log_.lines(), twice);
+    // Unloaded in between, the module would have lost the first launch's
+    // record and attached again.
+    EXPECT_EQ(launchCalls(goodPlugin), "create;init;run;create;init;run;");
+}
+
+TEST_F(RunPlugin, ARelativeFullPathIsFoundInTheInstallDirectory) {
+    // A name of its own, so that neither the loader nor GetModuleHandleA can
+    // take it for the good plugin loaded from the bin folder.
+    const std::string copyName = "RelativeGoodPlugin.dll";
+    ASSERT_TRUE(install_.createSubdirectory("Plugins"));
+    const std::string copyPath = installDirectory() + "\\Plugins\\" + copyName;
+    ASSERT_TRUE(CopyFileA(binPath(goodPlugin).c_str(), copyPath.c_str(), TRUE));
+    registerPlugin("Plugins\\" + copyName, {inProcessMode});
+
+    EXPECT_TRUE(runPlugin(pluginNumber, anyMode, noParameter));
+    EXPECT_EQ(log_.lines(), inProcessLaunchLines(copyPath));
+    // Unloaded again below, so each run of this test loads the copy afresh.
+    EXPECT_EQ(pluginCalls(copyName), "attach;create;init;run;");
+    EXPECT_EQ(launchCalls(goodPlugin), "");
+
+    // The test plugin starts no threads, so the copy may be unloaded and its
+    // file go with the scratch directory.
+    if (const HMODULE copy = GetModuleHandleA(copyName.c_str())) {
+        FreeLibrary(copy);
+    }
+}
+
+// --- The bytes of the log texts ---
+
+// The other tests build their expected lines through toGbk; these pin that
+// route to bytes taken from iconv, so a wrong conversion cannot hide a wrong
+// launcher text.
+TEST(LogTextEncoding, UsesTheGbkBytesOfTheLauncherTexts) {
+    EXPECT_EQ(toGbk("失败"), "\xCA\xA7\xB0\xDC");
+    EXPECT_EQ(toGbk("解析配置文件失败"), "\xBD\xE2\xCE\xF6\xC5\xE4\xD6\xC3\xCE\xC4\xBC\xFE\xCA\xA7\xB0\xDC");
+    EXPECT_EQ(toGbk("pPlug->run()"), "pPlug->run()");
+}
+
+TEST_F(RunPlugin, WritesTheRegisterLineAsRawGbkBytes) {
+    EXPECT_FALSE(runPlugin(pluginNumber, anyMode, noParameter));
+
+    const LogLine expected{"ERROR", "2048/7",
+                           "\xBD\xE2\xCE\xF6\xC5\xE4\xD6\xC3\xCE\xC4\xBC\xFE\xCA\xA7\xB0\xDC-loadOutProc"};
+    EXPECT_EQ(log_.lines(), std::vector<LogLine>{expected});
+}
+
+}  // namespace
