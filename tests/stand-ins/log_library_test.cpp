@@ -1,12 +1,14 @@
 // The log library stand-in: one whole line per call, in the order and with
 // the bytes it was given, whoever writes at the same time.
 #include "launcher/contracts/log.h"
+#include "launcher/unique_handle.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -17,6 +19,12 @@
 namespace {
 
 constexpr const char* logFileVariable = "VEXA_LOG_FILE";
+// Set for the copies of this program that the process test starts.
+constexpr const char* writerVariable = "VEXA_LOG_TEST_WRITER";
+
+constexpr int linesPerWriter = 200;
+// Long enough that a line written in two pieces would show.
+const std::string filler(2000, 'x');
 
 class LogLibrary : public ::testing::Test {
 protected:
@@ -67,6 +75,29 @@ std::string messageOf(const std::string& line) {
         return "<no prefix: " + line + ">";
     }
     return match.suffix();
+}
+
+void writeLines(int writer) {
+    for (int line = 0; line < linesPerWriter; ++line) {
+        Log::writeMessage(2048, 7, "writer %d line %d %s end", writer, line, filler.c_str());
+    }
+}
+
+// Every line whole, each writer's lines all there and in its own order.
+void expectWholeLinesInWriterOrder(const std::vector<std::string>& written, int writerCount) {
+    ASSERT_EQ(written.size(), static_cast<std::size_t>(writerCount * linesPerWriter));
+    std::vector<int> nextLine(writerCount, 0);
+    for (const std::string& line : written) {
+        int writer = -1;
+        int number = -1;
+        const std::string message = messageOf(line);
+        ASSERT_EQ(std::sscanf(message.c_str(), "writer %d line %d", &writer, &number), 2) << line.substr(0, 80);
+        ASSERT_GE(writer, 0);
+        ASSERT_LT(writer, writerCount);
+        EXPECT_EQ(number, nextLine[writer]++);
+        EXPECT_EQ(message, "writer " + std::to_string(writer) + " line " + std::to_string(number) + " " + filler +
+                               " end");
+    }
 }
 
 TEST_F(LogLibrary, EachOperationWritesOneLineWithItsLevelTheCallerValuesAndTheExpandedMessage) {
@@ -121,36 +152,63 @@ TEST_F(LogLibrary, AMessageFarLongerThanAnyLineBufferIsWrittenWhole) {
 
 TEST_F(LogLibrary, LinesOfConcurrentThreadsNeverInterleave) {
     constexpr int threadCount = 8;
-    constexpr int linesPerThread = 200;
-    // Long enough that a split write would show.
-    const std::string filler(2000, 'x');
     std::vector<std::thread> threads;
     for (int thread = 0; thread < threadCount; ++thread) {
-        threads.emplace_back([thread, &filler] {
-            for (int line = 0; line < linesPerThread; ++line) {
-                Log::writeMessage(2048, 7, "thread %d line %d %s end", thread, line, filler.c_str());
-            }
-        });
+        threads.emplace_back([thread] { writeLines(thread); });
     }
     for (std::thread& thread : threads) {
         thread.join();
     }
+    expectWholeLinesInWriterOrder(lines(), threadCount);
+}
 
-    const std::vector<std::string> written = lines();
-    ASSERT_EQ(written.size(), static_cast<std::size_t>(threadCount * linesPerThread));
-    std::vector<int> nextLine(threadCount, 0);
-    for (const std::string& line : written) {
-        int thread = -1;
-        int number = -1;
-        const std::string message = messageOf(line);
-        ASSERT_EQ(std::sscanf(message.c_str(), "thread %d line %d", &thread, &number), 2) << line.substr(0, 80);
-        ASSERT_GE(thread, 0);
-        ASSERT_LT(thread, threadCount);
-        // Each thread's lines arrive whole and in its own order.
-        EXPECT_EQ(number, nextLine[thread]++);
-        EXPECT_EQ(message, "thread " + std::to_string(thread) + " line " + std::to_string(number) + " " + filler +
-                               " end");
+TEST_F(LogLibrary, LinesOfConcurrentProcessesNeverInterleave) {
+    constexpr int processCount = 4;
+    char program[MAX_PATH];
+    ASSERT_NE(GetModuleFileNameA(nullptr, program, MAX_PATH), 0u);
+    std::string commandLine = std::string("\"") + program + "\" --gtest_filter=LogWriter.*";
+
+    std::vector<vexa::UniqueHandle> writers;
+    for (int writer = 0; writer < processCount; ++writer) {
+        // The copies inherit this environment, the log file included.
+        SetEnvironmentVariableA(writerVariable, std::to_string(writer).c_str());
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        ASSERT_TRUE(CreateProcessA(program, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &started));
+        CloseHandle(started.hThread);
+        writers.emplace_back(started.hProcess);
     }
+    SetEnvironmentVariableA(writerVariable, nullptr);
+
+    std::vector<HANDLE> processes;
+    for (const vexa::UniqueHandle& writer : writers) {
+        processes.push_back(writer.get());
+    }
+    const DWORD waited = WaitForMultipleObjects(processCount, processes.data(), TRUE, 120000);
+    if (waited == WAIT_TIMEOUT) {
+        for (HANDLE process : processes) {
+            TerminateProcess(process, 1);
+        }
+    }
+    ASSERT_NE(waited, static_cast<DWORD>(WAIT_TIMEOUT));
+    for (HANDLE process : processes) {
+        DWORD exitCode = 1;
+        GetExitCodeProcess(process, &exitCode);
+        EXPECT_EQ(exitCode, 0u);
+    }
+    expectWholeLinesInWriterOrder(lines(), processCount);
+}
+
+// Not a test of its own: the body of each process that the test above
+// starts. Skipped in every other run.
+TEST(LogWriter, WritesItsLinesWhenStartedAsAWriter) {
+    char writer[16] = {};
+    if (GetEnvironmentVariableA(writerVariable, writer, sizeof writer) == 0) {
+        GTEST_SKIP() << "runs only in the processes that LinesOfConcurrentProcessesNeverInterleave starts";
+    }
+    writeLines(std::atoi(writer));
 }
 
 TEST_F(LogLibrary, TheCallersLastErrorSurvivesLoggingAndAnUnwritableFileIsNoFailure) {
