@@ -2,19 +2,12 @@
 
 #include "launcher/contracts/plugin_instance.h"
 #include "launcher/log_lines.h"
+#include "launcher/module_export.h"
 
 #include <windows.h>
 
 namespace vexa {
 namespace {
-
-// GetProcAddress hands every export out under one generic function type.
-// The detour through void (*)() is the conversion compilers accept without
-// a cast-function-type warning.
-PluginFactory findPluginFactory(HMODULE module) {
-    const FARPROC address = GetProcAddress(module, pluginFactoryName);
-    return reinterpret_cast<PluginFactory>(reinterpret_cast<void (*)()>(address));
-}
 
 // The object is the module's: it is neither released nor kept here.
 bool startPlugin(PluginInstance& plugin, int parameter) {
@@ -44,7 +37,7 @@ bool loadInProc(const std::string& modulePath, int parameter) {
         log_line::error(log_line::moduleLoadFailed, modulePath.c_str());
         return false;
     }
-    const PluginFactory createPlugin = findPluginFactory(module);
+    const auto createPlugin = moduleFunction<PluginFactory>(module, pluginFactoryName);
     if (createPlugin == nullptr) {
         log_line::error(log_line::factoryMissing);
         return false;

@@ -24,7 +24,8 @@ bool lookUpPlugin(const char* installDirectory, int pluginNumber, int selector, 
     return pluginRegister->lookup(installDirectory, pluginNumber, selector, modulePath, inProcess);
 }
 
-bool launch(bool started, const char* failureLine) {
+// The closing line of a launch that did not start the plugin.
+bool logUnlessStarted(bool started, const char* failureLine) {
     if (!started) {
         log_line::error(failureLine);
     }
@@ -48,7 +49,7 @@ extern "C" bool __cdecl runPlugin(int pluginNumber, int selector, int parameter)
         return false;
     }
     if (inProcess) {
-        return launch(loadInProc(modulePath, parameter), log_line::inProcessLaunchFailed);
+        return logUnlessStarted(loadInProc(modulePath, parameter), log_line::inProcessLaunchFailed);
     }
-    return launch(loadOutProc(installDirectory.data(), pluginNumber), log_line::outOfProcessLaunchFailed);
+    return logUnlessStarted(loadOutProc(installDirectory.data(), pluginNumber), log_line::outOfProcessLaunchFailed);
 }

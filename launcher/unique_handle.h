@@ -8,73 +8,64 @@
 
 namespace vexa {
 
-// Owns a handle closed with CloseHandle. Win32 signals "no handle" with null
-// for some calls and INVALID_HANDLE_VALUE for others; both count as empty.
-class UniqueHandle {
+// Owns one handle of the kind `Traits` describes: its type, how it is
+// closed, and which values mean "no handle".
+template <typename Traits>
+class UniqueResource {
 public:
-    UniqueHandle() = default;
-    explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
-    ~UniqueHandle() { reset(); }
+    using Handle = typename Traits::Handle;
 
-    UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.release()) {}
-    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+    UniqueResource() = default;
+    explicit UniqueResource(Handle handle) : handle_(handle) {}
+    ~UniqueResource() { reset(); }
+
+    UniqueResource(UniqueResource&& other) noexcept : handle_(other.release()) {}
+    UniqueResource& operator=(UniqueResource&& other) noexcept {
         if (this != &other) {
             reset(other.release());
         }
         return *this;
     }
-    UniqueHandle(const UniqueHandle&) = delete;
-    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    UniqueResource(const UniqueResource&) = delete;
+    UniqueResource& operator=(const UniqueResource&) = delete;
 
-    HANDLE get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+    Handle get() const { return handle_; }
+    explicit operator bool() const { return Traits::isValid(handle_); }
 
-    HANDLE release() { return std::exchange(handle_, nullptr); }
-    void reset(HANDLE handle = nullptr) {
-        if (*this) {
-            CloseHandle(handle_);
+    // For the out-parameter of calls such as RegOpenKeyA; what was held so
+    // far is closed first.
+    Handle* receive() {
+        reset();
+        return &handle_;
+    }
+    Handle release() { return std::exchange(handle_, Handle{}); }
+    void reset(Handle handle = Handle{}) {
+        if (Traits::isValid(handle_)) {
+            Traits::close(handle_);
         }
         handle_ = handle;
     }
 
 private:
-    HANDLE handle_ = nullptr;
+    Handle handle_{};
 };
 
-// Owns an open registry key, closed with RegCloseKey.
-class RegistryKey {
-public:
-    RegistryKey() = default;
-    ~RegistryKey() { reset(); }
-
-    RegistryKey(RegistryKey&& other) noexcept : key_(std::exchange(other.key_, nullptr)) {}
-    RegistryKey& operator=(RegistryKey&& other) noexcept {
-        if (this != &other) {
-            reset();
-            key_ = std::exchange(other.key_, nullptr);
-        }
-        return *this;
-    }
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
-
-    HKEY get() const { return key_; }
-    // For the out-parameter of RegOpenKeyA and its kin; the key held so far is closed first.
-    HKEY* receive() {
-        reset();
-        return &key_;
-    }
-    explicit operator bool() const { return key_ != nullptr; }
-
-    void reset() {
-        if (key_ != nullptr) {
-            RegCloseKey(key_);
-            key_ = nullptr;
-        }
-    }
-
-private:
-    HKEY key_ = nullptr;
+// Kernel handles closed with CloseHandle. Win32 signals "no handle" with null
+// for some calls and INVALID_HANDLE_VALUE for others; both count as empty.
+struct KernelHandleTraits {
+    using Handle = HANDLE;
+    static bool isValid(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+    static void close(HANDLE handle) { CloseHandle(handle); }
 };
+
+// Open registry keys, closed with RegCloseKey.
+struct RegistryKeyTraits {
+    using Handle = HKEY;
+    static bool isValid(HKEY key) { return key != nullptr; }
+    static void close(HKEY key) { RegCloseKey(key); }
+};
+
+using UniqueHandle = UniqueResource<KernelHandleTraits>;
+using RegistryKey = UniqueResource<RegistryKeyTraits>;
 
 }  // namespace vexa

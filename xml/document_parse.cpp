@@ -211,7 +211,9 @@ private:
             rejectForLimit(endTagTooLongMessage(endTag.start));
             return;
         }
-        const std::string_view name = cursorNameText();
+        // The end tag's name stays in the text; the tokenizer leaves its
+        // bounds in the cursor rather than in the token.
+        const std::string_view name = cursor_.name();
         std::int32_t matchedDepth = depth_;
         ElementIndex matched = openElement_;
         while (matchedDepth > 0 && !namesTag(stack_[matchedDepth - 1].name, name)) {
@@ -281,17 +283,6 @@ private:
         for (ElementIndex child = formerFirstChild; child != 0; child = record(child).nextSibling) {
             record(child).parentElement = parent;
         }
-    }
-
-    // The end tag's name stays in the text; the tokenizer leaves its bounds
-    // in the cursor rather than in the token.
-    std::string_view cursorNameText() const {
-        if (cursor_.nameEnd < cursor_.nameStart) {
-            return {};
-        }
-        const std::int32_t length = cursor_.nameEnd - cursor_.nameStart + 1;
-        return std::string_view(document_.text_)
-            .substr(static_cast<std::size_t>(cursor_.nameStart), static_cast<std::size_t>(length));
     }
 
     XmlDocument& document_;

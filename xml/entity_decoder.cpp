@@ -3,19 +3,19 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace vexa::xml {
 
 namespace {
 
 struct NamedEntity {
-    const char* name;  // after the "&", with its ";"
-    std::int32_t length;
+    std::string_view name;  // after the "&", with its ";"
     char character;
 };
 
 constexpr NamedEntity namedEntities[] = {
-    {"lt;", 3, '<'}, {"amp;", 4, '&'}, {"gt;", 3, '>'}, {"apos;", 5, '\''}, {"quot;", 5, '"'},
+    {"lt;", '<'}, {"amp;", '&'}, {"gt;", '>'}, {"apos;", '\''}, {"quot;", '"'},
 };
 
 // A numeric reference ends with a ";" after at most this many characters.
@@ -91,10 +91,11 @@ private:
     // 0 when no entity of the table starts here.
     std::int32_t decodeNamed(std::int32_t position) {
         for (const NamedEntity& entity : namedEntities) {
-            if (position + entity.length < length_ &&
-                std::memcmp(text_ + position + 1, entity.name, static_cast<std::size_t>(entity.length)) == 0) {
+            const auto length = static_cast<std::int32_t>(entity.name.size());
+            if (position + length < length_ &&
+                std::memcmp(text_ + position + 1, entity.name.data(), entity.name.size()) == 0) {
                 out_ += entity.character;
-                return position + entity.length + 1;
+                return position + length + 1;
             }
         }
         return 0;

@@ -13,9 +13,7 @@ bool XmlDocument::tagNameMatches(ElementIndex element, std::string_view name) co
     if (!scanName(cursor)) {
         return false;
     }
-    const std::string_view tagName(text_.c_str() + cursor.nameStart,
-                                   static_cast<std::size_t>(cursor.nameEnd - cursor.nameStart + 1));
-    return detail::namesTag(name, tagName);
+    return detail::namesTag(name, cursor.name());
 }
 
 ElementIndex XmlDocument::findFollowingElement(ElementIndex parent, ElementIndex after,

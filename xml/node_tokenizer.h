@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vexa::xml {
 
@@ -35,6 +36,14 @@ struct ScanCursor {
 
     ScanCursor() = default;
     explicit ScanCursor(const char* documentText) : text(documentText) {}
+
+    // The name most recently delimited, in place in the text; empty when none.
+    std::string_view name() const {
+        if (nameEnd < nameStart) {
+            return {};
+        }
+        return std::string_view(text + nameStart, static_cast<std::size_t>(nameEnd - nameStart + 1));
+    }
 };
 
 // The result of one scanNode call, filled in place so that callers can reuse it.

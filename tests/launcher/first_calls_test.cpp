@@ -3,11 +3,9 @@
 // while they race, and every launch must still come out whole. A program of
 // its own, so that no earlier call has done that work already.
 #include "tests/launcher/launcher_test_support.h"
+#include "tests/support/starting_gate.h"
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,28 +15,6 @@ namespace {
 using namespace vexa::test;
 
 constexpr int pluginNumber = 1;
-
-// Holds every thread until all have arrived, so that their first calls start together.
-class StartingGate {
-public:
-    explicit StartingGate(int threads) : waiting_(threads) {}
-
-    // False when the others did not all arrive in time; the thread then goes
-    // on anyway, so that the test fails rather than hangs.
-    bool arriveAndWait() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (--waiting_ == 0) {
-            opened_.notify_all();
-            return true;
-        }
-        return opened_.wait_for(lock, std::chrono::seconds(30), [this] { return waiting_ == 0; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable opened_;
-    int waiting_;
-};
 
 int occurrences(const std::string& text, const std::string& part) {
     int count = 0;

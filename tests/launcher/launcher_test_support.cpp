@@ -1,10 +1,11 @@
 #include "tests/launcher/launcher_test_support.h"
 
+#include "launcher/module_export.h"
+#include "tests/support/log_file.h"
+
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace vexa::test {
@@ -27,15 +28,10 @@ std::string temporaryFolder() {
     return length == 0 || length >= MAX_PATH ? std::string() : std::string(folder, length);
 }
 
-// GetProcAddress hands every export out under one generic type; the detour
-// through void (*)() converts it without a cast-function-type warning.
 template <typename Function>
 Function moduleExport(const std::string& moduleName, const char* exportName) {
     const HMODULE module = GetModuleHandleA(moduleName.c_str());
-    if (module == nullptr) {
-        return nullptr;
-    }
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, exportName)));
+    return module == nullptr ? nullptr : moduleFunction<Function>(module, exportName);
 }
 
 struct ParsedLine {
@@ -43,38 +39,15 @@ struct ParsedLine {
     LogLine line;
 };
 
-// "YYYY-MM-DD HH:MM:SS.mmm pid N tid N LEVEL S/F message": the message is
-// whatever follows the eighth space, spaces included.
-ParsedLine parseLine(const std::string& text) {
-    std::size_t fieldStart[9] = {};
-    std::size_t position = 0;
-    for (int field = 1; field < 9; ++field) {
-        position = text.find(' ', position);
-        if (position == std::string::npos) {
-            return {0, {"<unparsed>", "", text}};
-        }
-        fieldStart[field] = ++position;
-    }
-    const auto field = [&](int index) {
-        return text.substr(fieldStart[index], fieldStart[index + 1] - fieldStart[index] - 1);
-    };
-    ParsedLine parsed;
-    parsed.threadId = std::strtoul(field(5).c_str(), nullptr, 10);
-    parsed.line = {field(6), field(7), text.substr(fieldStart[8])};
-    return parsed;
-}
-
 std::vector<ParsedLine> parseLog(const std::string& contents) {
     std::vector<ParsedLine> parsed;
-    std::size_t start = 0;
-    while (start < contents.size()) {
-        std::size_t end = contents.find("\r\n", start);
-        if (end == std::string::npos) {
-            // A line without its end is reported as it stands.
-            end = contents.size();
+    for (const std::string& text : splitLogLines(contents)) {
+        const LogFileLine line = parseLogLine(text);
+        if (line.parsed) {
+            parsed.push_back({line.threadId, {line.level, line.callerValues, line.message}});
+        } else {
+            parsed.push_back({0, {"<unparsed>", "", line.message}});
         }
-        parsed.push_back(parseLine(contents.substr(start, end - start)));
-        start = end + 2;
     }
     return parsed;
 }
@@ -266,10 +239,7 @@ bool LogCapture::fileExists() const {
 }
 
 std::string LogCapture::contents() const {
-    std::ifstream file(path_, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
+    return readFileBytes(path_);
 }
 
 std::vector<LogLine> LogCapture::lines() const {
@@ -297,8 +267,7 @@ RunPluginFunction launcherRunPlugin() {
     if (launcher == nullptr) {
         return nullptr;
     }
-    return reinterpret_cast<RunPluginFunction>(
-        reinterpret_cast<void (*)()>(GetProcAddress(launcher, "runPlugin")));
+    return moduleFunction<RunPluginFunction>(launcher, "runPlugin");
 }
 
 std::string pluginCalls(const std::string& moduleName) {
@@ -325,7 +294,6 @@ void clearPluginCalls(const std::string& moduleName) {
         clear();
     }
 }
-
 
 // --- The fixture ---
 

@@ -1,14 +1,12 @@
 // The process-wide register instance: created once, even when the first
 // calls of a process race for it.
 #include "launcher/plugin_register.h"
+#include "tests/support/starting_gate.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -33,26 +31,7 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 namespace {
 
 using vexa::PluginRegister;
-
-// Holds every thread until all are ready, so that they ask at once.
-class StartingGate {
-public:
-    explicit StartingGate(int threads) : waiting_(threads) {}
-
-    void arriveAndWait() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (--waiting_ == 0) {
-            opened_.notify_all();
-            return;
-        }
-        opened_.wait_for(lock, std::chrono::seconds(30), [this] { return waiting_ == 0; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable opened_;
-    int waiting_;
-};
+using vexa::test::StartingGate;
 
 // These tests share the one process-wide instance and run in this order.
 

@@ -3,6 +3,7 @@
 // the register's run modes choose the launch, and the exact GBK log lines of
 // every way a launch ends.
 #include "tests/launcher/launcher_test_support.h"
+#include "tests/support/row_name.h"
 
 #include <climits>
 #include <ostream>
@@ -46,12 +47,7 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-// Each parameterized case is named after its table row, and printed by
-// that name where a failure shows the parameter.
-template <typename Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& row) {
-    return row.param.name;
-}
+// A failure shows the parameter by its row's name.
 template <typename Case, typename = decltype(Case::name)>
 std::ostream& operator<<(std::ostream& stream, const Case& row) {
     return stream << row.name;
@@ -100,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](ScratchRegistry& registry) {
                           return registry.setRawInstallDirectory(std::string(260, 'a'));
                       }}),
-    caseName<RegistryValue>);
+    RowName{});
 
 // Values that fit are used as they are, however odd: the lookup is reached,
 // shown by its failure line, as no register lies where they point.
@@ -124,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](ScratchRegistry& registry) {
                           return registry.setRawInstallDirectory(std::string(259, 'a'));
                       }}),
-    caseName<RegistryValue>);
+    RowName{});
 
 // --- The register lookup ---
 
@@ -155,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(RunPlugin, FailedLookup,
                                            LookupFailure{"SelectorMinus1", true, pluginNumber, -1},
                                            LookupFailure{"Selector5175", true, pluginNumber, 5175},
                                            LookupFailure{"Selector5177", true, pluginNumber, 5177}),
-                         caseName<LookupFailure>);
+                         RowName{});
 
 // --- Which launch the selector and the run modes choose ---
 
@@ -220,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Forcing does not look at the run modes, so it needs none.
         SelectorCase{"NoRunMode_Any", {}, anyMode, Launch::none},
         SelectorCase{"NoRunMode_Force", {}, forceInProcess, Launch::inProcess}),
-    caseName<SelectorCase>);
+    RowName{});
 
 // --- How an in-process launch fails ---
 
@@ -279,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "pPlug->init()失败", initFailsPlugin, "create;setParameter(9);init;", true},
         InProcessFailure{"RunFails", "<bin>\\TestPluginRunFails.dll", "<bin>\\TestPluginRunFails.dll",
                          "pPlug->run()失败", runFailsPlugin, "create;setParameter(9);init;run;", true}),
-    caseName<InProcessFailure>);
+    RowName{});
 
 // --- Successful in-process launches ---
 
@@ -306,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ParameterCase{"MinusSeven", -7, "create;setParameter(-7);init;run;"},
                       ParameterCase{"IntMin", INT_MIN, "create;setParameter(-2147483648);init;run;"},
                       ParameterCase{"IntMax", INT_MAX, "create;setParameter(2147483647);init;run;"}),
-    caseName<ParameterCase>);
+    RowName{});
 
 TEST_F(RunPlugin, TheSamePluginTwiceKeepsItsModuleLoadedAndMakesASecondObject) {
     registerGoodPlugin();

@@ -2,6 +2,7 @@
 // the bytes it was given, whoever writes at the same time.
 #include "launcher/contracts/log.h"
 #include "launcher/unique_handle.h"
+#include "tests/support/log_file.h"
 
 #include <windows.h>
 
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,41 +40,16 @@ protected:
         DeleteFileA(path_.c_str());
     }
 
-    std::string contents() const {
-        std::ifstream file(path_, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << file.rdbuf();
-        return bytes.str();
-    }
-
-    // The lines without their "\r\n"; a line without one is kept as it is.
-    std::vector<std::string> lines() const {
-        std::vector<std::string> result;
-        const std::string text = contents();
-        std::size_t start = 0;
-        while (start < text.size()) {
-            const std::size_t end = text.find("\r\n", start);
-            if (end == std::string::npos) {
-                result.push_back(text.substr(start));
-                break;
-            }
-            result.push_back(text.substr(start, end - start));
-            start = end + 2;
-        }
-        return result;
-    }
+    std::string contents() const { return vexa::test::readFileBytes(path_); }
+    std::vector<std::string> lines() const { return vexa::test::splitLogLines(contents()); }
 
     std::string path_;
 };
 
 // What comes after the time, process, thread, level and caller values.
 std::string messageOf(const std::string& line) {
-    static const std::regex prefix(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} pid \d+ tid \d+ [A-Z]+ -?\d+/\d+ )");
-    std::smatch match;
-    if (!std::regex_search(line, match, prefix)) {
-        return "<no prefix: " + line + ">";
-    }
-    return match.suffix();
+    const vexa::test::LogFileLine parsed = vexa::test::parseLogLine(line);
+    return parsed.parsed ? parsed.message : "<no prefix: " + line + ">";
 }
 
 void writeLines(int writer) {

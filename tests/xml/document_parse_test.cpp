@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/row_name.h"
 #include "xml/xml_document.h"
 
 namespace vexa::xml {
 namespace {
+
+using test::RowName;
 
 constexpr std::uint32_t F = ElementRecord::firstChildFlag;
 constexpr std::uint32_t I = ElementRecord::implicitEndFlag;
@@ -306,14 +309,6 @@ const std::vector<TreeCase>& treeCases() {
     };
     return cases;
 }
-
-// Test names come from the rows' own names.
-struct RowName {
-    template <typename Row>
-    std::string operator()(const ::testing::TestParamInfo<Row>& row) const {
-        return row.param.name;
-    }
-};
 
 class DocumentParseTreeTest : public ::testing::TestWithParam<TreeCase> {};
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/row_name.h"
 #include "xml/xml_document.h"
 
 namespace vexa::xml {
@@ -340,12 +341,6 @@ const std::vector<Walk>& walks() {
     return cases;
 }
 
-struct WalkName {
-    std::string operator()(const ::testing::TestParamInfo<Walk>& row) const {
-        return row.param.name;
-    }
-};
-
 class NavigationWalkTest : public ::testing::TestWithParam<Walk> {};
 
 TEST_P(NavigationWalkTest, EachMoveGivesItsPosition) {
@@ -356,7 +351,7 @@ TEST_P(NavigationWalkTest, EachMoveGivesItsPosition) {
     runSteps(doc, w.steps);
 }
 
-INSTANTIATE_TEST_SUITE_P(Navigation, NavigationWalkTest, ::testing::ValuesIn(walks()), WalkName{});
+INSTANTIATE_TEST_SUITE_P(Navigation, NavigationWalkTest, ::testing::ValuesIn(walks()), test::RowName{});
 
 // ---------------------------------------------------------------------------
 
