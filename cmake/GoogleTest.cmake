@@ -24,6 +24,9 @@ function(vexa_add_gtest name)
     add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    # Each wait inside a test has its own bound; this one catches the code
+    # under test hanging where a test cannot bound it.
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600)
     if(CMAKE_CROSSCOMPILING_EMULATOR)
         set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine_prefix)
     endif()

@@ -58,4 +58,22 @@ inline constexpr const char* pluginInitFailed = "pPlug->init()\xca\xa7\xb0\xdc";
 // pPlug->run()失败
 inline constexpr const char* pluginRunFailed = "pPlug->run()\xca\xa7\xb0\xdc";
 
+// The out-of-process launch.
+
+inline constexpr const char* outOfProcessLaunchStart = "loadOutProc";
+// 创建管道失败-loadOutProc
+inline constexpr const char* pipeCreationFailed = "\xb4\xb4\xbd\xa8\xb9\xdc\xb5\xc0\xca\xa7\xb0\xdc-loadOutProc";
+// 创建进程失败,errorCode:%d-loadOutProc, with the platform's error code.
+inline constexpr const char* runtimeStartFailed =
+    "\xb4\xb4\xbd\xa8\xbd\xf8\xb3\xcc\xca\xa7\xb0\xdc,errorCode:%d-loadOutProc";
+// 连接管道失败-loadOutProc
+inline constexpr const char* pipeConnectFailed = "\xc1\xac\xbd\xd3\xb9\xdc\xb5\xc0\xca\xa7\xb0\xdc-loadOutProc";
+// 开始读取管道数据-loadOutProc
+inline constexpr const char* resultReadStart =
+    "\xbf\xaa\xca\xbc\xb6\xc1\xc8\xa1\xb9\xdc\xb5\xc0\xca\xfd\xbe\xdd-loadOutProc";
+// ReadFile失败-loadOutProc
+inline constexpr const char* resultReadFailed = "ReadFile\xca\xa7\xb0\xdc-loadOutProc";
+// 发送runPlugin的返回值：%d, with the result; the colon is the full-width one.
+inline constexpr const char* resultReceived = "\xb7\xa2\xcb\xcdrunPlugin\xb5\xc4\xb7\xb5\xbb\xd8\xd6\xb5\xa3\xba%d";
+
 }  // namespace vexa::log_line

@@ -3,6 +3,7 @@
 // the register's run modes choose the launch, and the exact GBK log lines of
 // every way a launch ends.
 #include "tests/launcher/launcher_test_support.h"
+#include "tests/launcher/test_runtime_control.h"
 #include "tests/support/row_name.h"
 
 #include <climits>
@@ -32,8 +33,10 @@ LogLine registerFailed() {
 LogLine inProcessLaunchFailed() {
     return errorLine("loadInProc失败-loadOutProc");
 }
-LogLine outOfProcessLaunchFailed() {
-    return errorLine("loadOutProc失败-loadOutProc");
+// The whole log of an out-of-process launch that got `result` from the runtime.
+std::vector<LogLine> outOfProcessLaunchLines(int result) {
+    return {messageLine("loadOutProc"), debugLine("开始读取管道数据-loadOutProc"),
+            messageLine("发送runPlugin的返回值：" + std::to_string(result))};
 }
 // The whole log of an in-process launch that succeeds, and the start of one that fails.
 std::vector<LogLine> inProcessLaunchLines(const std::string& modulePath) {
@@ -169,6 +172,7 @@ class SelectorChoosesLaunch : public RunPlugin, public ::testing::WithParamInter
 TEST_P(SelectorChoosesLaunch, EndToEnd) {
     const SelectorCase& selectorCase = GetParam();
     registerGoodPlugin(selectorCase.runModes);
+    ASSERT_TRUE(TestRuntimeControl::installInto(installDirectory()));
     constexpr int parameter = 3;
 
     const bool started = runPlugin(pluginNumber, selectorCase.selector, parameter);
@@ -180,10 +184,10 @@ TEST_P(SelectorChoosesLaunch, EndToEnd) {
         EXPECT_EQ(launchCalls(goodPlugin), "create;setParameter(3);init;run;");
         break;
     case Launch::outOfProcess:
-        // The runtime launch is not built, so it always reports failure,
-        // and nothing of the in-process launch may happen on the way.
-        EXPECT_FALSE(started);
-        EXPECT_EQ(log_.lines(), std::vector<LogLine>{outOfProcessLaunchFailed()});
+        // The test runtime answers with the plugin number; nothing of the
+        // in-process launch may happen on the way.
+        EXPECT_TRUE(started);
+        EXPECT_EQ(log_.lines(), outOfProcessLaunchLines(pluginNumber));
         EXPECT_EQ(launchCalls(goodPlugin), "");
         break;
     case Launch::none:

@@ -1,0 +1,63 @@
+// The named pipe over which the runtime process answers one launch.
+#pragma once
+
+#include "launcher/unique_handle.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace vexa {
+
+// One name for the whole machine and a single instance, so that only one
+// launch at a time can wait for an answer.
+inline constexpr const char* resultPipeName = "\\\\.\\Pipe\\resultpipe";
+inline constexpr DWORD resultPipeInstances = 1;
+// The answer is one signed 32-bit integer, little-endian.
+inline constexpr DWORD resultMessageSize = 4;
+inline constexpr DWORD resultPipeBufferSize = resultMessageSize;
+// How long a client waits for a free instance when it asks for the default.
+inline constexpr DWORD resultPipeDefaultTimeoutMs = 20000;
+
+// The server end: a connection is ended before the handle is closed.
+struct ServerPipeTraits {
+    using Handle = HANDLE;
+    static bool isValid(HANDLE pipe) { return KernelHandleTraits::isValid(pipe); }
+    static void close(HANDLE pipe) {
+        DisconnectNamedPipe(pipe);
+        CloseHandle(pipe);
+    }
+};
+using ServerPipe = UniqueResource<ServerPipeTraits>;
+
+class ResultPipe {
+public:
+    // Empty when the pipe cannot be created, which is also the answer while
+    // another launch, of any process, holds it.
+    static ResultPipe create();
+
+    explicit operator bool() const { return static_cast<bool>(pipe_); }
+
+    // Waits until `process` is the pipe's client, however long that takes;
+    // a connection made before the call counts. Clients of any other process
+    // are disconnected unheard. False once `process` has ended without
+    // connecting, or when the wait itself fails.
+    bool awaitClient(HANDLE process, DWORD processId);
+
+    // One read of up to resultMessageSize bytes from the connected client.
+    // Bytes that do not arrive count as 0 (the high-order ones, since the
+    // message is little-endian). Empty when the read fails, as it does when
+    // the client closed its end without writing.
+    std::optional<std::int32_t> readResult();
+
+private:
+    explicit ResultPipe(HANDLE pipe) : pipe_(pipe) {}
+
+    bool connectAnyClient(HANDLE process);
+    bool clientIs(DWORD processId) const;
+
+    ServerPipe pipe_;
+};
+
+}  // namespace vexa

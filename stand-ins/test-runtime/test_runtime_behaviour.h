@@ -1,0 +1,41 @@
+// How the test runtime answers, chosen by the plugin number it is started
+// with; shared by the runtime and the tests that start it.
+#pragma once
+
+namespace vexa::test_runtime {
+
+// Any number not listed below: connects and sends the number itself as the
+// result, so 0 gives 0 and a negative number a negative result.
+
+// Sends the two bytes FF FF and nothing more: the result 65535.
+inline constexpr int writesTwoBytes = 9001;
+inline constexpr int twoBytesResult = 0xFFFF;
+// Connects and closes its end without writing.
+inline constexpr int closesWithoutWriting = 9002;
+// Ends without ever opening the pipe.
+inline constexpr int exitsWithoutConnecting = 9003;
+// Connects only after lateConnectDelayMs, then sends 1.
+inline constexpr int connectsLate = 9004;
+inline constexpr unsigned long lateConnectDelayMs = 500;
+// Waits for the gate event before connecting, then sends 1 or 0.
+inline constexpr int waitsForGateThenSendsOne = 9005;
+inline constexpr int waitsForGateThenSendsZero = 9006;
+// Sends 1 at once, then keeps its end open and runs on until the gate opens.
+inline constexpr int sendsOneThenWaitsForGate = 9007;
+
+// Environment of the runtime, inherited from the test that starts the launch.
+// A file to which each start appends one line: the module's own path, a tab,
+// the command line and a line feed.
+inline constexpr const char* recordFileVariable = "VEXA_TEST_RUNTIME_RECORD";
+// A prefix for the names of three manual-reset events: <prefix>.started,
+// set once the start is recorded; <prefix>.gate, waited for by the gated
+// answers; <prefix>.sent, set once the result is written.
+inline constexpr const char* eventPrefixVariable = "VEXA_TEST_RUNTIME_EVENTS";
+inline constexpr const char* startedEventSuffix = ".started";
+inline constexpr const char* gateEventSuffix = ".gate";
+inline constexpr const char* sentEventSuffix = ".sent";
+
+// No wait of the runtime lasts longer, so that a test fails instead of hanging.
+inline constexpr unsigned long waitBoundMs = 30000;
+
+}  // namespace vexa::test_runtime

@@ -1,0 +1,306 @@
+// runPlugin's launch through the runtime process, end to end under Wine: the
+// test runtime in a scratch install directory answers over the result pipe
+// as its plugin number tells it, and records how it was started.
+#include "tests/launcher/launcher_test_support.h"
+#include "tests/launcher/test_runtime_control.h"
+#include "tests/support/row_name.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <future>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vexa::test;
+namespace runtime = vexa::test_runtime;
+
+constexpr int outProcessOnly = 2;
+// Never reaches the runtime: only the plugin number goes there.
+constexpr int hostParameter = 4321;
+// A plugin number the test runtime answers with a plain 1.
+constexpr int answersOne = 1;
+
+// Set for the copy of this program that the two-process test starts: the
+// install directory that copy launches from.
+constexpr const char* childInstallVariable = "VEXA_OUT_OF_PROCESS_TEST_CHILD";
+
+constexpr const char* pipeName = "\\\\.\\Pipe\\resultpipe";
+
+LogLine launchStartLine() {
+    return messageLine("loadOutProc");
+}
+LogLine readStartLine() {
+    return debugLine("开始读取管道数据-loadOutProc");
+}
+LogLine resultLine(int result) {
+    return messageLine("发送runPlugin的返回值：" + std::to_string(result));
+}
+LogLine launchFailedLine() {
+    return errorLine("loadOutProc失败-loadOutProc");
+}
+LogLine pipeBusyLine() {
+    return errorLine("创建管道失败-loadOutProc");
+}
+
+std::vector<LogLine> answeredLines(int result) {
+    std::vector<LogLine> lines{launchStartLine(), readStartLine(), resultLine(result)};
+    if (result == 0) {
+        lines.push_back(launchFailedLine());
+    }
+    return lines;
+}
+
+std::vector<LogLine> pipeBusyLines() {
+    return {launchStartLine(), pipeBusyLine(), launchFailedLine()};
+}
+
+// Registers `numbers` for the runtime process alone. The module path is
+// never used by that launch, so it names no file.
+std::vector<RegisterEntry> outOfProcessEntries(const std::vector<int>& numbers) {
+    std::vector<RegisterEntry> entries;
+    for (const int number : numbers) {
+        entries.push_back({number, "NeverLoaded.dll", {"OutProcess"}});
+    }
+    return entries;
+}
+
+class OutOfProcessLaunch : public LauncherTest {
+protected:
+    void SetUp() override {
+        LauncherTest::SetUp();
+        ASSERT_TRUE(runtime_.start());
+        ASSERT_TRUE(TestRuntimeControl::installInto(installDirectory()));
+    }
+
+    void registerNumbers(const std::vector<int>& numbers) { writeRegister(outOfProcessEntries(numbers)); }
+
+    std::string runtimePath() const { return installDirectory() + "\\VexaRunTime.exe"; }
+    RuntimeStartRecord expectedStart(int number) const {
+        return {runtimePath(), runtimePath() + " " + std::to_string(number)};
+    }
+
+    // Runs a launch on a thread of its own, for the tests that act while it waits.
+    std::future<bool> launchOnThread(int number) {
+        return std::async(std::launch::async, [this, number] { return runPlugin(number, outProcessOnly, 0); });
+    }
+    // The launch's result, or empty when it has not ended within the bound;
+    // the gate is opened then, so that the launch can still end.
+    std::optional<bool> resultWithinBound(std::future<bool>& launch) {
+        if (launch.wait_for(std::chrono::milliseconds(testWaitBoundMs)) != std::future_status::ready) {
+            runtime_.openGate();
+            return std::nullopt;
+        }
+        return launch.get();
+    }
+
+    TestRuntimeControl runtime_;
+};
+
+// --- What the runtime answers ---
+
+struct AnswerCase {
+    const char* name;
+    int number;
+    bool started;
+    std::vector<LogLine> lines;
+};
+
+class RuntimeAnswer : public OutOfProcessLaunch, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(RuntimeAnswer, DecidesTheResultAndTheLines) {
+    const AnswerCase& answer = GetParam();
+    registerNumbers({answer.number});
+
+    EXPECT_EQ(runPlugin(answer.number, outProcessOnly, hostParameter), answer.started);
+    EXPECT_EQ(log_.lines(), answer.lines);
+    EXPECT_EQ(runtime_.starts(), std::vector<RuntimeStartRecord>{expectedStart(answer.number)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutOfProcessLaunch, RuntimeAnswer,
+    ::testing::Values(
+        AnswerCase{"SendsOne", 1, true, answeredLines(1)},
+        AnswerCase{"SendsZero", 0, false, answeredLines(0)},
+        AnswerCase{"SendsNegative", -12, true, answeredLines(-12)},
+        AnswerCase{"SendsIntMin", INT_MIN, true, answeredLines(INT_MIN)},
+        AnswerCase{"SendsIntMax", INT_MAX, true, answeredLines(INT_MAX)},
+        // FF FF and no more: the missing high-order bytes count as 0, so no sign.
+        AnswerCase{"SendsTwoBytes", runtime::writesTwoBytes, true, answeredLines(runtime::twoBytesResult)},
+        AnswerCase{"ClosesWithoutWriting",
+                   runtime::closesWithoutWriting,
+                   false,
+                   {launchStartLine(), readStartLine(), errorLine("ReadFile失败-loadOutProc"), launchFailedLine()}},
+        // The launch ends when the runtime does, instead of waiting for ever.
+        AnswerCase{"ExitsWithoutConnecting",
+                   runtime::exitsWithoutConnecting,
+                   false,
+                   {launchStartLine(), errorLine("连接管道失败-loadOutProc"), launchFailedLine()}},
+        AnswerCase{"ConnectsLate", runtime::connectsLate, true, answeredLines(1)}),
+    RowName{});
+
+// The launch returns with the answer; the runtime keeps running on its own.
+TEST_F(OutOfProcessLaunch, DoesNotWaitForTheRuntimeToEnd) {
+    registerNumbers({runtime::sendsOneThenWaitsForGate});
+
+    std::future<bool> launch = launchOnThread(runtime::sendsOneThenWaitsForGate);
+
+    EXPECT_EQ(resultWithinBound(launch), std::optional<bool>(true));
+    EXPECT_EQ(log_.lines(), answeredLines(1));
+}
+
+// --- Starting the runtime ---
+
+TEST_F(OutOfProcessLaunch, MissingRuntimeLogsTheErrorCodeAndFreesThePipe) {
+    registerNumbers({answersOne});
+    ASSERT_TRUE(DeleteFileA(runtimePath().c_str()));
+
+    EXPECT_FALSE(runPlugin(answersOne, outProcessOnly, hostParameter));
+    EXPECT_EQ(log_.lines(), (std::vector<LogLine>{launchStartLine(),
+                                                  errorLine("创建进程失败,errorCode:" +
+                                                            std::to_string(ERROR_FILE_NOT_FOUND) + "-loadOutProc"),
+                                                  launchFailedLine()}));
+
+    // The pipe went with the failed launch: the next one gets it.
+    ASSERT_TRUE(TestRuntimeControl::installInto(installDirectory()));
+    ASSERT_TRUE(log_.start());
+    EXPECT_TRUE(runPlugin(answersOne, outProcessOnly, hostParameter));
+    EXPECT_EQ(log_.lines(), answeredLines(1));
+}
+
+// The program is named explicitly, so the unquoted blank cannot make the
+// platform start "<install>\Vexa.exe" with the rest as arguments.
+TEST_F(OutOfProcessLaunch, InstallDirectoryWithBlanksStartsTheRuntimeThere) {
+    const std::string blankDirectory = installDirectory() + "\\Vexa Suite";
+    ASSERT_TRUE(install_.createSubdirectory("Vexa Suite"));
+    ASSERT_TRUE(TestRuntimeControl::installInto(blankDirectory));
+    ASSERT_TRUE(TestRuntimeControl::installInto(installDirectory(), "Vexa.exe"));
+    ASSERT_TRUE(install_.writeFile("Vexa Suite\\PluginsRegisterList.xml",
+                                   registerDocument(outOfProcessEntries({answersOne}))));
+    ASSERT_EQ(registry_.setInstallDirectory(blankDirectory), ERROR_SUCCESS);
+
+    EXPECT_TRUE(runPlugin(answersOne, outProcessOnly, hostParameter));
+    const std::string runtimeInBlankDirectory = blankDirectory + "\\VexaRunTime.exe";
+    EXPECT_EQ(runtime_.starts(), (std::vector<RuntimeStartRecord>{
+                                     {runtimeInBlankDirectory, runtimeInBlankDirectory + " " +
+                                                                   std::to_string(answersOne)}}));
+}
+
+// --- Who may answer ---
+
+// Any local program can open the pipe by name. One that gets in first and
+// sends 1 must not decide a launch whose runtime sends 0.
+TEST_F(OutOfProcessLaunch, ClientOfAnotherProcessIsNotHeard) {
+    registerNumbers({runtime::waitsForGateThenSendsZero});
+    std::future<bool> launch = launchOnThread(runtime::waitsForGateThenSendsZero);
+    ASSERT_TRUE(runtime_.waitUntilStarted());
+
+    // The runtime waits at the gate, so this client is the first.
+    vexa::UniqueHandle stranger(
+        CreateFileA(pipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(stranger) << GetLastError();
+    const unsigned char one[4] = {1, 0, 0, 0};
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(stranger.get(), one, sizeof one, &written, nullptr));
+    runtime_.openGate();
+
+    EXPECT_EQ(resultWithinBound(launch), std::optional<bool>(false));
+    EXPECT_EQ(log_.lines(), answeredLines(0));
+    // The stranger was disconnected, not merely ignored.
+    EXPECT_FALSE(WriteFile(stranger.get(), one, sizeof one, &written, nullptr));
+}
+
+// --- One launch at a time on the machine ---
+
+TEST_F(OutOfProcessLaunch, SecondLaunchOfAnotherThreadFailsAtThePipe) {
+    registerNumbers({runtime::waitsForGateThenSendsOne, answersOne});
+    std::future<bool> first = launchOnThread(runtime::waitsForGateThenSendsOne);
+    ASSERT_TRUE(runtime_.waitUntilStarted());
+
+    EXPECT_FALSE(runPlugin(answersOne, outProcessOnly, hostParameter));
+    runtime_.openGate();
+    EXPECT_EQ(resultWithinBound(first), std::optional<bool>(true));
+
+    const auto byThread = log_.linesByThread();
+    EXPECT_EQ(byThread.at(GetCurrentThreadId()), pipeBusyLines());
+    EXPECT_EQ(byThread.size(), 2u);
+    for (const auto& [thread, lines] : byThread) {
+        if (thread != GetCurrentThreadId()) {
+            EXPECT_EQ(lines, answeredLines(1));
+        }
+    }
+    // The second launch never got as far as a runtime.
+    EXPECT_EQ(runtime_.starts(), std::vector<RuntimeStartRecord>{expectedStart(runtime::waitsForGateThenSendsOne)});
+}
+
+// A copy of this program that launches from `installDirectory` while this
+// one holds the pipe. Its exit code is 0 when its own expectations held.
+DWORD runChildLaunch(const std::string& installDirectory) {
+    char program[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, program, MAX_PATH);
+    std::string commandLine =
+        std::string("\"") + program + "\" --gtest_brief=1 --gtest_filter=OutOfProcessChild.LaunchesWhenStartedAsAChild";
+    SetEnvironmentVariableA(childInstallVariable, installDirectory.c_str());
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    const BOOL created = CreateProcessA(program, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                        &startup, &started);
+    SetEnvironmentVariableA(childInstallVariable, nullptr);
+    if (!created) {
+        return GetLastError() | 0x80000000u;
+    }
+    CloseHandle(started.hThread);
+    const vexa::UniqueHandle child(started.hProcess);
+    if (WaitForSingleObject(child.get(), testWaitBoundMs) != WAIT_OBJECT_0) {
+        TerminateProcess(child.get(), WAIT_TIMEOUT);
+        return WAIT_TIMEOUT;
+    }
+    DWORD exitCode = 0;
+    GetExitCodeProcess(child.get(), &exitCode);
+    return exitCode;
+}
+
+TEST_F(OutOfProcessLaunch, SecondLaunchOfAnotherProcessFailsAtThePipe) {
+    registerNumbers({runtime::waitsForGateThenSendsOne, answersOne});
+    std::future<bool> first = launchOnThread(runtime::waitsForGateThenSendsOne);
+    ASSERT_TRUE(runtime_.waitUntilStarted());
+
+    EXPECT_EQ(runChildLaunch(installDirectory()), 0u);
+    runtime_.openGate();
+    EXPECT_EQ(resultWithinBound(first), std::optional<bool>(true));
+
+    // Both processes wrote to the one log file; the child's thread is the
+    // one whose launch failed.
+    const auto byThread = log_.linesByThread();
+    ASSERT_EQ(byThread.size(), 2u);
+    std::vector<std::vector<LogLine>> logs;
+    for (const auto& [thread, lines] : byThread) {
+        logs.push_back(lines);
+    }
+    const std::vector<std::vector<LogLine>> expected{answeredLines(1), pipeBusyLines()};
+    EXPECT_TRUE(std::is_permutation(logs.begin(), logs.end(), expected.begin(), expected.end()))
+        << ::testing::PrintToString(logs);
+    EXPECT_EQ(runtime_.starts(), std::vector<RuntimeStartRecord>{expectedStart(runtime::waitsForGateThenSendsOne)});
+}
+
+// The child's side of the test above; skipped in every other run.
+TEST(OutOfProcessChild, LaunchesWhenStartedAsAChild) {
+    char installDirectory[MAX_PATH] = {};
+    if (GetEnvironmentVariableA(childInstallVariable, installDirectory, MAX_PATH) == 0) {
+        GTEST_SKIP() << "runs only in the process that SecondLaunchOfAnotherProcessFailsAtThePipe starts";
+    }
+    ScratchRegistry registry;
+    ASSERT_EQ(registry.create(), ERROR_SUCCESS);
+    ASSERT_EQ(registry.setInstallDirectory(installDirectory), ERROR_SUCCESS);
+    const RunPluginFunction runPlugin = launcherRunPlugin();
+    ASSERT_NE(runPlugin, nullptr);
+
+    EXPECT_FALSE(runPlugin(answersOne, outProcessOnly, hostParameter));
+}
+
+}  // namespace

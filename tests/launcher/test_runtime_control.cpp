@@ -1,0 +1,82 @@
+#include "tests/launcher/test_runtime_control.h"
+
+#include "tests/launcher/launcher_test_support.h"
+#include "tests/support/log_file.h"
+
+namespace vexa::test {
+namespace {
+
+std::string temporaryFolder() {
+    char folder[MAX_PATH] = {};
+    const DWORD length = GetTempPathA(MAX_PATH, folder);
+    return length == 0 || length >= MAX_PATH ? std::string() : std::string(folder, length);
+}
+
+bool waitFor(const UniqueHandle& event) {
+    return event && WaitForSingleObject(event.get(), testWaitBoundMs) == WAIT_OBJECT_0;
+}
+
+}  // namespace
+
+std::string builtTestRuntime() {
+    return binFolder() + "\\test-runtime\\VexaRunTime.exe";
+}
+
+TestRuntimeControl::~TestRuntimeControl() {
+    if (recordPath_.empty()) {
+        return;
+    }
+    // A runtime still waiting at the gate goes on and ends.
+    openGate();
+    SetEnvironmentVariableA(test_runtime::recordFileVariable, nullptr);
+    SetEnvironmentVariableA(test_runtime::eventPrefixVariable, nullptr);
+    DeleteFileA(recordPath_.c_str());
+}
+
+bool TestRuntimeControl::start() {
+    static int serial = 0;
+    const std::string name = "vexa_test_runtime_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial);
+    recordPath_ = temporaryFolder() + name + ".txt";
+    DeleteFileA(recordPath_.c_str());
+    const std::string prefix = "Local\\" + name;
+    started_.reset(CreateEventA(nullptr, TRUE, FALSE, (prefix + test_runtime::startedEventSuffix).c_str()));
+    gate_.reset(CreateEventA(nullptr, TRUE, FALSE, (prefix + test_runtime::gateEventSuffix).c_str()));
+    sent_.reset(CreateEventA(nullptr, TRUE, FALSE, (prefix + test_runtime::sentEventSuffix).c_str()));
+    return started_ && gate_ && sent_ &&
+           SetEnvironmentVariableA(test_runtime::recordFileVariable, recordPath_.c_str()) &&
+           SetEnvironmentVariableA(test_runtime::eventPrefixVariable, prefix.c_str());
+}
+
+bool TestRuntimeControl::installInto(const std::string& directory, const std::string& fileName) {
+    return CopyFileA(builtTestRuntime().c_str(), (directory + "\\" + fileName).c_str(), FALSE) != FALSE;
+}
+
+std::vector<RuntimeStartRecord> TestRuntimeControl::starts() const {
+    std::vector<RuntimeStartRecord> records;
+    const std::string contents = readFileBytes(recordPath_);
+    std::size_t lineStart = 0;
+    for (std::size_t end = contents.find('\n'); end != std::string::npos; end = contents.find('\n', lineStart)) {
+        const std::string line = contents.substr(lineStart, end - lineStart);
+        const std::size_t tab = line.find('\t');
+        records.push_back(tab == std::string::npos ? RuntimeStartRecord{"", line}
+                                                   : RuntimeStartRecord{line.substr(0, tab), line.substr(tab + 1)});
+        lineStart = end + 1;
+    }
+    return records;
+}
+
+bool TestRuntimeControl::waitUntilStarted() const {
+    return waitFor(started_);
+}
+
+bool TestRuntimeControl::waitUntilSent() const {
+    return waitFor(sent_);
+}
+
+void TestRuntimeControl::openGate() const {
+    if (gate_) {
+        SetEvent(gate_.get());
+    }
+}
+
+}  // namespace vexa::test

@@ -1,0 +1,69 @@
+// Driving the test runtime (stand-ins/test-runtime) from a test: copying it
+// into an install directory, reading back how it was started, and the
+// events through which it reports and waits.
+#pragma once
+
+#include "launcher/unique_handle.h"
+#include "stand-ins/test-runtime/test_runtime_behaviour.h"
+
+#include <windows.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vexa::test {
+
+// Each bounded wait of a test lasts at most this long.
+inline constexpr DWORD testWaitBoundMs = 30000;
+
+// The test runtime as built, in the bin folder's test-runtime folder.
+std::string builtTestRuntime();
+
+// One start of the runtime as it recorded it.
+struct RuntimeStartRecord {
+    std::string modulePath;
+    std::string commandLine;
+
+    bool operator==(const RuntimeStartRecord& other) const {
+        return modulePath == other.modulePath && commandLine == other.commandLine;
+    }
+};
+
+inline std::ostream& operator<<(std::ostream& stream, const RuntimeStartRecord& record) {
+    return stream << "{" << record.modulePath << " | " << record.commandLine << "}";
+}
+
+// Points the runtimes started from now on, through the environment they
+// inherit, at a fresh record file and at fresh events; both go with the
+// object. Several objects must not be alive at once.
+class TestRuntimeControl {
+public:
+    TestRuntimeControl() = default;
+    ~TestRuntimeControl();
+    TestRuntimeControl(const TestRuntimeControl&) = delete;
+    TestRuntimeControl& operator=(const TestRuntimeControl&) = delete;
+
+    bool start();
+
+    // Copies the built runtime to `directory`\VexaRunTime.exe, or under
+    // another file name.
+    static bool installInto(const std::string& directory, const std::string& fileName = "VexaRunTime.exe");
+
+    std::vector<RuntimeStartRecord> starts() const;
+
+    // True once a runtime has recorded its start / has written its result,
+    // within the bound.
+    bool waitUntilStarted() const;
+    bool waitUntilSent() const;
+    // Lets the gated runtimes go on.
+    void openGate() const;
+
+private:
+    std::string recordPath_;
+    UniqueHandle started_;
+    UniqueHandle gate_;
+    UniqueHandle sent_;
+};
+
+}  // namespace vexa::test
