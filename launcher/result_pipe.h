@@ -33,6 +33,9 @@ using ServerPipe = UniqueResource<ServerPipeTraits>;
 
 class ResultPipe {
 public:
+    // No pipe.
+    ResultPipe() = default;
+
     // Empty when the pipe cannot be created, which is also the answer while
     // another launch, of any process, holds it.
     static ResultPipe create();

@@ -26,7 +26,7 @@ STARTUPINFOA hiddenWindowStartup() {
     return startup;
 }
 
-#if defined(_WIN32) && !defined(_WIN64)
+#if !defined(_WIN64)
 static_assert(sizeof(STARTUPINFOA) == 68, "the runtime is started with the 32-bit startup record");
 #endif
 

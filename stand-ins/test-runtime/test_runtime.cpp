@@ -81,20 +81,18 @@ private:
     UniqueHandle sent_;
 };
 
-// A client waits for the pipe's only instance while another client holds it.
+// A client waits for the pipe's only instance while another client holds
+// it. A pipe that is gone means the launch is over: nobody waits for an
+// answer any more.
 UniqueHandle connectToResultPipe() {
     const ULONGLONG deadline = GetTickCount64() + waitBoundMs;
     while (GetTickCount64() < deadline) {
         UniqueHandle pipe(
             CreateFileA(vexa::resultPipeName, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (pipe) {
+        if (pipe || GetLastError() != ERROR_PIPE_BUSY) {
             return pipe;
         }
-        if (GetLastError() == ERROR_PIPE_BUSY) {
-            WaitNamedPipeA(vexa::resultPipeName, NMPWAIT_USE_DEFAULT_WAIT);
-        } else {
-            Sleep(10);
-        }
+        WaitNamedPipeA(vexa::resultPipeName, NMPWAIT_USE_DEFAULT_WAIT);
     }
     return UniqueHandle();
 }

@@ -1,0 +1,151 @@
+// The result pipe's wait and read, driven directly, for the orderings that a
+// whole launch cannot force: clients that connected, wrote and even left
+// before the wait began, and strangers that get in first.
+#include "launcher/result_pipe.h"
+#include "launcher/runtime_process.h"
+#include "tests/launcher/launcher_test_support.h"
+#include "tests/launcher/test_runtime_control.h"
+
+#include <chrono>
+#include <future>
+#include <optional>
+
+namespace {
+
+using namespace vexa;
+using namespace vexa::test;
+namespace runtime = vexa::test_runtime;
+
+class ResultPipeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(control_.start());
+        ASSERT_TRUE(install_.create("vexa_result_pipe"));
+        ASSERT_TRUE(TestRuntimeControl::installInto(install_.path()));
+        pipe_ = ResultPipe::create();
+        ASSERT_TRUE(pipe_);
+    }
+
+    RuntimeStart startRuntime(int number) const { return vexa::startRuntime(install_.path().c_str(), number); }
+
+    static bool hasEnded(const RuntimeStart& started) {
+        return WaitForSingleObject(started.process.get(), testWaitBoundMs) == WAIT_OBJECT_0;
+    }
+
+    // awaitClient on a thread of its own, so that a wait that does not end
+    // fails the test instead of hanging it; the gate is opened then, which
+    // lets every gated runtime go on and end.
+    std::optional<bool> awaitClientWithinBound(const RuntimeStart& started) {
+        std::future<bool> wait = std::async(std::launch::async, [this, &started] {
+            return pipe_.awaitClient(started.process.get(), started.processId);
+        });
+        if (wait.wait_for(std::chrono::milliseconds(testWaitBoundMs)) != std::future_status::ready) {
+            control_.openGate();
+            return std::nullopt;
+        }
+        return wait.get();
+    }
+
+    // A client of this process, which the pipe must not take for the runtime.
+    static UniqueHandle connectStranger() {
+        return UniqueHandle(CreateFileA(resultPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+    static bool sendOne(const UniqueHandle& client) {
+        const unsigned char one[resultMessageSize] = {1, 0, 0, 0};
+        DWORD written = 0;
+        return WriteFile(client.get(), one, sizeof one, &written, nullptr) && written == sizeof one;
+    }
+
+    TestRuntimeControl control_;
+    ScratchDirectory install_;
+    ResultPipe pipe_;
+};
+
+TEST_F(ResultPipeTest, OnlyOneExistsOnTheMachineAndItsNameIsFreedWithIt) {
+    EXPECT_FALSE(ResultPipe::create());
+    pipe_ = ResultPipe();
+    EXPECT_TRUE(ResultPipe::create());
+}
+
+// The platform reports such a client with ERROR_PIPE_CONNECTED.
+TEST_F(ResultPipeTest, RuntimeConnectedBeforeTheWaitIsHeard) {
+    const RuntimeStart started = startRuntime(runtime::sendsOneThenWaitsForGate);
+    ASSERT_TRUE(started.process);
+    ASSERT_TRUE(control_.waitUntilSent());
+
+    EXPECT_EQ(awaitClientWithinBound(started), std::optional<bool>(true));
+    EXPECT_EQ(pipe_.readResult(), std::optional<std::int32_t>(1));
+}
+
+// The platform reports a client that has already closed its end with
+// ERROR_NO_DATA; what it wrote is still in the pipe.
+TEST_F(ResultPipeTest, RuntimeThatAnsweredAndEndedBeforeTheWaitIsHeard) {
+    constexpr int answer = 5;
+    const RuntimeStart started = startRuntime(answer);
+    ASSERT_TRUE(started.process);
+    ASSERT_TRUE(hasEnded(started));
+
+    EXPECT_EQ(awaitClientWithinBound(started), std::optional<bool>(true));
+    EXPECT_EQ(pipe_.readResult(), std::optional<std::int32_t>(answer));
+}
+
+TEST_F(ResultPipeTest, RuntimeThatClosedWithoutAnswerBeforeTheWaitFailsTheRead) {
+    const RuntimeStart started = startRuntime(runtime::closesWithoutWriting);
+    ASSERT_TRUE(started.process);
+    ASSERT_TRUE(hasEnded(started));
+
+    EXPECT_EQ(awaitClientWithinBound(started), std::optional<bool>(true));
+    EXPECT_EQ(pipe_.readResult(), std::nullopt);
+}
+
+// The stranger came, wrote 1 and left before the wait: its connection is
+// dropped with its bytes, and the runtime's 0 is what is read.
+TEST_F(ResultPipeTest, StrangerThatCameAndWentIsDroppedUnheard) {
+    const RuntimeStart started = startRuntime(runtime::waitsForGateThenSendsZero);
+    ASSERT_TRUE(started.process);
+    {
+        const UniqueHandle stranger = connectStranger();
+        ASSERT_TRUE(stranger) << GetLastError();
+        ASSERT_TRUE(sendOne(stranger));
+    }
+    control_.openGate();
+
+    EXPECT_EQ(awaitClientWithinBound(started), std::optional<bool>(true));
+    EXPECT_EQ(pipe_.readResult(), std::optional<std::int32_t>(0));
+}
+
+// The runtime cannot connect while the stranger holds the only instance;
+// once it has ended the wait is over.
+TEST_F(ResultPipeTest, StrangerHoldingThePipeWhenTheRuntimeEndsEndsTheWait) {
+    const UniqueHandle stranger = connectStranger();
+    ASSERT_TRUE(stranger) << GetLastError();
+    const RuntimeStart started = startRuntime(runtime::exitsWithoutConnecting);
+    ASSERT_TRUE(started.process);
+    ASSERT_TRUE(hasEnded(started));
+
+    EXPECT_EQ(awaitClientWithinBound(started), std::optional<bool>(false));
+}
+
+TEST(RuntimeStart, MissingExecutableGivesThePlatformsReason) {
+    ScratchDirectory empty;
+    ASSERT_TRUE(empty.create("vexa_no_runtime"));
+
+    const RuntimeStart started = startRuntime(empty.path().c_str(), 1);
+
+    EXPECT_FALSE(started.process);
+    EXPECT_EQ(started.errorCode, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// An install directory longer than any the registry read lets through: the
+// command line would not fit its buffer, so nothing is started.
+TEST(RuntimeStart, CommandLineThatDoesNotFitStartsNothing) {
+    const std::string tooLong(runtimeCommandLineSize, 'a');
+
+    const RuntimeStart started = startRuntime(tooLong.c_str(), 1);
+
+    EXPECT_FALSE(started.process);
+    EXPECT_EQ(started.errorCode, static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
+}
+
+}  // namespace
