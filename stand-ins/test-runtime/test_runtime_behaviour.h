@@ -35,7 +35,9 @@ inline constexpr const char* startedEventSuffix = ".started";
 inline constexpr const char* gateEventSuffix = ".gate";
 inline constexpr const char* sentEventSuffix = ".sent";
 
-// No wait of the runtime lasts longer, so that a test fails instead of hanging.
-inline constexpr unsigned long waitBoundMs = 30000;
+// No wait of the runtime lasts longer, so that a test fails instead of
+// hanging. It is longer than a test's own bound on a launch, so that a launch
+// that waited for the runtime to end would not end within that bound.
+inline constexpr unsigned long waitBoundMs = 60000;
 
 }  // namespace vexa::test_runtime

@@ -3,12 +3,12 @@
 // as its plugin number tells it, and records how it was started.
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
+#include "tests/support/abandonable_task.h"
 #include "tests/support/row_name.h"
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <future>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -84,18 +84,36 @@ protected:
         return {runtimePath(), runtimePath() + " " + std::to_string(number)};
     }
 
-    // Runs a launch on a thread of its own, for the tests that act while it waits.
-    std::future<bool> launchOnThread(int number) {
-        return std::async(std::launch::async, [this, number] { return runPlugin(number, outProcessOnly, 0); });
+    // A launch on a thread of its own, for the tests that act while it waits.
+    AbandonableTask<bool> startLaunch(int number) const {
+        return AbandonableTask<bool>([run = runPlugin_, number] { return run(number, outProcessOnly, hostParameter); });
     }
-    // The launch's result, or empty when it has not ended within the bound;
-    // the gate is opened then, so that the launch can still end.
-    std::optional<bool> resultWithinBound(std::future<bool>& launch) {
-        if (launch.wait_for(std::chrono::milliseconds(testWaitBoundMs)) != std::future_status::ready) {
-            runtime_.openGate();
-            return std::nullopt;
+    // The launch's result, or empty when it has not ended within the bound.
+    // The gate is opened only afterwards, so that a runtime held there is
+    // still running when the launch ends, and is let go in any case.
+    std::optional<bool> resultWithinBound(AbandonableTask<bool>& launch) const {
+        const std::optional<bool> result = launch.resultWithin(std::chrono::milliseconds(testWaitBoundMs));
+        runtime_.openGate();
+        return result;
+    }
+    // A whole launch, given up when it does not end within the bound.
+    std::optional<bool> launch(int number) const {
+        AbandonableTask<bool> launch = startLaunch(number);
+        return resultWithinBound(launch);
+    }
+
+    // Two launches at once: one answered with 1, one refused at the pipe
+    // before it started a runtime. Which thread wrote first is not fixed.
+    void expectOneAnsweredAndOneRefused() const {
+        std::vector<std::vector<LogLine>> logs;
+        for (const auto& [thread, lines] : log_.linesByThread()) {
+            logs.push_back(lines);
         }
-        return launch.get();
+        const std::vector<std::vector<LogLine>> expected{answeredLines(1), pipeBusyLines()};
+        EXPECT_TRUE(std::is_permutation(logs.begin(), logs.end(), expected.begin(), expected.end()))
+            << ::testing::PrintToString(logs);
+        EXPECT_EQ(runtime_.starts(),
+                  std::vector<RuntimeStartRecord>{expectedStart(runtime::waitsForGateThenSendsOne)});
     }
 
     TestRuntimeControl runtime_;
@@ -110,13 +128,17 @@ struct AnswerCase {
     std::vector<LogLine> lines;
 };
 
+std::ostream& operator<<(std::ostream& stream, const AnswerCase& answer) {
+    return stream << answer.name;
+}
+
 class RuntimeAnswer : public OutOfProcessLaunch, public ::testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(RuntimeAnswer, DecidesTheResultAndTheLines) {
     const AnswerCase& answer = GetParam();
     registerNumbers({answer.number});
 
-    EXPECT_EQ(runPlugin(answer.number, outProcessOnly, hostParameter), answer.started);
+    EXPECT_EQ(launch(answer.number), std::optional<bool>(answer.started));
     EXPECT_EQ(log_.lines(), answer.lines);
     EXPECT_EQ(runtime_.starts(), std::vector<RuntimeStartRecord>{expectedStart(answer.number)});
 }
@@ -147,9 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OutOfProcessLaunch, DoesNotWaitForTheRuntimeToEnd) {
     registerNumbers({runtime::sendsOneThenWaitsForGate});
 
-    std::future<bool> launch = launchOnThread(runtime::sendsOneThenWaitsForGate);
-
-    EXPECT_EQ(resultWithinBound(launch), std::optional<bool>(true));
+    EXPECT_EQ(launch(runtime::sendsOneThenWaitsForGate), std::optional<bool>(true));
     EXPECT_EQ(log_.lines(), answeredLines(1));
 }
 
@@ -159,7 +179,7 @@ TEST_F(OutOfProcessLaunch, MissingRuntimeLogsTheErrorCodeAndFreesThePipe) {
     registerNumbers({answersOne});
     ASSERT_TRUE(DeleteFileA(runtimePath().c_str()));
 
-    EXPECT_FALSE(runPlugin(answersOne, outProcessOnly, hostParameter));
+    EXPECT_EQ(launch(answersOne), std::optional<bool>(false));
     EXPECT_EQ(log_.lines(), (std::vector<LogLine>{launchStartLine(),
                                                   errorLine("创建进程失败,errorCode:" +
                                                             std::to_string(ERROR_FILE_NOT_FOUND) + "-loadOutProc"),
@@ -168,7 +188,7 @@ TEST_F(OutOfProcessLaunch, MissingRuntimeLogsTheErrorCodeAndFreesThePipe) {
     // The pipe went with the failed launch: the next one gets it.
     ASSERT_TRUE(TestRuntimeControl::installInto(installDirectory()));
     ASSERT_TRUE(log_.start());
-    EXPECT_TRUE(runPlugin(answersOne, outProcessOnly, hostParameter));
+    EXPECT_EQ(launch(answersOne), std::optional<bool>(true));
     EXPECT_EQ(log_.lines(), answeredLines(1));
 }
 
@@ -183,7 +203,7 @@ TEST_F(OutOfProcessLaunch, InstallDirectoryWithBlanksStartsTheRuntimeThere) {
                                    registerDocument(outOfProcessEntries({answersOne}))));
     ASSERT_EQ(registry_.setInstallDirectory(blankDirectory), ERROR_SUCCESS);
 
-    EXPECT_TRUE(runPlugin(answersOne, outProcessOnly, hostParameter));
+    EXPECT_EQ(launch(answersOne), std::optional<bool>(true));
     const std::string runtimeInBlankDirectory = blankDirectory + "\\VexaRunTime.exe";
     EXPECT_EQ(runtime_.starts(), (std::vector<RuntimeStartRecord>{
                                      {runtimeInBlankDirectory, runtimeInBlankDirectory + " " +
@@ -196,7 +216,7 @@ TEST_F(OutOfProcessLaunch, InstallDirectoryWithBlanksStartsTheRuntimeThere) {
 // sends 1 must not decide a launch whose runtime sends 0.
 TEST_F(OutOfProcessLaunch, ClientOfAnotherProcessIsNotHeard) {
     registerNumbers({runtime::waitsForGateThenSendsZero});
-    std::future<bool> launch = launchOnThread(runtime::waitsForGateThenSendsZero);
+    AbandonableTask<bool> launch = startLaunch(runtime::waitsForGateThenSendsZero);
     ASSERT_TRUE(runtime_.waitUntilStarted());
 
     // The runtime waits at the gate, so this client is the first.
@@ -218,23 +238,16 @@ TEST_F(OutOfProcessLaunch, ClientOfAnotherProcessIsNotHeard) {
 
 TEST_F(OutOfProcessLaunch, SecondLaunchOfAnotherThreadFailsAtThePipe) {
     registerNumbers({runtime::waitsForGateThenSendsOne, answersOne});
-    std::future<bool> first = launchOnThread(runtime::waitsForGateThenSendsOne);
+    AbandonableTask<bool> first = startLaunch(runtime::waitsForGateThenSendsOne);
     ASSERT_TRUE(runtime_.waitUntilStarted());
 
-    EXPECT_FALSE(runPlugin(answersOne, outProcessOnly, hostParameter));
+    // The first launch waits at the gate meanwhile, holding the pipe.
+    AbandonableTask<bool> second = startLaunch(answersOne);
+    EXPECT_EQ(second.resultWithin(std::chrono::milliseconds(testWaitBoundMs)), std::optional<bool>(false));
     runtime_.openGate();
     EXPECT_EQ(resultWithinBound(first), std::optional<bool>(true));
 
-    const auto byThread = log_.linesByThread();
-    EXPECT_EQ(byThread.at(GetCurrentThreadId()), pipeBusyLines());
-    EXPECT_EQ(byThread.size(), 2u);
-    for (const auto& [thread, lines] : byThread) {
-        if (thread != GetCurrentThreadId()) {
-            EXPECT_EQ(lines, answeredLines(1));
-        }
-    }
-    // The second launch never got as far as a runtime.
-    EXPECT_EQ(runtime_.starts(), std::vector<RuntimeStartRecord>{expectedStart(runtime::waitsForGateThenSendsOne)});
+    expectOneAnsweredAndOneRefused();
 }
 
 // A copy of this program that launches from `installDirectory` while this
@@ -267,25 +280,15 @@ DWORD runChildLaunch(const std::string& installDirectory) {
 
 TEST_F(OutOfProcessLaunch, SecondLaunchOfAnotherProcessFailsAtThePipe) {
     registerNumbers({runtime::waitsForGateThenSendsOne, answersOne});
-    std::future<bool> first = launchOnThread(runtime::waitsForGateThenSendsOne);
+    AbandonableTask<bool> first = startLaunch(runtime::waitsForGateThenSendsOne);
     ASSERT_TRUE(runtime_.waitUntilStarted());
 
     EXPECT_EQ(runChildLaunch(installDirectory()), 0u);
     runtime_.openGate();
     EXPECT_EQ(resultWithinBound(first), std::optional<bool>(true));
 
-    // Both processes wrote to the one log file; the child's thread is the
-    // one whose launch failed.
-    const auto byThread = log_.linesByThread();
-    ASSERT_EQ(byThread.size(), 2u);
-    std::vector<std::vector<LogLine>> logs;
-    for (const auto& [thread, lines] : byThread) {
-        logs.push_back(lines);
-    }
-    const std::vector<std::vector<LogLine>> expected{answeredLines(1), pipeBusyLines()};
-    EXPECT_TRUE(std::is_permutation(logs.begin(), logs.end(), expected.begin(), expected.end()))
-        << ::testing::PrintToString(logs);
-    EXPECT_EQ(runtime_.starts(), std::vector<RuntimeStartRecord>{expectedStart(runtime::waitsForGateThenSendsOne)});
+    // Both processes wrote to the one log file.
+    expectOneAnsweredAndOneRefused();
 }
 
 // The child's side of the test above; skipped in every other run.

@@ -5,9 +5,10 @@
 #include "launcher/runtime_process.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
+#include "tests/support/abandonable_task.h"
 
 #include <chrono>
-#include <future>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -22,8 +23,8 @@ protected:
         ASSERT_TRUE(control_.start());
         ASSERT_TRUE(install_.create("vexa_result_pipe"));
         ASSERT_TRUE(TestRuntimeControl::installInto(install_.path()));
-        pipe_ = ResultPipe::create();
-        ASSERT_TRUE(pipe_);
+        pipe_ = std::make_shared<ResultPipe>(ResultPipe::create());
+        ASSERT_TRUE(*pipe_);
     }
 
     RuntimeStart startRuntime(int number) const { return vexa::startRuntime(install_.path().c_str(), number); }
@@ -33,17 +34,21 @@ protected:
     }
 
     // awaitClient on a thread of its own, so that a wait that does not end
-    // fails the test instead of hanging it; the gate is opened then, which
-    // lets every gated runtime go on and end.
+    // fails the test instead of hanging it. The thread shares the pipe and
+    // has its own handle of the process, so it can be abandoned.
     std::optional<bool> awaitClientWithinBound(const RuntimeStart& started) {
-        std::future<bool> wait = std::async(std::launch::async, [this, &started] {
-            return pipe_.awaitClient(started.process.get(), started.processId);
-        });
-        if (wait.wait_for(std::chrono::milliseconds(testWaitBoundMs)) != std::future_status::ready) {
-            control_.openGate();
+        HANDLE process = nullptr;
+        if (!DuplicateHandle(GetCurrentProcess(), started.process.get(), GetCurrentProcess(), &process, 0, FALSE,
+                             DUPLICATE_SAME_ACCESS)) {
             return std::nullopt;
         }
-        return wait.get();
+        const auto ownProcess = std::make_shared<UniqueHandle>(process);
+        AbandonableTask<bool> wait([pipe = pipe_, ownProcess, processId = started.processId] {
+            return pipe->awaitClient(ownProcess->get(), processId);
+        });
+        const std::optional<bool> connected = wait.resultWithin(std::chrono::milliseconds(testWaitBoundMs));
+        control_.openGate();
+        return connected;
     }
 
     // A client of this process, which the pipe must not take for the runtime.
@@ -59,12 +64,12 @@ protected:
 
     TestRuntimeControl control_;
     ScratchDirectory install_;
-    ResultPipe pipe_;
+    std::shared_ptr<ResultPipe> pipe_;
 };
 
 TEST_F(ResultPipeTest, OnlyOneExistsOnTheMachineAndItsNameIsFreedWithIt) {
     EXPECT_FALSE(ResultPipe::create());
-    pipe_ = ResultPipe();
+    pipe_.reset();
     EXPECT_TRUE(ResultPipe::create());
 }
 
@@ -75,7 +80,7 @@ TEST_F(ResultPipeTest, RuntimeConnectedBeforeTheWaitIsHeard) {
     ASSERT_TRUE(control_.waitUntilSent());
 
     EXPECT_EQ(awaitClientWithinBound(started), std::optional<bool>(true));
-    EXPECT_EQ(pipe_.readResult(), std::optional<std::int32_t>(1));
+    EXPECT_EQ(pipe_->readResult(), std::optional<std::int32_t>(1));
 }
 
 // The platform reports a client that has already closed its end with
@@ -87,7 +92,7 @@ TEST_F(ResultPipeTest, RuntimeThatAnsweredAndEndedBeforeTheWaitIsHeard) {
     ASSERT_TRUE(hasEnded(started));
 
     EXPECT_EQ(awaitClientWithinBound(started), std::optional<bool>(true));
-    EXPECT_EQ(pipe_.readResult(), std::optional<std::int32_t>(answer));
+    EXPECT_EQ(pipe_->readResult(), std::optional<std::int32_t>(answer));
 }
 
 TEST_F(ResultPipeTest, RuntimeThatClosedWithoutAnswerBeforeTheWaitFailsTheRead) {
@@ -96,7 +101,7 @@ TEST_F(ResultPipeTest, RuntimeThatClosedWithoutAnswerBeforeTheWaitFailsTheRead) 
     ASSERT_TRUE(hasEnded(started));
 
     EXPECT_EQ(awaitClientWithinBound(started), std::optional<bool>(true));
-    EXPECT_EQ(pipe_.readResult(), std::nullopt);
+    EXPECT_EQ(pipe_->readResult(), std::nullopt);
 }
 
 // The stranger came, wrote 1 and left before the wait: its connection is
@@ -112,7 +117,7 @@ TEST_F(ResultPipeTest, StrangerThatCameAndWentIsDroppedUnheard) {
     control_.openGate();
 
     EXPECT_EQ(awaitClientWithinBound(started), std::optional<bool>(true));
-    EXPECT_EQ(pipe_.readResult(), std::optional<std::int32_t>(0));
+    EXPECT_EQ(pipe_->readResult(), std::optional<std::int32_t>(0));
 }
 
 // The runtime cannot connect while the stranger holds the only instance;
