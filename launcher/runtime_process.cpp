@@ -35,12 +35,12 @@ static_assert(sizeof(STARTUPINFOA) == 68, "the runtime is started with the 32-bi
 RuntimeStart startRuntime(const char* installDirectory, int pluginNumber) {
     RuntimeStart start;
     CommandText program;
-    // The number is the text after the last blank. No quotes: the program is
-    // named explicitly, so blanks in the directory cannot make the platform
-    // start another file.
+    // The program path, a blank and the number, which is the text after the
+    // last blank. No quotes: the program is named explicitly, so blanks in
+    // the directory cannot make the platform start another file.
     CommandText commandLine;
     if (!formatInto(program, "%s\\%s", installDirectory, runtimeExecutableName) ||
-        !formatInto(commandLine, "%s\\%s %d", installDirectory, runtimeExecutableName, pluginNumber)) {
+        !formatInto(commandLine, "%s %d", program.data(), pluginNumber)) {
         start.errorCode = ERROR_FILENAME_EXCED_RANGE;
         return start;
     }

@@ -56,12 +56,7 @@ bool XmlDocument::reserveRecords(std::int32_t requested) {
 }
 
 void XmlDocument::resetPosition() {
-    parentIndex_ = 0;
-    currentIndex_ = 0;
-    childIndex_ = 0;
-    nodeKind_ = 0;
-    nodeOffset_ = 0;
-    nodeLength_ = 0;
+    moveTo(0, 0, 0);
 }
 
 }  // namespace vexa::xml

@@ -97,63 +97,83 @@ UniqueHandle connectToResultPipe() {
     return UniqueHandle();
 }
 
-bool send(const UniqueHandle& pipe, const void* bytes, DWORD size) {
-    DWORD written = 0;
-    return WriteFile(pipe.get(), bytes, size, &written, nullptr) && written == size;
-}
+// What the runtime does for one plugin number, in the order it does it.
+struct Behaviour {
+    bool connects = true;
+    DWORD delayBeforeConnectingMs = 0;
+    bool waitsForGateBeforeConnecting = false;
+    // Written in one piece; none at all closes the pipe without writing.
+    std::string bytes;
+    bool waitsForGateAfterSending = false;
+};
 
-bool sendResult(const UniqueHandle& pipe, std::int32_t result) {
+// The result message: a signed 32-bit integer, little-endian.
+std::string resultMessage(std::int32_t result) {
     const auto value = static_cast<std::uint32_t>(result);
-    const unsigned char bytes[vexa::resultMessageSize] = {
-        static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
-        static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
-    return send(pipe, bytes, sizeof bytes);
+    std::string bytes(vexa::resultMessageSize, '\0');
+    for (std::size_t index = 0; index < bytes.size(); ++index) {
+        bytes[index] = static_cast<char>(static_cast<unsigned char>(value >> (8 * index)));
+    }
+    return bytes;
 }
 
-int answer(int number, const TestEvents& events) {
+Behaviour behaviourFor(int number) {
+    Behaviour behaviour;
+    behaviour.bytes = resultMessage(1);
     switch (number) {
+    case writesTwoBytes:
+        behaviour.bytes = "\xFF\xFF";
+        break;
+    case closesWithoutWriting:
+        behaviour.bytes.clear();
+        break;
     case exitsWithoutConnecting:
-        return 0;
+        behaviour.connects = false;
+        break;
     case connectsLate:
-        Sleep(lateConnectDelayMs);
+        behaviour.delayBeforeConnectingMs = lateConnectDelayMs;
         break;
     case waitsForGateThenSendsOne:
+        behaviour.waitsForGateBeforeConnecting = true;
+        break;
     case waitsForGateThenSendsZero:
-        events.waitForGate();
+        behaviour.waitsForGateBeforeConnecting = true;
+        behaviour.bytes = resultMessage(0);
+        break;
+    case sendsOneThenWaitsForGate:
+        behaviour.waitsForGateAfterSending = true;
         break;
     default:
+        behaviour.bytes = resultMessage(number);
         break;
+    }
+    return behaviour;
+}
+
+int answer(const Behaviour& behaviour, const TestEvents& events) {
+    if (!behaviour.connects) {
+        return 0;
+    }
+    if (behaviour.delayBeforeConnectingMs != 0) {
+        Sleep(behaviour.delayBeforeConnectingMs);
+    }
+    if (behaviour.waitsForGateBeforeConnecting) {
+        events.waitForGate();
     }
     const UniqueHandle pipe = connectToResultPipe();
     if (!pipe) {
         return 1;
     }
-    bool sent = true;
-    switch (number) {
-    case closesWithoutWriting:
+    if (behaviour.bytes.empty()) {
         return 0;
-    case writesTwoBytes: {
-        const unsigned char bytes[] = {0xFF, 0xFF};
-        sent = send(pipe, bytes, sizeof bytes);
-        break;
     }
-    case connectsLate:
-    case waitsForGateThenSendsOne:
-    case sendsOneThenWaitsForGate:
-        sent = sendResult(pipe, 1);
-        break;
-    case waitsForGateThenSendsZero:
-        sent = sendResult(pipe, 0);
-        break;
-    default:
-        sent = sendResult(pipe, number);
-        break;
-    }
-    if (!sent) {
+    const auto size = static_cast<DWORD>(behaviour.bytes.size());
+    DWORD written = 0;
+    if (!WriteFile(pipe.get(), behaviour.bytes.data(), size, &written, nullptr) || written != size) {
         return 1;
     }
     events.sent();
-    if (number == sendsOneThenWaitsForGate) {
+    if (behaviour.waitsForGateAfterSending) {
         events.waitForGate();
     }
     return 0;
@@ -166,5 +186,5 @@ int main() {
     recordStart(commandLine);
     const TestEvents events;
     events.started();
-    return answer(pluginNumber(commandLine), events);
+    return answer(behaviourFor(pluginNumber(commandLine)), events);
 }

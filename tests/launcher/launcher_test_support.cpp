@@ -2,6 +2,7 @@
 
 #include "launcher/module_export.h"
 #include "tests/support/log_file.h"
+#include "tests/support/temporary_folder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -20,12 +21,6 @@ constexpr const char* launcherCallerValues = "2048/7";
 
 std::string processId() {
     return std::to_string(GetCurrentProcessId());
-}
-
-std::string temporaryFolder() {
-    char folder[MAX_PATH] = {};
-    const DWORD length = GetTempPathA(MAX_PATH, folder);
-    return length == 0 || length >= MAX_PATH ? std::string() : std::string(folder, length);
 }
 
 template <typename Function>

@@ -4,6 +4,7 @@
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
 #include "tests/support/abandonable_task.h"
+#include "tests/support/program_copy.h"
 #include "tests/support/row_name.h"
 
 #include <algorithm>
@@ -28,8 +29,6 @@ constexpr int answersOne = 1;
 // Set for the copy of this program that the two-process test starts: the
 // install directory that copy launches from.
 constexpr const char* childInstallVariable = "VEXA_OUT_OF_PROCESS_TEST_CHILD";
-
-constexpr const char* pipeName = "\\\\.\\Pipe\\resultpipe";
 
 LogLine launchStartLine() {
     return messageLine("loadOutProc");
@@ -220,18 +219,15 @@ TEST_F(OutOfProcessLaunch, ClientOfAnotherProcessIsNotHeard) {
     ASSERT_TRUE(runtime_.waitUntilStarted());
 
     // The runtime waits at the gate, so this client is the first.
-    vexa::UniqueHandle stranger(
-        CreateFileA(pipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const vexa::UniqueHandle stranger = connectStranger();
     ASSERT_TRUE(stranger) << GetLastError();
-    const unsigned char one[4] = {1, 0, 0, 0};
-    DWORD written = 0;
-    ASSERT_TRUE(WriteFile(stranger.get(), one, sizeof one, &written, nullptr));
+    ASSERT_TRUE(strangerSendsOne(stranger));
     runtime_.openGate();
 
     EXPECT_EQ(resultWithinBound(launch), std::optional<bool>(false));
     EXPECT_EQ(log_.lines(), answeredLines(0));
     // The stranger was disconnected, not merely ignored.
-    EXPECT_FALSE(WriteFile(stranger.get(), one, sizeof one, &written, nullptr));
+    EXPECT_FALSE(strangerSendsOne(stranger));
 }
 
 // --- One launch at a time on the machine ---
@@ -253,22 +249,11 @@ TEST_F(OutOfProcessLaunch, SecondLaunchOfAnotherThreadFailsAtThePipe) {
 // A copy of this program that launches from `installDirectory` while this
 // one holds the pipe. Its exit code is 0 when its own expectations held.
 DWORD runChildLaunch(const std::string& installDirectory) {
-    char program[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, program, MAX_PATH);
-    std::string commandLine =
-        std::string("\"") + program + "\" --gtest_brief=1 --gtest_filter=OutOfProcessChild.LaunchesWhenStartedAsAChild";
-    SetEnvironmentVariableA(childInstallVariable, installDirectory.c_str());
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    const BOOL created = CreateProcessA(program, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                        &startup, &started);
-    SetEnvironmentVariableA(childInstallVariable, nullptr);
-    if (!created) {
+    const vexa::UniqueHandle child =
+        startProgramCopy("OutOfProcessChild.LaunchesWhenStartedAsAChild", childInstallVariable, installDirectory);
+    if (!child) {
         return GetLastError() | 0x80000000u;
     }
-    CloseHandle(started.hThread);
-    const vexa::UniqueHandle child(started.hProcess);
     if (WaitForSingleObject(child.get(), testWaitBoundMs) != WAIT_OBJECT_0) {
         TerminateProcess(child.get(), WAIT_TIMEOUT);
         return WAIT_TIMEOUT;

@@ -51,17 +51,6 @@ protected:
         return connected;
     }
 
-    // A client of this process, which the pipe must not take for the runtime.
-    static UniqueHandle connectStranger() {
-        return UniqueHandle(CreateFileA(resultPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
-    }
-    static bool sendOne(const UniqueHandle& client) {
-        const unsigned char one[resultMessageSize] = {1, 0, 0, 0};
-        DWORD written = 0;
-        return WriteFile(client.get(), one, sizeof one, &written, nullptr) && written == sizeof one;
-    }
-
     TestRuntimeControl control_;
     ScratchDirectory install_;
     std::shared_ptr<ResultPipe> pipe_;
@@ -112,7 +101,7 @@ TEST_F(ResultPipeTest, StrangerThatCameAndWentIsDroppedUnheard) {
     {
         const UniqueHandle stranger = connectStranger();
         ASSERT_TRUE(stranger) << GetLastError();
-        ASSERT_TRUE(sendOne(stranger));
+        ASSERT_TRUE(strangerSendsOne(stranger));
     }
     control_.openGate();
 

@@ -2,15 +2,12 @@
 
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/support/log_file.h"
+#include "tests/support/temporary_folder.h"
 
 namespace vexa::test {
 namespace {
 
-std::string temporaryFolder() {
-    char folder[MAX_PATH] = {};
-    const DWORD length = GetTempPathA(MAX_PATH, folder);
-    return length == 0 || length >= MAX_PATH ? std::string() : std::string(folder, length);
-}
+constexpr const char* resultPipeName = "\\\\.\\Pipe\\resultpipe";
 
 bool waitFor(const UniqueHandle& event) {
     return event && WaitForSingleObject(event.get(), testWaitBoundMs) == WAIT_OBJECT_0;
@@ -20,6 +17,17 @@ bool waitFor(const UniqueHandle& event) {
 
 std::string builtTestRuntime() {
     return binFolder() + "\\test-runtime\\VexaRunTime.exe";
+}
+
+UniqueHandle connectStranger() {
+    return UniqueHandle(CreateFileA(resultPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool strangerSendsOne(const UniqueHandle& stranger) {
+    const unsigned char one[] = {1, 0, 0, 0};
+    DWORD written = 0;
+    return WriteFile(stranger.get(), one, sizeof one, &written, nullptr) && written == sizeof one;
 }
 
 TestRuntimeControl::~TestRuntimeControl() {

@@ -34,6 +34,16 @@ inline std::ostream& operator<<(std::ostream& stream, const RuntimeStartRecord& 
     return stream << "{" << record.modulePath << " | " << record.commandLine << "}";
 }
 
+// A client of the result pipe in the test's own process: a stranger whose
+// answer a launch must not hear. Empty when the pipe cannot be opened. The
+// pipe's name is spelled here anew, not taken from the launcher, so that a
+// wrong name there shows.
+UniqueHandle connectStranger();
+// The stranger's false answer: the result message 1, as a runtime that
+// started its plugin would send it. False when it cannot be written, as
+// once the pipe has disconnected the stranger.
+bool strangerSendsOne(const UniqueHandle& stranger);
+
 // Points the runtimes started from now on, through the environment they
 // inherit, at a fresh record file and at fresh events; both go with the
 // object. Several objects must not be alive at once.

@@ -3,6 +3,8 @@
 #include "launcher/contracts/log.h"
 #include "launcher/unique_handle.h"
 #include "tests/support/log_file.h"
+#include "tests/support/program_copy.h"
+#include "tests/support/temporary_folder.h"
 
 #include <windows.h>
 
@@ -29,9 +31,9 @@ const std::string filler(2000, 'x');
 class LogLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
-        char folder[MAX_PATH];
-        ASSERT_NE(GetTempPathA(MAX_PATH, folder), 0u);
-        path_ = std::string(folder) + "vexa_log_library_test_" + std::to_string(GetCurrentProcessId()) + ".log";
+        const std::string folder = vexa::test::temporaryFolder();
+        ASSERT_FALSE(folder.empty());
+        path_ = folder + "vexa_log_library_test_" + std::to_string(GetCurrentProcessId()) + ".log";
         DeleteFileA(path_.c_str());
         SetEnvironmentVariableA(logFileVariable, path_.c_str());
     }
@@ -139,23 +141,12 @@ TEST_F(LogLibrary, LinesOfConcurrentThreadsNeverInterleave) {
 
 TEST_F(LogLibrary, LinesOfConcurrentProcessesNeverInterleave) {
     constexpr int processCount = 4;
-    char program[MAX_PATH];
-    ASSERT_NE(GetModuleFileNameA(nullptr, program, MAX_PATH), 0u);
-    std::string commandLine = std::string("\"") + program + "\" --gtest_filter=LogWriter.*";
-
     std::vector<vexa::UniqueHandle> writers;
     for (int writer = 0; writer < processCount; ++writer) {
         // The copies inherit this environment, the log file included.
-        SetEnvironmentVariableA(writerVariable, std::to_string(writer).c_str());
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION started{};
-        ASSERT_TRUE(CreateProcessA(program, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &started));
-        CloseHandle(started.hThread);
-        writers.emplace_back(started.hProcess);
+        writers.push_back(vexa::test::startProgramCopy("LogWriter.*", writerVariable, std::to_string(writer)));
+        ASSERT_TRUE(writers.back());
     }
-    SetEnvironmentVariableA(writerVariable, nullptr);
 
     std::vector<HANDLE> processes;
     for (const vexa::UniqueHandle& writer : writers) {

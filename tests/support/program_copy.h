@@ -1,0 +1,39 @@
+// Starting a copy of the running test program, for tests that need a second
+// process: the copy runs only the tests that `filter` names, with one
+// variable added to the environment it inherits.
+#pragma once
+
+#include "launcher/unique_handle.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace vexa::test {
+
+// The copy's process handle; empty when it could not be started.
+inline UniqueHandle startProgramCopy(const std::string& filter, const char* variable, const std::string& value) {
+    char program[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return UniqueHandle();
+    }
+    std::string commandLine = std::string("\"") + program + "\" --gtest_brief=1 --gtest_filter=" + filter;
+    SetEnvironmentVariableA(variable, value.c_str());
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    const BOOL created =
+        CreateProcessA(program, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started);
+    const DWORD startError = GetLastError();
+    SetEnvironmentVariableA(variable, nullptr);
+    if (!created) {
+        // The caller may want to report why.
+        SetLastError(startError);
+        return UniqueHandle();
+    }
+    CloseHandle(started.hThread);
+    return UniqueHandle(started.hProcess);
+}
+
+}  // namespace vexa::test
