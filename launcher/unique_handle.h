@@ -65,7 +65,15 @@ struct RegistryKeyTraits {
     static void close(HKEY key) { RegCloseKey(key); }
 };
 
+// Modules loaded with LoadLibraryA, released with FreeLibrary.
+struct LoadedModuleTraits {
+    using Handle = HMODULE;
+    static bool isValid(HMODULE module) { return module != nullptr; }
+    static void close(HMODULE module) { FreeLibrary(module); }
+};
+
 using UniqueHandle = UniqueResource<KernelHandleTraits>;
 using RegistryKey = UniqueResource<RegistryKeyTraits>;
+using LoadedModule = UniqueResource<LoadedModuleTraits>;
 
 }  // namespace vexa

@@ -7,6 +7,7 @@
 // of several threads and processes never interleave.
 #include "launcher/contracts/log.h"
 #include "launcher/unique_handle.h"
+#include "stand-ins/log-library/log_file_variable.h"
 
 #include <windows.h>
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr const char* logFileVariable = "VEXA_LOG_FILE";
+using vexa::log_stand_in::logFileVariable;
 constexpr const char* lineEnd = "\r\n";
 
 enum class Level { message, debug, error };

@@ -2,12 +2,11 @@
 // it records how it was started and answers over the result pipe in the way
 // its plugin number selects.
 #include "stand-ins/test-runtime/test_runtime_behaviour.h"
-#include "launcher/result_pipe.h"
 #include "launcher/unique_handle.h"
+#include "stand-ins/result-pipe-client/result_pipe_client.h"
 
 #include <windows.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -81,22 +80,6 @@ private:
     UniqueHandle sent_;
 };
 
-// A client waits for the pipe's only instance while another client holds
-// it. A pipe that is gone means the launch is over: nobody waits for an
-// answer any more.
-UniqueHandle connectToResultPipe() {
-    const ULONGLONG deadline = GetTickCount64() + waitBoundMs;
-    while (GetTickCount64() < deadline) {
-        UniqueHandle pipe(
-            CreateFileA(vexa::resultPipeName, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (pipe || GetLastError() != ERROR_PIPE_BUSY) {
-            return pipe;
-        }
-        WaitNamedPipeA(vexa::resultPipeName, NMPWAIT_USE_DEFAULT_WAIT);
-    }
-    return UniqueHandle();
-}
-
 // What the runtime does for one plugin number, in the order it does it.
 struct Behaviour {
     bool connects = true;
@@ -107,19 +90,9 @@ struct Behaviour {
     bool waitsForGateAfterSending = false;
 };
 
-// The result message: a signed 32-bit integer, little-endian.
-std::string resultMessage(std::int32_t result) {
-    const auto value = static_cast<std::uint32_t>(result);
-    std::string bytes(vexa::resultMessageSize, '\0');
-    for (std::size_t index = 0; index < bytes.size(); ++index) {
-        bytes[index] = static_cast<char>(static_cast<unsigned char>(value >> (8 * index)));
-    }
-    return bytes;
-}
-
 Behaviour behaviourFor(int number) {
     Behaviour behaviour;
-    behaviour.bytes = resultMessage(1);
+    behaviour.bytes = vexa::resultMessage(1);
     switch (number) {
     case writesTwoBytes:
         behaviour.bytes = "\xFF\xFF";
@@ -138,13 +111,13 @@ Behaviour behaviourFor(int number) {
         break;
     case waitsForGateThenSendsZero:
         behaviour.waitsForGateBeforeConnecting = true;
-        behaviour.bytes = resultMessage(0);
+        behaviour.bytes = vexa::resultMessage(0);
         break;
     case sendsOneThenWaitsForGate:
         behaviour.waitsForGateAfterSending = true;
         break;
     default:
-        behaviour.bytes = resultMessage(number);
+        behaviour.bytes = vexa::resultMessage(number);
         break;
     }
     return behaviour;
@@ -160,16 +133,14 @@ int answer(const Behaviour& behaviour, const TestEvents& events) {
     if (behaviour.waitsForGateBeforeConnecting) {
         events.waitForGate();
     }
-    const UniqueHandle pipe = connectToResultPipe();
+    const UniqueHandle pipe = vexa::connectToResultPipe(waitBoundMs);
     if (!pipe) {
         return 1;
     }
     if (behaviour.bytes.empty()) {
         return 0;
     }
-    const auto size = static_cast<DWORD>(behaviour.bytes.size());
-    DWORD written = 0;
-    if (!WriteFile(pipe.get(), behaviour.bytes.data(), size, &written, nullptr) || written != size) {
+    if (!vexa::writeMessage(pipe, behaviour.bytes)) {
         return 1;
     }
     events.sent();

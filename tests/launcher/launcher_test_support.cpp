@@ -1,6 +1,7 @@
 #include "tests/launcher/launcher_test_support.h"
 
 #include "launcher/module_export.h"
+#include "stand-ins/log-library/log_file_variable.h"
 #include "tests/support/log_file.h"
 #include "tests/support/temporary_folder.h"
 
@@ -12,7 +13,7 @@
 namespace vexa::test {
 namespace {
 
-constexpr const char* logFileVariable = "VEXA_LOG_FILE";
+using vexa::log_stand_in::logFileVariable;
 constexpr const char* installDirectoryKey = "Software\\VexaSetupPath";
 constexpr const char* scratchKeyParent = "Software\\VexaLauncherTests";
 constexpr const char* registerFileName = "PluginsRegisterList.xml";

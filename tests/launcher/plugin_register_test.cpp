@@ -4,24 +4,21 @@
 // two child readers the lookup is built on.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <climits>
 #include <cstddef>
-#include <cstdio>
-#include <filesystem>
 #include <ostream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "launcher/plugin_register.h"
 #include "launcher/run_selector.h"
+#include "tests/support/register_builder.h"
+#include "tests/support/scratch_install_directory.h"
 #include "xml/xml_document.h"
 
 namespace vexa {
 namespace {
 
-namespace fs = std::filesystem;
 
 // The in-process flag as the caller sees it after a lookup. A bool has no
 // spare value to mark "never written", so the lookup is run twice, once with
@@ -45,76 +42,19 @@ struct LookupResult {
     Mode mode = Mode::Untouched;
 };
 
-// Register builders. Texts are written into the XML as they stand, so a case
-// can put markup, references or odd bytes into them.
-std::string tag(const std::string& name, const std::string& text) {
-    return "<" + name + ">" + text + "</" + name + ">";
-}
-std::string num(const std::string& text) { return tag("Num", text); }
-std::string fullPath(const std::string& text) { return tag("FullPath", text); }
-std::string runMode(const std::string& text) { return tag("RunMode", text); }
-std::string plugin(const std::string& children) { return "  <Plugin>" + children + "</Plugin>\n"; }
+using test::entry;
+using test::fullPath;
+using test::num;
+using test::plugin;
+using test::registerOf;
+using test::runMode;
+using test::tag;
 
-std::string entry(const std::string& number, const std::string& path,
-                  const std::vector<const char*>& modes = {"InProcess"}) {
-    std::string children = num(number) + fullPath(path);
-    for (const char* m : modes) children += runMode(m);
-    return plugin(children);
-}
-
-std::string registerOf(const std::string& body, const std::string& root = "PluginsRegisterList") {
-    return "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<" + root + ">\n" + body + "</" + root + ">\n";
-}
-
-std::string sanitized(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        out += keep ? c : '_';
-    }
-    return out;
-}
-
-// A scratch install directory per test. The register is written to exactly the
-// path string the lookup builds; natively the backslash is part of a file name,
-// so that file lies beside the directory rather than in it, and both go.
+// A scratch install directory per test (tests/support/scratch_install_directory.h).
 class PluginRegisterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string base = "vexa_register_" + sanitized(info->name()) + "_";
-        std::error_code ec;
-        const fs::path temp = fs::temp_directory_path(ec);
-        ASSERT_FALSE(ec) << ec.message();
-        // No portable process id: the clock and a retry keep parallel runs apart.
-        auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        for (int attempt = 0; attempt < 100 && installDirectory_.empty(); ++attempt, ++stamp) {
-            const fs::path candidate = temp / (base + std::to_string(stamp));
-            if (fs::create_directory(candidate, ec)) installDirectory_ = candidate.string();
-        }
-        ASSERT_FALSE(installDirectory_.empty()) << "no scratch directory under " << temp.string();
-        registerPath_ = installDirectory_ + "\\" + PluginRegister::registerFileName;
-    }
-
-    void TearDown() override {
-        if (installDirectory_.empty()) return;
-        std::error_code ec;
-        fs::remove(fs::path(registerPath_), ec);
-        fs::remove_all(fs::path(installDirectory_), ec);
-    }
-
-    void writeRegister(const std::string& bytes) {
-        std::FILE* file = std::fopen(registerPath_.c_str(), "wb");
-        ASSERT_NE(file, nullptr) << registerPath_;
-        const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
-        ASSERT_EQ(std::fclose(file), 0);
-        ASSERT_EQ(written, bytes.size());
-    }
-
-    void removeRegister() {
-        std::error_code ec;
-        fs::remove(fs::path(registerPath_), ec);
-    }
+    void writeRegister(const std::string& bytes) { scratch_.writeRegister(bytes); }
+    void removeRegister() { scratch_.removeRegister(); }
 
     static LookupResult lookupAt(const char* directory, int number, int selector) {
         const PluginRegister pluginRegister{};
@@ -188,8 +128,8 @@ protected:
         }
     }
 
-    std::string installDirectory_;
-    std::string registerPath_;
+    test::ScratchInstallDirectory scratch_;
+    const std::string& installDirectory_ = scratch_.directory();
 };
 
 constexpr int anyMode = run_selector::anyMode;

@@ -2,6 +2,7 @@
 // the bytes it was given, whoever writes at the same time.
 #include "launcher/contracts/log.h"
 #include "launcher/unique_handle.h"
+#include "stand-ins/log-library/log_file_variable.h"
 #include "tests/support/log_file.h"
 #include "tests/support/program_copy.h"
 #include "tests/support/temporary_folder.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr const char* logFileVariable = "VEXA_LOG_FILE";
+using vexa::log_stand_in::logFileVariable;
 // Set for the copies of this program that the process test starts.
 constexpr const char* writerVariable = "VEXA_LOG_TEST_WRITER";
 

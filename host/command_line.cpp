@@ -1,0 +1,233 @@
+// Portable standard C++: this file includes no Windows header.
+#include "host/command_line.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "host/selector_names.h"
+
+namespace vexa::host {
+
+namespace {
+
+constexpr unsigned int utf8CodePage = 65001;
+constexpr unsigned int gbkCodePage = 936;
+
+// A whole decimal int: optional sign, digits, nothing else, within range.
+std::optional<long long> wholeNumber(const std::string& text, long long low, long long high) {
+    if (text.empty() || text.find_first_not_of("+-0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno == ERANGE || end != text.c_str() + text.size() || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<int> intArgument(const std::string& text) {
+    const std::optional<long long> value = wholeNumber(text, INT_MIN, INT_MAX);
+    if (!value) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*value);
+}
+
+std::optional<int> selectorArgument(const std::string& text) {
+    if (const std::optional<int> named = selectorByName(text)) {
+        return named;
+    }
+    return intArgument(text);
+}
+
+std::optional<unsigned int> codePageArgument(const std::string& text) {
+    if (text == "utf-8" || text == "utf8" || text == "UTF-8") {
+        return utf8CodePage;
+    }
+    if (text == "gbk" || text == "GBK") {
+        return gbkCodePage;
+    }
+    const std::optional<long long> value = wholeNumber(text, 1, 65535);
+    if (!value || text[0] == '+' || text[0] == '-') {
+        return std::nullopt;
+    }
+    return static_cast<unsigned int>(*value);
+}
+
+ParsedCommandLine failure(std::string error) {
+    return ParsedCommandLine{std::nullopt, std::move(error)};
+}
+
+// Splits "--name=value" and "--name value"; positional arguments stay in order.
+struct SortedArguments {
+    std::vector<std::string> positional;
+    std::optional<std::string> installDirectory;
+    std::optional<std::string> encoding;
+    bool help = false;
+    std::string error;
+};
+
+SortedArguments sortArguments(const std::vector<std::string>& arguments) {
+    SortedArguments sorted;
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        if (argument == "--help" || argument == "-h" || argument == "/?") {
+            sorted.help = true;
+            continue;
+        }
+        if (argument.rfind("--", 0) != 0) {
+            sorted.positional.push_back(argument);
+            continue;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        std::optional<std::string>* target = nullptr;
+        if (name == "--install-dir") {
+            target = &sorted.installDirectory;
+        } else if (name == "--encoding") {
+            target = &sorted.encoding;
+        } else {
+            sorted.error = "unknown option '" + name + "'";
+            return sorted;
+        }
+        if (equals != std::string::npos) {
+            *target = argument.substr(equals + 1);
+        } else if (index + 1 < arguments.size()) {
+            *target = arguments[++index];
+        } else {
+            sorted.error = "option '" + name + "' needs a value";
+            return sorted;
+        }
+    }
+    return sorted;
+}
+
+ParsedCommandLine parseLaunch(const SortedArguments& sorted, HostCommand command) {
+    const std::vector<std::string>& words = sorted.positional;
+    if (sorted.installDirectory) {
+        return failure("launch takes no --install-dir: runPlugin reads the install directory from the registry");
+    }
+    if (words.size() < 2) {
+        return failure("launch needs a plugin number");
+    }
+    if (words.size() > 4) {
+        return failure("launch takes at most a plugin number, a selector and a parameter");
+    }
+    command.pluginNumber = intArgument(words[1]);
+    if (!command.pluginNumber) {
+        return failure("plugin number '" + words[1] + "' is not a whole number in the int range");
+    }
+    if (words.size() > 2) {
+        const std::optional<int> selector = selectorArgument(words[2]);
+        if (!selector) {
+            return failure("selector '" + words[2] +
+                           "' is neither any, in-process, out-of-process, forced-in-process nor a whole number");
+        }
+        command.selector = *selector;
+    }
+    if (words.size() > 3) {
+        const std::optional<int> parameter = intArgument(words[3]);
+        if (!parameter) {
+            return failure("parameter '" + words[3] + "' is not a whole number in the int range");
+        }
+        command.parameter = *parameter;
+    }
+    return ParsedCommandLine{command, {}};
+}
+
+ParsedCommandLine parseExplain(const SortedArguments& sorted, HostCommand command) {
+    const std::vector<std::string>& words = sorted.positional;
+    if (words.size() > 3) {
+        return failure("explain takes at most a plugin number and a selector");
+    }
+    command.installDirectory = sorted.installDirectory;
+    if (command.installDirectory && command.installDirectory->empty()) {
+        return failure("--install-dir needs a directory");
+    }
+    if (words.size() > 1) {
+        command.pluginNumber = intArgument(words[1]);
+        if (!command.pluginNumber) {
+            return failure("plugin number '" + words[1] + "' is not a whole number in the int range");
+        }
+    }
+    if (words.size() > 2) {
+        const std::optional<int> selector = selectorArgument(words[2]);
+        if (!selector) {
+            return failure("selector '" + words[2] +
+                           "' is neither any, in-process, out-of-process, forced-in-process nor a whole number");
+        }
+        command.selector = *selector;
+    }
+    return ParsedCommandLine{command, {}};
+}
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+    const SortedArguments sorted = sortArguments(arguments);
+    if (!sorted.error.empty()) {
+        return failure(sorted.error);
+    }
+    HostCommand command;
+    if (sorted.encoding) {
+        command.outputCodePage = codePageArgument(*sorted.encoding);
+        if (!command.outputCodePage) {
+            return failure("encoding '" + *sorted.encoding + "' is neither utf-8, gbk nor a code page number");
+        }
+    }
+    if (sorted.help || (sorted.positional.size() == 1 && sorted.positional[0] == "help")) {
+        command.action = HostAction::help;
+        return ParsedCommandLine{command, {}};
+    }
+    if (sorted.positional.empty()) {
+        return failure("no command given");
+    }
+    const std::string& action = sorted.positional[0];
+    if (action == "launch") {
+        command.action = HostAction::launch;
+        return parseLaunch(sorted, command);
+    }
+    if (action == "explain") {
+        command.action = HostAction::explain;
+        return parseExplain(sorted, command);
+    }
+    return failure("unknown command '" + action + "'");
+}
+
+std::string usageText(const std::string& program) {
+    return "Usage:\n"
+           "  " + program + " launch NUMBER [SELECTOR [PARAMETER]]\n"
+           "      Calls runPlugin(NUMBER, SELECTOR, PARAMETER) of VexaPluginLauncher.dll as a host does,\n"
+           "      then prints the result and the log lines the call wrote. The install directory\n"
+           "      comes from the registry (HKEY_LOCAL_MACHINE\\Software\\VexaSetupPath).\n"
+           "      SELECTOR defaults to any, PARAMETER to 0 (no parameter).\n"
+           "  " + program + " explain [NUMBER [SELECTOR]] [--install-dir DIR]\n"
+           "      Launches nothing. Reads the register PluginsRegisterList.xml of the install\n"
+           "      directory (the registry's, or DIR), lists its entries, and for NUMBER and\n"
+           "      SELECTOR tells which entry and run mode runPlugin would choose, and why.\n"
+           "  " + program + " --help\n"
+           "\n"
+           "SELECTOR is one of\n"
+           "  any                 0     the entry's first run mode (the default)\n"
+           "  in-process          1     only RunMode InProcess\n"
+           "  out-of-process      2     only RunMode OutProcess\n"
+           "  forced-in-process   5176  in-process whatever the run modes say\n"
+           "or any other whole number (which accepts no run mode).\n"
+           "\n"
+           "Options:\n"
+           "  --encoding utf-8|gbk|CODEPAGE\n"
+           "      The encoding of the output when it goes to a file or pipe; by default the\n"
+           "      console's, or UTF-8 when there is no console. A console gets Unicode.\n"
+           "\n"
+           "The log lines are read from the file named by VEXA_LOG_FILE, which the log library\n"
+           "appends to; when it is unset, a temporary file is used for the call.\n"
+           "\n"
+           "Exit status: 0 the plugin started (explain: it would start, or the register is\n"
+           "valid), 1 it did not (or would not), 2 the arguments are wrong, 3 the library\n"
+           "or the install directory cannot be found.\n";
+}
+
+}  // namespace vexa::host

@@ -1,0 +1,39 @@
+// Portable standard C++: this file includes no Windows header.
+//
+// What the host program is asked to do, read from its arguments.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vexa::host {
+
+enum class HostAction { help, launch, explain };
+
+struct HostCommand {
+    HostAction action = HostAction::help;
+    // Launch: always set. Explain: set when a plugin is to be explained.
+    std::optional<int> pluginNumber;
+    int selector = 0;
+    int parameter = 0;
+    // Explain only: the install directory to read instead of the registry's.
+    std::optional<std::string> installDirectory;
+    // The code page of the output when it goes to a file or pipe rather
+    // than a console; unset means the console's, or UTF-8 without a console.
+    std::optional<unsigned int> outputCodePage;
+};
+
+// Either a command or the reason the arguments make none.
+struct ParsedCommandLine {
+    std::optional<HostCommand> command;
+    std::string error;
+};
+
+// `arguments` without the program name.
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// The --help text; `program` is the name the program was started under.
+std::string usageText(const std::string& program);
+
+}  // namespace vexa::host

@@ -1,0 +1,35 @@
+#include "host/exit_status.h"
+#include "host/host_commands.h"
+#include "host/register_explanation.h"
+#include "launcher/install_directory.h"
+
+#include <string>
+
+namespace vexa::host {
+
+int runExplainCommand(const HostCommand& command, const ConsoleOutput& out, const ConsoleOutput& err) {
+    std::string installDirectory;
+    if (command.installDirectory) {
+        installDirectory = *command.installDirectory;
+    } else {
+        InstallDirectory fromRegistry;
+        if (!readInstallDirectory(fromRegistry)) {
+            err.write("VexaHost: the install directory is not set: HKEY_LOCAL_MACHINE\\Software\\VexaSetupPath has "
+                      "no default value of at most 259 characters (name one with --install-dir)\n");
+            return exit_status::setupError;
+        }
+        installDirectory = fromRegistry.data();
+        out.write("From HKEY_LOCAL_MACHINE\\Software\\VexaSetupPath:\n");
+    }
+
+    const RegisterReading reading = readRegister(installDirectory);
+    out.write(describeRegister(reading));
+    if (!command.pluginNumber) {
+        return reading.valid ? exit_status::started : exit_status::notStarted;
+    }
+    const LaunchChoice choice = chooseLaunch(reading, *command.pluginNumber, command.selector);
+    out.write("\n" + describeChoice(reading, *command.pluginNumber, command.selector, choice));
+    return choice.accepted ? exit_status::started : exit_status::notStarted;
+}
+
+}  // namespace vexa::host

@@ -1,0 +1,81 @@
+#include "host/exit_status.h"
+#include "host/host_commands.h"
+#include "host/log_capture.h"
+#include "host/selector_names.h"
+#include "launcher/install_directory.h"
+#include "launcher/module_export.h"
+#include "launcher/unique_handle.h"
+
+#include <string>
+
+namespace vexa::host {
+
+namespace {
+
+// The library is loaded at run time, as hosts load it, and found by the
+// standard search: beside this program first.
+constexpr const char* launcherLibraryName = "VexaPluginLauncher.dll";
+constexpr const char* runPluginExportName = "runPlugin";
+using RunPluginFunction = bool(__cdecl*)(int pluginNumber, int selector, int parameter);
+
+constexpr UINT logCodePage = 936;  // the launcher's log texts are GBK
+
+const char* const installDirectoryValue = "HKEY_LOCAL_MACHINE\\Software\\VexaSetupPath";
+
+bool reportInstallDirectory(const ConsoleOutput& out) {
+    InstallDirectory directory;
+    if (!readInstallDirectory(directory)) {
+        out.write(std::string("Install directory: not set (") + installDirectoryValue +
+                  " has no default value of at most 259 characters)\n");
+        return false;
+    }
+    out.write(std::string("Install directory: ") + directory.data() + "\n");
+    return true;
+}
+
+void reportLogLines(const LogCapture& capture, const ConsoleOutput& out) {
+    const std::vector<std::string> lines = capture.newLines();
+    const std::string where = capture.isTemporary() ? std::string() : " (" + capture.path() + ")";
+    if (lines.empty()) {
+        out.write("The call wrote no log line" + where + ".\n");
+        return;
+    }
+    out.write("Log lines of the call" + where + ":\n");
+    for (const std::string& line : lines) {
+        out.write("  ");
+        out.write(line + "\n", logCodePage);
+    }
+}
+
+}  // namespace
+
+int runLaunchCommand(const HostCommand& command, const ConsoleOutput& out, const ConsoleOutput& err) {
+    const bool installDirectoryKnown = reportInstallDirectory(out);
+    const LogCapture capture;
+    const LoadedModule library(LoadLibraryA(launcherLibraryName));
+    if (!library) {
+        err.write(std::string("VexaHost: cannot load ") + launcherLibraryName + " (error " +
+                  std::to_string(GetLastError()) +
+                  "); it belongs beside VexaHost.exe, with VexaLog.dll and VexaLock.dll\n");
+        return exit_status::setupError;
+    }
+    const auto runPlugin = moduleFunction<RunPluginFunction>(library.get(), runPluginExportName);
+    if (runPlugin == nullptr) {
+        err.write(std::string("VexaHost: ") + launcherLibraryName + " exports no " + runPluginExportName + "\n");
+        return exit_status::setupError;
+    }
+
+    const int pluginNumber = *command.pluginNumber;
+    const bool started = runPlugin(pluginNumber, command.selector, command.parameter);
+
+    out.write("runPlugin(" + std::to_string(pluginNumber) + ", " + describeSelector(command.selector) + ", " +
+              std::to_string(command.parameter) + ") returned " +
+              (started ? "true: the plugin started\n" : "false: the plugin did not start\n"));
+    reportLogLines(capture, out);
+    if (!started && !installDirectoryKnown) {
+        out.write("Without the install directory runPlugin fails before writing any log line.\n");
+    }
+    return started ? exit_status::started : exit_status::notStarted;
+}
+
+}  // namespace vexa::host

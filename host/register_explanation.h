@@ -1,0 +1,90 @@
+// Portable standard C++: this file includes no Windows header.
+//
+// What the register lookup makes of an install directory's register, told
+// for a person: the entries as the lookup sees them, and for one plugin
+// number and selector which entry and run mode it picks and why it passes
+// the others over. The final answer is always the lookup's own; the reasons
+// are worked out alongside it, and a disagreement is reported, never hidden.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vexa::host {
+
+// 1-based, in bytes: the column counts bytes from the start of the line.
+struct TextPosition {
+    int line = 1;
+    int column = 1;
+};
+
+struct RunModeChild {
+    std::string text;
+    TextPosition position;
+    // Stands before the entry's first FullPath, where the lookup never looks.
+    bool beforeModulePath = false;
+};
+
+struct RegisterEntry {
+    TextPosition position;
+    std::optional<std::string> numberText;
+    // The atoi value of the first Num; none without Num or beyond the int range.
+    std::optional<int> number;
+    std::optional<std::string> modulePathText;
+    // Resolved against the install directory; empty without FullPath.
+    std::string modulePath;
+    std::vector<RunModeChild> runModes;
+};
+
+// The register as the lookup reads it.
+struct RegisterReading {
+    std::string installDirectory;
+    std::string registerPath;
+    bool opened = false;
+    std::string openError;
+    std::uint64_t fileSize = 0;
+    // The bytes the lookup parses: at most the first 6999, up to a NUL.
+    std::string text;
+    bool cut = false;
+    std::optional<std::size_t> nulOffset;
+    bool valid = false;
+    // Whether the whole file, uncut, would be valid; known only for a cut
+    // register that is invalid.
+    std::optional<bool> wholeFileValid;
+    // The reader's message, each offset in it followed by its line and column.
+    std::string errorText;
+    // Of an invalid register: its top-level elements, when there are several.
+    std::vector<std::pair<std::string, TextPosition>> topLevelElements;
+    std::string rootName;
+    TextPosition rootPosition;
+    std::vector<RegisterEntry> entries;
+    // Elements named Plugin that are not children of the root.
+    std::vector<TextPosition> strayPluginElements;
+};
+
+RegisterReading readRegister(const std::string& installDirectory);
+
+// Which entry and run mode the lookup takes for one plugin number and selector.
+struct LaunchChoice {
+    bool accepted = false;
+    bool inProcess = false;
+    std::string modulePath;
+    // 1-based entry number of the entry that decided; 0 when none did.
+    std::size_t entry = 0;
+    // Why, step by step, in the lookup's order.
+    std::vector<std::string> reasons;
+    // Empty when the lookup's own answer agrees with the reasons.
+    std::string disagreement;
+};
+
+LaunchChoice chooseLaunch(const RegisterReading& reading, int pluginNumber, int selector);
+
+// Texts for the host to print, narrow text in the register's own bytes.
+std::string describeRegister(const RegisterReading& reading);
+std::string describeChoice(const RegisterReading& reading, int pluginNumber, int selector,
+                           const LaunchChoice& choice);
+
+}  // namespace vexa::host

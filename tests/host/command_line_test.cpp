@@ -1,0 +1,108 @@
+// The host program's arguments: what each command line asks for, and the
+// message for each that asks for nothing sensible.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "host/command_line.h"
+#include "launcher/run_selector.h"
+
+namespace vexa::host {
+namespace {
+
+struct AcceptedCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    HostAction action;
+    std::optional<int> pluginNumber;
+    int selector;
+    int parameter;
+    std::optional<std::string> installDirectory;
+    std::optional<unsigned int> outputCodePage;
+};
+
+TEST(HostCommandLine, AcceptsEachCommandWithItsDefaults) {
+    const std::vector<AcceptedCase> cases = {
+        {"help", {"--help"}, HostAction::help, {}, 0, 0, {}, {}},
+        {"help word", {"help"}, HostAction::help, {}, 0, 0, {}, {}},
+        {"help wins over a command", {"launch", "1", "-h"}, HostAction::help, {}, 0, 0, {}, {}},
+        {"launch defaults", {"launch", "7"}, HostAction::launch, 7, run_selector::anyMode, 0, {}, {}},
+        {"launch by names", {"launch", "3", "out-of-process", "42"}, HostAction::launch, 3,
+         run_selector::outProcessOnly, 42, {}, {}},
+        {"in-process", {"launch", "1", "in-process"}, HostAction::launch, 1, run_selector::inProcessOnly, 0, {}, {}},
+        {"forced", {"launch", "1", "forced-in-process"}, HostAction::launch, 1, run_selector::forceInProcess, 0, {},
+         {}},
+        {"selector as a number", {"launch", "-5", "7", "-1"}, HostAction::launch, -5, 7, -1, {}, {}},
+        {"int range ends", {"launch", "-2147483648", "2147483647", "+12"}, HostAction::launch, INT_MIN, INT_MAX, 12,
+         {}, {}},
+        {"explain the register", {"explain"}, HostAction::explain, {}, 0, 0, {}, {}},
+        {"explain a plugin", {"explain", "2", "in-process", "--install-dir", "C:\\Suite"}, HostAction::explain, 2,
+         run_selector::inProcessOnly, 0, std::string("C:\\Suite"), {}},
+        {"option with equals, first", {"--install-dir=C:\\A B", "explain", "4"}, HostAction::explain, 4, 0, 0,
+         std::string("C:\\A B"), {}},
+        {"utf-8", {"launch", "1", "--encoding", "utf-8"}, HostAction::launch, 1, 0, 0, {}, 65001u},
+        {"gbk", {"explain", "--encoding=gbk"}, HostAction::explain, {}, 0, 0, {}, 936u},
+        {"code page number", {"explain", "--encoding", "850"}, HostAction::explain, {}, 0, 0, {}, 850u},
+    };
+    for (const AcceptedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ParsedCommandLine parsed = parseCommandLine(c.arguments);
+        ASSERT_TRUE(parsed.command.has_value()) << parsed.error;
+        EXPECT_EQ(parsed.error, "");
+        EXPECT_EQ(parsed.command->action, c.action);
+        EXPECT_EQ(parsed.command->pluginNumber, c.pluginNumber);
+        EXPECT_EQ(parsed.command->selector, c.selector);
+        EXPECT_EQ(parsed.command->parameter, c.parameter);
+        EXPECT_EQ(parsed.command->installDirectory, c.installDirectory);
+        EXPECT_EQ(parsed.command->outputCodePage, c.outputCodePage);
+    }
+}
+
+struct RefusedCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* error;
+};
+
+TEST(HostCommandLine, RefusesWhatNamesNoCommandWithAReason) {
+    const std::vector<RefusedCase> cases = {
+        {"nothing", {}, "no command given"},
+        {"unknown command", {"start", "1"}, "unknown command 'start'"},
+        {"unknown option", {"launch", "1", "--fast"}, "unknown option '--fast'"},
+        {"no number", {"launch"}, "launch needs a plugin number"},
+        {"number with letters", {"launch", "12abc"}, "plugin number '12abc' is not a whole number in the int range"},
+        {"number beyond int", {"launch", "2147483648"}, "plugin number '2147483648' is not a whole number"},
+        {"sign alone", {"launch", "-"}, "plugin number '-' is not a whole number"},
+        {"selector name in another case", {"launch", "1", "InProcess"},
+         "selector 'InProcess' is neither any, in-process, out-of-process, forced-in-process nor a whole number"},
+        {"bad parameter", {"launch", "1", "any", "x"}, "parameter 'x' is not a whole number in the int range"},
+        {"too many for launch", {"launch", "1", "any", "0", "9"}, "launch takes at most"},
+        {"too many for explain", {"explain", "1", "any", "0"}, "explain takes at most"},
+        {"launch reads the registry", {"launch", "1", "--install-dir", "C:\\x"}, "launch takes no --install-dir"},
+        {"option without its value", {"explain", "--install-dir"}, "option '--install-dir' needs a value"},
+        {"empty directory", {"explain", "--install-dir="}, "--install-dir needs a directory"},
+        {"unknown encoding", {"launch", "1", "--encoding", "latin"}, "encoding 'latin' is neither utf-8, gbk nor"},
+        {"code page zero", {"launch", "1", "--encoding=0"}, "encoding '0'"},
+    };
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ParsedCommandLine parsed = parseCommandLine(c.arguments);
+        EXPECT_FALSE(parsed.command.has_value());
+        EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+    }
+}
+
+TEST(HostCommandLine, UsageNamesEveryCommandSelectorAndOption) {
+    const std::string usage = usageText("VexaHost");
+    for (const char* word : {"VexaHost launch NUMBER [SELECTOR [PARAMETER]]",
+                             "VexaHost explain [NUMBER [SELECTOR]] [--install-dir DIR]", "VexaHost --help", "any",
+                             "in-process", "out-of-process", "forced-in-process", "5176", "--encoding",
+                             "VEXA_LOG_FILE", "Exit status"}) {
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
+    }
+}
+
+}  // namespace
+}  // namespace vexa::host
