@@ -1,0 +1,360 @@
+// VexaHost.exe as its users run it: a program started with arguments, judged
+// by its exit status and what it prints. The launches go through the sample
+// install, named in the machine's registry of the test prefix as a real
+// install would be.
+#include "host/exit_status.h"
+#include "launcher/install_directory.h"
+#include "launcher/unique_handle.h"
+#include "stand-ins/log-library/log_file_variable.h"
+#include "tests/launcher/launcher_test_support.h"
+#include "tests/launcher/test_runtime_control.h"
+#include "tests/support/log_file.h"
+#include "tests/support/temporary_folder.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vexa::test {
+namespace {
+
+namespace exit_status = host::exit_status;
+using log_stand_in::logFileVariable;
+
+struct HostRun {
+    bool finished = false;
+    DWORD exitCode = 0;
+    DWORD processId = 0;
+    // Without the CR of CR LF line ends.
+    std::string out;
+    std::string err;
+};
+
+std::string withoutCarriageReturns(std::string text) {
+    std::string::size_type at = 0;
+    while ((at = text.find('\r', at)) != std::string::npos) {
+        text.erase(at, 1);
+    }
+    return text;
+}
+
+std::string fullPath(const std::string& path) {
+    char full[MAX_PATH] = {};
+    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    return length == 0 || length >= MAX_PATH ? std::string() : std::string(full, length);
+}
+
+// The sample install as the build lays it out, beside the bin folder.
+std::string sampleInstall() { return fullPath(binFolder() + "\\..\\sample-install"); }
+
+UniqueHandle inheritableFile(const std::string& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    return UniqueHandle(CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// The machine's install directory value, set for one test and put back as
+// it was afterwards.
+class MachineInstallDirectory {
+public:
+    MachineInstallDirectory() {
+        InstallDirectory previous;
+        if (readInstallDirectory(previous)) {
+            previous_ = std::string(previous.data());
+        }
+    }
+    ~MachineInstallDirectory() {
+        if (previous_) {
+            set(*previous_);
+        } else {
+            remove();
+        }
+    }
+    MachineInstallDirectory(const MachineInstallDirectory&) = delete;
+    MachineInstallDirectory& operator=(const MachineInstallDirectory&) = delete;
+
+    static bool set(const std::string& directory) {
+        RegistryKey key;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, installDirectoryKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                            key.receive(), nullptr) != ERROR_SUCCESS) {
+            return false;
+        }
+        return RegSetValueExA(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(directory.c_str()),
+                              static_cast<DWORD>(directory.size() + 1)) == ERROR_SUCCESS;
+    }
+    static void remove() { RegDeleteKeyA(HKEY_LOCAL_MACHINE, installDirectoryKey); }
+
+private:
+    std::optional<std::string> previous_;
+};
+
+class HostProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(scratch_.create("vexa_host_")); }
+
+    // Runs VexaHost.exe with `arguments`, its output in files of the scratch
+    // directory; a run that outlasts the bound is ended and fails the test.
+    HostRun runHost(const std::string& arguments) const {
+        HostRun run;
+        const std::string outPath = scratch_.path() + "\\out.txt";
+        const std::string errPath = scratch_.path() + "\\err.txt";
+        {
+            const UniqueHandle input = inheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
+            const UniqueHandle out = inheritableFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
+            const UniqueHandle err = inheritableFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
+            EXPECT_TRUE(out && err) << "cannot create the output files";
+            const std::string program = binPath("VexaHost.exe");
+            std::string commandLine = "\"" + program + "\" " + arguments;
+            STARTUPINFOA startup{};
+            startup.cb = sizeof startup;
+            startup.dwFlags = STARTF_USESTDHANDLES;
+            startup.hStdInput = input.get();
+            startup.hStdOutput = out.get();
+            startup.hStdError = err.get();
+            PROCESS_INFORMATION started{};
+            if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                &startup, &started)) {
+                ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
+                return run;
+            }
+            const UniqueHandle process(started.hProcess);
+            CloseHandle(started.hThread);
+            run.processId = started.dwProcessId;
+            if (WaitForSingleObject(process.get(), testWaitBoundMs) != WAIT_OBJECT_0) {
+                TerminateProcess(process.get(), 99);
+                WaitForSingleObject(process.get(), testWaitBoundMs);
+                ADD_FAILURE() << "VexaHost " << arguments << " did not end within the bound";
+                return run;
+            }
+            GetExitCodeProcess(process.get(), &run.exitCode);
+            run.finished = true;
+        }
+        run.out = withoutCarriageReturns(readFileBytes(outPath));
+        run.err = withoutCarriageReturns(readFileBytes(errPath));
+        return run;
+    }
+
+    ScratchDirectory scratch_;
+};
+
+::testing::AssertionResult contains(const std::string& text, const std::string& part) {
+    if (text.find(part) != std::string::npos) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "missing: " << part << "\nin:\n" << text;
+}
+
+// ---------------------------------------------------------------------------
+// Arguments and exit status
+
+struct UsageCase {
+    const char* arguments;
+    DWORD exitCode;
+    const char* out;  // a part of the standard output, or null for none at all
+    const char* err;  // likewise for the standard error
+};
+
+TEST_F(HostProgramTest, ArgumentsGiveUsageOrAClearErrorAndTheirExitStatus) {
+    const std::vector<UsageCase> cases = {
+        {"--help", exit_status::started, "Usage:\n  VexaHost launch NUMBER [SELECTOR [PARAMETER]]\n", nullptr},
+        {"", exit_status::usageError, nullptr, "VexaHost: no command given\nTry 'VexaHost --help'.\n"},
+        {"launch", exit_status::usageError, nullptr, "VexaHost: launch needs a plugin number\n"},
+        {"launch 1 sideways", exit_status::usageError, nullptr, "VexaHost: selector 'sideways' is neither any"},
+        {"launch 1 any 99999999999", exit_status::usageError, nullptr, "parameter '99999999999' is not a whole"},
+        {"explain --install-dir", exit_status::usageError, nullptr, "option '--install-dir' needs a value"},
+        {"explain --encoding 1", exit_status::usageError, nullptr, "VexaHost: code page 1 is not available here\n"},
+    };
+    for (const UsageCase& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const HostRun run = runHost(c.arguments);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        if (c.out != nullptr) {
+            EXPECT_TRUE(contains(run.out, c.out));
+        } else {
+            EXPECT_EQ(run.out, "");
+        }
+        if (c.err != nullptr) {
+            EXPECT_TRUE(contains(run.err, c.err));
+        } else {
+            EXPECT_EQ(run.err, "");
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Explaining a register named by --install-dir
+
+struct ExplainCase {
+    const char* name;
+    std::string registerText;  // none: no register file at all
+    std::string query;
+    DWORD exitCode;
+    std::vector<std::string> parts;
+};
+
+TEST_F(HostProgramTest, ExplainTellsWhatTheLookupMakesOfARegister) {
+    std::string longRegister = "<List>\n";
+    for (int number = 1; number <= 200; ++number) {
+        longRegister += "  <Plugin><Num>" + std::to_string(number) +
+                        "</Num><FullPath>Plugins\\P.dll</FullPath><RunMode>InProcess</RunMode></Plugin>\n";
+    }
+    longRegister += "</List>\n";
+    const std::vector<ExplainCase> cases = {
+        {"valid", registerDocument({{1, "C:\\Tools\\A.dll", {"InProcess"}}, {2, "B.dll", {"OutProcess"}}}), "2 any",
+         exit_status::started,
+         {"2 entries, the Plugin children of the root in document order:\n",
+          "Plugin 2, selector any (0): starts out of process\n"}},
+        {"valid, no plugin asked", registerDocument({{1, "A.dll", {"InProcess"}}}), "", exit_status::started,
+         {"1 entry, the Plugin children"}},
+        {"valid, not started", registerDocument({{1, "A.dll", {"InProcess"}}}), "1 out-of-process",
+         exit_status::notStarted,
+         {"Plugin 1, selector out-of-process (2): not started\n",
+          "is passed over: selector out-of-process (2) accepts only OutProcess"}},
+        {"invalid", "<List>\n  <Plugin>\n</List>\n", "1", exit_status::notStarted,
+         {"It is not a valid document: End tag 'List' at offset 19 (line 3, column 2) does not match start tag "
+          "'Plugin' at offset 9 (line 2, column 3).\n",
+          "Plugin 1, selector any (0): not started\n  - the register is not a valid document\n"}},
+        {"cut", longRegister, "1", exit_status::notStarted,
+         {"It is longer than 6999 bytes: the lookup reads only the first 6999",
+          "The whole file would be valid: the cut after byte 6999 leaves elements open"}},
+        {"missing", "", "", exit_status::notStarted, {"PluginsRegisterList.xml cannot be opened ("}},
+    };
+    for (const ExplainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory install;
+        ASSERT_TRUE(install.create("vexa_host_install_"));
+        if (!c.registerText.empty()) {
+            ASSERT_TRUE(install.writeFile("PluginsRegisterList.xml", c.registerText));
+        }
+        const HostRun run = runHost("explain " + c.query + " --install-dir \"" + install.path() + "\"");
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        EXPECT_TRUE(contains(run.out, "Install directory: " + install.path() + "\n"));
+        for (const std::string& part : c.parts) {
+            EXPECT_TRUE(contains(run.out, part));
+        }
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The sample install, named in the machine's registry
+
+class SampleInstallTest : public HostProgramTest {
+protected:
+    void SetUp() override {
+        HostProgramTest::SetUp();
+        ASSERT_FALSE(sampleInstall().empty());
+        ASSERT_TRUE(MachineInstallDirectory::set(sampleInstall()));
+    }
+
+    MachineInstallDirectory machineValue_;
+};
+
+std::string pluginGreeting(DWORD processId, const std::string& parameter) {
+    return "GreetingPlugin: hello from process " + std::to_string(processId) + ", " + parameter;
+}
+
+std::string logLinePrefix(DWORD processId) { return "pid " + std::to_string(processId) + " tid "; }
+
+TEST_F(SampleInstallTest, LaunchesInProcessAndShowsTheCallsLogLines) {
+    const HostRun run = runHost("launch 1 in-process 42 --encoding utf-8");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, exit_status::started) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "Install directory: " + sampleInstall() + "\n"));
+    EXPECT_TRUE(contains(run.out, "runPlugin(1, in-process (1), 42) returned true: the plugin started\n"));
+    EXPECT_TRUE(contains(run.out, "Log lines of the call:\n"));
+    EXPECT_TRUE(contains(run.out, logLinePrefix(run.processId)));
+    EXPECT_TRUE(contains(run.out, " MESSAGE 2048/7 " + pluginGreeting(run.processId, "parameter 42") + "\n"));
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(SampleInstallTest, LaunchesOutOfProcessWhereTheRuntimeRunsThePlugin) {
+    const HostRun run = runHost("launch 2 out-of-process --encoding utf-8");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, exit_status::started) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "runPlugin(2, out-of-process (2), 0) returned true: the plugin started\n"));
+    // The runtime's lines come from another process, and the plugin runs there without a parameter.
+    EXPECT_TRUE(contains(run.out, "VexaRunTime: plugin 2 started, sending 1\n"));
+    EXPECT_TRUE(contains(run.out, ", no parameter\n"));
+    EXPECT_FALSE(contains(run.out, pluginGreeting(run.processId, "")));
+    // The launcher's own lines are GBK; this one reaches the output as UTF-8.
+    EXPECT_TRUE(contains(run.out, logLinePrefix(run.processId)));
+    EXPECT_TRUE(contains(run.out, " MESSAGE 2048/7 \xe5\x8f\x91\xe9\x80\x81runPlugin\xe7\x9a\x84\xe8\xbf\x94\xe5\x9b\x9e"
+                                  "\xe5\x80\xbc\xef\xbc\x9a" "1\n"));
+}
+
+TEST_F(SampleInstallTest, AFailedLaunchExitsNonZeroWithTheLibrarysLineInTheChosenEncoding) {
+    // 解析配置文件失败-loadOutProc
+    const std::string registerFailed = "\xe8\xa7\xa3\xe6\x9e\x90\xe9\x85\x8d\xe7\xbd\xae\xe6\x96\x87\xe4\xbb\xb6\xe5\xa4"
+                                       "\xb1\xe8\xb4\xa5-loadOutProc";
+    for (const char* encoding : {"utf-8", "gbk"}) {
+        SCOPED_TRACE(encoding);
+        const HostRun run = runHost(std::string("launch 1 out-of-process --encoding ") + encoding);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, exit_status::notStarted);
+        EXPECT_TRUE(contains(run.out, "runPlugin(1, out-of-process (2), 0) returned false: the plugin did not start\n"));
+        const std::string expected = std::string(encoding) == "gbk" ? toGbk(registerFailed) : registerFailed;
+        ASSERT_FALSE(expected.empty());
+        EXPECT_TRUE(contains(run.out, " ERROR 2048/7 " + expected + "\n"));
+    }
+}
+
+TEST_F(SampleInstallTest, ExplainReadsTheRegistrysInstallDirectory) {
+    const HostRun run = runHost("explain 3 in-process");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, exit_status::started) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "From HKEY_LOCAL_MACHINE\\Software\\VexaSetupPath:\nInstall directory: " +
+                                      sampleInstall() + "\n"));
+    EXPECT_TRUE(contains(run.out, "3 entries"));
+    EXPECT_TRUE(contains(run.out, "Plugin 3, selector in-process (1): starts in-process\n"));
+}
+
+TEST_F(SampleInstallTest, AGivenLogFileKeepsItsLinesAndShowsOnlyTheCallsOwn) {
+    const std::string logPath = scratch_.path() + "\\given.log";
+    ASSERT_TRUE(scratch_.writeFile("given.log", "an earlier line\r\n"));
+    SetEnvironmentVariableA(logFileVariable, logPath.c_str());
+    const HostRun run = runHost("launch 1 any 7 --encoding utf-8");
+    SetEnvironmentVariableA(logFileVariable, nullptr);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, exit_status::started);
+    EXPECT_TRUE(contains(run.out, "Log lines of the call (" + logPath + "):\n"));
+    EXPECT_FALSE(contains(run.out, "an earlier line"));
+    const std::string kept = readFileBytes(logPath);
+    EXPECT_EQ(kept.rfind("an earlier line\r\n", 0), 0u);
+    EXPECT_TRUE(contains(kept, pluginGreeting(run.processId, "parameter 7")));
+}
+
+TEST_F(SampleInstallTest, TheHostsOwnLogFileGoesWithIt) {
+    const HostRun run = runHost("launch 1 --encoding utf-8");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, exit_status::started);
+    const std::string ownLog = temporaryFolder() + "VexaHost-" + std::to_string(run.processId) + ".log";
+    EXPECT_EQ(GetFileAttributesA(ownLog.c_str()), INVALID_FILE_ATTRIBUTES) << ownLog;
+}
+
+TEST_F(HostProgramTest, WithoutAnInstallDirectoryLaunchFailsSilentlyAndExplainAsksForOne) {
+    MachineInstallDirectory machineValue;
+    MachineInstallDirectory::remove();
+
+    const HostRun launch = runHost("launch 1 --encoding utf-8");
+    ASSERT_TRUE(launch.finished);
+    EXPECT_EQ(launch.exitCode, exit_status::notStarted);
+    EXPECT_TRUE(contains(launch.out, "Install directory: not set (HKEY_LOCAL_MACHINE\\Software\\VexaSetupPath"));
+    EXPECT_TRUE(contains(launch.out, "The call wrote no log line.\n"));
+    EXPECT_TRUE(contains(launch.out, "Without the install directory runPlugin fails before writing any log line.\n"));
+
+    const HostRun explain = runHost("explain 1");
+    ASSERT_TRUE(explain.finished);
+    EXPECT_EQ(explain.exitCode, exit_status::setupError);
+    EXPECT_TRUE(contains(explain.err, "VexaHost: the install directory is not set"));
+    EXPECT_TRUE(contains(explain.err, "(name one with --install-dir)"));
+}
+
+}  // namespace
+}  // namespace vexa::test
