@@ -48,8 +48,11 @@ struct RegisterReading {
     std::uint64_t fileSize = 0;
     // The bytes the lookup parses: at most the first 6999, up to a NUL.
     std::string text;
+    // Where the text ends, just after its last byte.
+    TextPosition textEnd;
     bool cut = false;
     std::optional<std::size_t> nulOffset;
+    TextPosition nulPosition;
     bool valid = false;
     // Whether the whole file, uncut, would be valid; known only for a cut
     // register that is invalid.

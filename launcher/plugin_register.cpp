@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 
+#include "register_format.h"
 #include "run_selector.h"
 #include "xml/xml_document.h"
 
@@ -17,14 +18,7 @@ namespace vexa {
 
 namespace {
 
-constexpr const char* entryElement = "Plugin";
-constexpr const char* numberElement = "Num";
-constexpr const char* modulePathElement = "FullPath";
-constexpr const char* runModeElement = "RunMode";
-constexpr const char* inProcessMode = "InProcess";
-constexpr const char* outProcessMode = "OutProcess";
-// A module path holding this is absolute; any other is relative to the install directory.
-constexpr const char* drivePathMark = ":\\";
+using namespace register_format;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -63,30 +57,6 @@ bool convertLikeAtoi(const std::string& text, int& value) {
     }
     value = static_cast<int>(converted);
     return true;
-}
-
-// The in-process flag that a `RunMode` text stands for; none for any other text.
-std::optional<bool> runsInProcess(const std::string& mode) {
-    if (mode == inProcessMode) {
-        return true;
-    }
-    if (mode == outProcessMode) {
-        return false;
-    }
-    return std::nullopt;
-}
-
-bool selectorAccepts(int selector, bool inProcess) {
-    switch (selector) {
-    case run_selector::anyMode:
-        return true;
-    case run_selector::inProcessOnly:
-        return inProcess;
-    case run_selector::outProcessOnly:
-        return !inProcess;
-    default:
-        return false;
-    }
 }
 
 // Moves the document's current element to the entry numbered `pluginNumber`.

@@ -27,7 +27,7 @@ using log_stand_in::logFileVariable;
 
 struct HostRun {
     bool finished = false;
-    DWORD exitCode = 0;
+    int exitCode = 0;
     DWORD processId = 0;
     // Without the CR of CR LF line ends.
     std::string out;
@@ -130,7 +130,9 @@ protected:
                 ADD_FAILURE() << "VexaHost " << arguments << " did not end within the bound";
                 return run;
             }
-            GetExitCodeProcess(process.get(), &run.exitCode);
+            DWORD exitCode = 0;
+            GetExitCodeProcess(process.get(), &exitCode);
+            run.exitCode = static_cast<int>(exitCode);
             run.finished = true;
         }
         run.out = withoutCarriageReturns(readFileBytes(outPath));
@@ -153,7 +155,7 @@ protected:
 
 struct UsageCase {
     const char* arguments;
-    DWORD exitCode;
+    int exitCode;
     const char* out;  // a part of the standard output, or null for none at all
     const char* err;  // likewise for the standard error
 };
@@ -193,7 +195,7 @@ struct ExplainCase {
     const char* name;
     std::string registerText;  // none: no register file at all
     std::string query;
-    DWORD exitCode;
+    int exitCode;
     std::vector<std::string> parts;
 };
 

@@ -1,0 +1,135 @@
+// Portable standard C++: this file includes no Windows header.
+//
+// The texts the host prints for a register and for a choice.
+#include "host/register_explanation.h"
+#include "host/register_wording.h"
+#include "launcher/register_format.h"
+#include "host/selector_names.h"
+
+namespace vexa::host {
+
+namespace {
+
+using namespace detail;
+using namespace register_format;
+
+std::string describeTopLevelElements(const RegisterReading& reading) {
+    constexpr std::size_t shown = 5;
+    const auto& elements = reading.topLevelElements;
+    if (elements.empty()) {
+        return {};
+    }
+    std::string out = "Top-level elements:";
+    for (std::size_t index = 0; index < elements.size() && index < shown; ++index) {
+        out += (index == 0 ? " " : ", ") + elements[index].first + " (" + describePosition(elements[index].second) + ")";
+    }
+    if (elements.size() > shown) {
+        out += " and " + std::to_string(elements.size() - shown) + " more";
+    }
+    return out + "\n";
+}
+
+}  // namespace
+
+std::string describeRegister(const RegisterReading& reading) {
+    std::string out = "Install directory: " + reading.installDirectory + "\n";
+    if (!reading.opened) {
+        out += "Register: " + reading.registerPath + " cannot be opened (" + reading.openError +
+               "), so every lookup fails.\n";
+        return out;
+    }
+    out += "Register: " + reading.registerPath + ", " + std::to_string(reading.fileSize) + " bytes\n";
+    if (reading.cut) {
+        out += "It is longer than " + std::to_string(registerTextLimit) + " bytes: the lookup reads only the first " +
+               std::to_string(registerTextLimit) + ", up to " +
+               describePosition(reading.textEnd) + ", and never sees the rest.\n";
+    }
+    if (reading.nulOffset) {
+        out += "A NUL byte at offset " + std::to_string(*reading.nulOffset) + " (" +
+               describePosition(reading.nulPosition) + ") ends the text: the lookup sees nothing after it.\n";
+    }
+    if (!reading.valid) {
+        out += "It is not a valid document: " + reading.errorText + ".\n";
+        if (reading.wholeFileValid == true) {
+            out += "The whole file would be valid: the cut after byte " + std::to_string(registerTextLimit) +
+                   " leaves elements open, so every lookup fails whatever entries stand before it.\n";
+        } else {
+            out += describeTopLevelElements(reading);
+            out += "Every lookup fails.\n";
+        }
+        return out;
+    }
+    out += "Root element: " + reading.rootName + " (" + describePosition(reading.rootPosition) + ")";
+    if (reading.rootName == entryElement) {
+        out += "; a root named Plugin is not an entry itself, only its Plugin children are";
+    }
+    out += "\n";
+    if (reading.entries.empty()) {
+        out += "No entries: the root has no Plugin child, so every lookup fails.\n";
+    } else {
+        out += std::to_string(reading.entries.size()) + (reading.entries.size() == 1 ? " entry" : " entries") +
+               ", the Plugin children of the root in document order:\n";
+    }
+    for (std::size_t ordinal = 1; ordinal <= reading.entries.size(); ++ordinal) {
+        const RegisterEntry& entry = reading.entries[ordinal - 1];
+        out += "  " + describeEntryName(reading, ordinal) + "\n";
+        out += "    " + describeNumber(entry) + "\n";
+        for (std::size_t earlier = 1; earlier < ordinal; ++earlier) {
+            if (entry.number && reading.entries[earlier - 1].number == entry.number) {
+                out += "    the same Num as " + describeEntryName(reading, earlier) +
+                       ", which is the one used: this entry is never looked at\n";
+                break;
+            }
+        }
+        if (entry.modulePathText) {
+            out += "    FullPath " + quoted(*entry.modulePathText) + " -> module " + entry.modulePath + "\n";
+        } else {
+            out += "    FullPath: none, so a lookup that comes to this entry fails\n";
+        }
+        if (entry.runModes.empty()) {
+            out += "    RunMode: none\n";
+        }
+        for (const RunModeChild& mode : entry.runModes) {
+            out += "    " + describeRunMode(mode);
+            if (mode.beforeModulePath) {
+                out += ": stands before FullPath, never seen";
+            } else if (!runsInProcess(mode.text)) {
+                out += ": neither \"InProcess\" nor \"OutProcess\", always passed over";
+            }
+            out += "\n";
+        }
+    }
+    for (const TextPosition& stray : reading.strayPluginElements) {
+        out += "The Plugin element at " + describePosition(stray) + " is not a child of the root: not an entry.\n";
+    }
+    return out;
+}
+
+std::string describeChoice(const RegisterReading& reading, int pluginNumber, int selector,
+                           const LaunchChoice& choice) {
+    std::string out = "Plugin " + std::to_string(pluginNumber) + ", selector " + describeSelector(selector) + ": ";
+    if (!choice.accepted) {
+        out += "not started\n";
+    } else {
+        out += choice.inProcess ? "starts in-process\n" : "starts out of process\n";
+    }
+    for (const std::string& reason : choice.reasons) {
+        out += "  - " + reason + "\n";
+    }
+    if (!choice.disagreement.empty()) {
+        out += "  ! This explanation disagrees with the library: " + choice.disagreement + ".\n";
+    }
+    if (!choice.accepted) {
+        out += "runPlugin logs that the register lookup failed and returns false.\n";
+    } else if (choice.inProcess) {
+        out += "runPlugin loads " + choice.modulePath +
+               " into the calling process, calls its createPlugintInstance, then setParameter (unless the "
+               "parameter is 0), init and run.\n";
+    } else {
+        out += "runPlugin starts " + reading.installDirectory + "\\VexaRunTime.exe " + std::to_string(pluginNumber) +
+               " hidden and waits for its 4-byte result on \\\\.\\Pipe\\resultpipe.\n";
+    }
+    return out;
+}
+
+}  // namespace vexa::host

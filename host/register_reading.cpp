@@ -1,0 +1,225 @@
+// Portable standard C++: this file includes no Windows header.
+//
+// Reading the register as the lookup reads it, and noting where each part
+// of it stands.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "host/register_explanation.h"
+#include "host/register_wording.h"
+#include "launcher/register_format.h"
+#include "launcher/plugin_register.h"
+#include "xml/xml_document.h"
+
+namespace vexa::host {
+
+namespace {
+
+using namespace detail;
+using namespace register_format;
+
+// Only to tell whether the cut is what spoils a register; a file beyond this
+// is not parsed whole.
+constexpr std::size_t wholeFileParseLimit = 16u << 20;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Positions of a text, by the offsets of its line starts.
+class LineMap {
+public:
+    explicit LineMap(const std::string& text) {
+        lineStarts_.push_back(0);
+        for (std::size_t offset = 0; offset < text.size(); ++offset) {
+            if (text[offset] == '\n') {
+                lineStarts_.push_back(offset + 1);
+            }
+        }
+    }
+    TextPosition at(std::size_t offset) const {
+        const auto next = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
+        const std::size_t lineStart = *(next - 1);
+        return TextPosition{static_cast<int>(next - lineStarts_.begin()), static_cast<int>(offset - lineStart + 1)};
+    }
+
+private:
+    std::vector<std::size_t> lineStarts_;
+};
+
+// Every "offset N" of a reader message gets its line and column after it.
+std::string annotateOffsets(const std::string& message, const LineMap& lines) {
+    static const std::string marker = "offset ";
+    std::string annotated;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t found = message.find(marker, from);
+        if (found == std::string::npos) {
+            break;
+        }
+        std::size_t end = found + marker.size();
+        while (end < message.size() && std::isdigit(static_cast<unsigned char>(message[end]))) {
+            ++end;
+        }
+        annotated.append(message, from, end - from);
+        if (end > found + marker.size()) {
+            const auto offset = std::strtoull(message.c_str() + found + marker.size(), nullptr, 10);
+            annotated += " (" + describePosition(lines.at(static_cast<std::size_t>(offset))) + ")";
+        }
+        from = end;
+    }
+    annotated.append(message, from, std::string::npos);
+    return annotated;
+}
+
+std::string tagName(const xml::XmlDocument& document, xml::ElementIndex element) {
+    xml::ScanCursor cursor(document.text().c_str());
+    cursor.position = document.record(element).startOffset + 1;
+    if (!xml::scanName(cursor)) {
+        return {};
+    }
+    return std::string(cursor.name());
+}
+
+std::string resolveModulePath(const std::string& installDirectory, const std::string& text) {
+    if (text.find(drivePathMark) != std::string::npos) {
+        return text;
+    }
+    return installDirectory + "\\" + text;
+}
+
+// The file as the lookup reads it, and whether it is longer.
+void readRegisterFile(RegisterReading& reading, std::string& wholeFile) {
+    errno = 0;
+    const UniqueFile file(std::fopen(reading.registerPath.c_str(), "rb"));
+    if (!file) {
+        reading.openError = errno != 0 ? std::strerror(errno) : "cannot be opened";
+        return;
+    }
+    reading.opened = true;
+    char chunk[4096];
+    for (;;) {
+        const std::size_t count = std::fread(chunk, 1, sizeof chunk, file.get());
+        if (count == 0) {
+            break;
+        }
+        reading.fileSize += count;
+        if (wholeFile.size() < wholeFileParseLimit) {
+            wholeFile.append(chunk, count);
+        }
+    }
+    reading.cut = reading.fileSize > registerTextLimit;
+    reading.text = wholeFile.substr(0, registerTextLimit);
+    const std::size_t nul = reading.text.find('\0');
+    if (nul != std::string::npos) {
+        reading.nulOffset = nul;
+        reading.text.resize(nul);
+    }
+}
+
+RegisterEntry readEntry(xml::XmlDocument& document, const std::string& installDirectory, const LineMap& lines) {
+    RegisterEntry entry;
+    entry.position = lines.at(static_cast<std::size_t>(document.record(document.childIndex()).startOffset));
+    document.enterElement();
+
+    int number = 0;
+    const bool numberRead = PluginRegister::readChildInt(&document, numberElement, number);
+    if (document.childIndex() != 0) {
+        entry.numberText = document.childText();
+        if (numberRead) {
+            entry.number = number;
+        }
+    }
+
+    std::string modulePathText;
+    std::int32_t modulePathOffset = 0;
+    if (PluginRegister::readChildString(&document, modulePathElement, modulePathText)) {
+        entry.modulePathText = modulePathText;
+        entry.modulePath = resolveModulePath(installDirectory, modulePathText);
+        modulePathOffset = document.record(document.childIndex()).startOffset;
+    }
+
+    document.rewindChildren();
+    while (document.findChildElement(runModeElement)) {
+        const std::int32_t offset = document.record(document.childIndex()).startOffset;
+        RunModeChild mode;
+        mode.text = document.childText();
+        mode.position = lines.at(static_cast<std::size_t>(offset));
+        mode.beforeModulePath = entry.modulePathText.has_value() && offset < modulePathOffset;
+        entry.runModes.push_back(std::move(mode));
+    }
+    document.leaveElement();
+    return entry;
+}
+
+void readEntries(xml::XmlDocument& document, RegisterReading& reading, const LineMap& lines) {
+    const xml::ElementIndex root = document.record(0).firstChild;
+    reading.rootName = tagName(document, root);
+    reading.rootPosition = lines.at(static_cast<std::size_t>(document.record(root).startOffset));
+
+    if (document.findChildElement(entryElement)) {
+        do {
+            reading.entries.push_back(readEntry(document, reading.installDirectory, lines));
+        } while (document.findChildElement(entryElement));
+    }
+    for (xml::ElementIndex element = 1; element < document.recordCount(); ++element) {
+        const xml::ElementRecord& record = document.record(element);
+        if (element != root && record.parentElement != root && tagName(document, element) == entryElement) {
+            reading.strayPluginElements.push_back(lines.at(static_cast<std::size_t>(record.startOffset)));
+        }
+    }
+}
+
+// "Root element has sibling" names no place; the list of top-level elements does.
+void readTopLevelElements(const xml::XmlDocument& document, RegisterReading& reading, const LineMap& lines) {
+    if (document.recordCount() == 0) {
+        return;
+    }
+    for (xml::ElementIndex element = document.record(0).firstChild; element != 0;
+         element = document.record(element).nextSibling) {
+        reading.topLevelElements.emplace_back(tagName(document, element),
+                                              lines.at(static_cast<std::size_t>(document.record(element).startOffset)));
+    }
+    if (reading.topLevelElements.size() < 2) {
+        reading.topLevelElements.clear();
+    }
+}
+
+}  // namespace
+
+RegisterReading readRegister(const std::string& installDirectory) {
+    RegisterReading reading;
+    reading.installDirectory = installDirectory;
+    reading.registerPath = installDirectory + "\\" + PluginRegister::registerFileName;
+    std::string wholeFile;
+    readRegisterFile(reading, wholeFile);
+    if (!reading.opened) {
+        return reading;
+    }
+    const LineMap lines(reading.text);
+    reading.textEnd = lines.at(reading.text.size());
+    if (reading.nulOffset) {
+        reading.nulPosition = lines.at(*reading.nulOffset);
+    }
+    xml::XmlDocument document;
+    reading.valid = document.parseText(reading.text.c_str());
+    if (!reading.valid) {
+        reading.errorText = annotateOffsets(document.errorText(), lines);
+        readTopLevelElements(document, reading, lines);
+        if (reading.cut && wholeFile.size() == reading.fileSize && wholeFile.find('\0') == std::string::npos) {
+            xml::XmlDocument whole;
+            reading.wholeFileValid = whole.parseText(wholeFile.c_str());
+        }
+        return reading;
+    }
+    readEntries(document, reading, lines);
+    return reading;
+}
+
+}  // namespace vexa::host

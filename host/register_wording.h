@@ -1,0 +1,30 @@
+// Portable standard C++: this file includes no Windows header.
+//
+// Internal to the register explanation: the wording that the listing and
+// the reasons share.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "host/register_explanation.h"
+#include "launcher/plugin_register.h"
+#include "launcher/register_format.h"
+
+namespace vexa::host::detail {
+
+// The lookup reads this much of the register; the rest never counts.
+inline constexpr std::size_t registerTextLimit = PluginRegister::registerBufferSize - 1;
+
+std::string describePosition(TextPosition position);
+// A register text as it can be shown on one line: control bytes escaped,
+// other bytes as they stand.
+std::string quoted(const std::string& text);
+// "entry 2 (line 9, column 3)"; `ordinal` counts from 1.
+std::string describeEntryName(const RegisterReading& reading, std::size_t ordinal);
+std::string describeRunMode(const RunModeChild& mode);
+// What atoi makes of the entry's Num, when that is worth saying.
+std::string describeNumber(const RegisterEntry& entry);
+
+}  // namespace vexa::host::detail

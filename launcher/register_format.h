@@ -1,0 +1,51 @@
+// Portable standard C++: this file includes no Windows header.
+//
+// The register file's vocabulary and its run-mode rule, in one place for the
+// lookup and for the tools that explain it.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "launcher/run_selector.h"
+
+namespace vexa::register_format {
+
+// Element names compare exactly and case-sensitively.
+inline constexpr const char* entryElement = "Plugin";
+inline constexpr const char* numberElement = "Num";
+inline constexpr const char* modulePathElement = "FullPath";
+inline constexpr const char* runModeElement = "RunMode";
+inline constexpr const char* inProcessMode = "InProcess";
+inline constexpr const char* outProcessMode = "OutProcess";
+// A module path holding this is absolute; any other is relative to the install directory.
+inline constexpr const char* drivePathMark = ":\\";
+
+// The in-process flag that a RunMode text stands for; none for any other
+// text, which is compared untrimmed.
+inline std::optional<bool> runsInProcess(std::string_view mode) {
+    if (mode == inProcessMode) {
+        return true;
+    }
+    if (mode == outProcessMode) {
+        return false;
+    }
+    return std::nullopt;
+}
+
+// Whether `selector` lets a run mode through. forceInProcess reads no run
+// mode at all, so it accepts none here, like any value outside the table.
+inline bool selectorAccepts(int selector, bool inProcess) {
+    switch (selector) {
+    case run_selector::anyMode:
+        return true;
+    case run_selector::inProcessOnly:
+        return inProcess;
+    case run_selector::outProcessOnly:
+        return !inProcess;
+    default:
+        return false;
+    }
+}
+
+}  // namespace vexa::register_format
