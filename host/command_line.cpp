@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 
 #include "host/selector_names.h"
 
@@ -105,6 +106,40 @@ SortedArguments sortArguments(const std::vector<std::string>& arguments) {
     return sorted;
 }
 
+// The words after the command, in order: plugin number, selector,
+// parameter. Empty when each word given is valid; otherwise why not.
+std::string readPositional(const std::vector<std::string>& words, HostCommand& command) {
+    if (words.size() > 1) {
+        command.pluginNumber = intArgument(words[1]);
+        if (!command.pluginNumber) {
+            return "plugin number '" + words[1] + "' is not a whole number in the int range";
+        }
+    }
+    if (words.size() > 2) {
+        const std::optional<int> selector = selectorArgument(words[2]);
+        if (!selector) {
+            return "selector '" + words[2] +
+                   "' is neither any, in-process, out-of-process, forced-in-process nor a whole number";
+        }
+        command.selector = *selector;
+    }
+    if (words.size() > 3) {
+        const std::optional<int> parameter = intArgument(words[3]);
+        if (!parameter) {
+            return "parameter '" + words[3] + "' is not a whole number in the int range";
+        }
+        command.parameter = *parameter;
+    }
+    return {};
+}
+
+ParsedCommandLine parsed(HostCommand command, std::string error) {
+    if (!error.empty()) {
+        return failure(std::move(error));
+    }
+    return ParsedCommandLine{std::move(command), {}};
+}
+
 ParsedCommandLine parseLaunch(const SortedArguments& sorted, HostCommand command) {
     const std::vector<std::string>& words = sorted.positional;
     if (sorted.installDirectory) {
@@ -116,26 +151,8 @@ ParsedCommandLine parseLaunch(const SortedArguments& sorted, HostCommand command
     if (words.size() > 4) {
         return failure("launch takes at most a plugin number, a selector and a parameter");
     }
-    command.pluginNumber = intArgument(words[1]);
-    if (!command.pluginNumber) {
-        return failure("plugin number '" + words[1] + "' is not a whole number in the int range");
-    }
-    if (words.size() > 2) {
-        const std::optional<int> selector = selectorArgument(words[2]);
-        if (!selector) {
-            return failure("selector '" + words[2] +
-                           "' is neither any, in-process, out-of-process, forced-in-process nor a whole number");
-        }
-        command.selector = *selector;
-    }
-    if (words.size() > 3) {
-        const std::optional<int> parameter = intArgument(words[3]);
-        if (!parameter) {
-            return failure("parameter '" + words[3] + "' is not a whole number in the int range");
-        }
-        command.parameter = *parameter;
-    }
-    return ParsedCommandLine{command, {}};
+    std::string error = readPositional(words, command);
+    return parsed(std::move(command), std::move(error));
 }
 
 ParsedCommandLine parseExplain(const SortedArguments& sorted, HostCommand command) {
@@ -147,21 +164,8 @@ ParsedCommandLine parseExplain(const SortedArguments& sorted, HostCommand comman
     if (command.installDirectory && command.installDirectory->empty()) {
         return failure("--install-dir needs a directory");
     }
-    if (words.size() > 1) {
-        command.pluginNumber = intArgument(words[1]);
-        if (!command.pluginNumber) {
-            return failure("plugin number '" + words[1] + "' is not a whole number in the int range");
-        }
-    }
-    if (words.size() > 2) {
-        const std::optional<int> selector = selectorArgument(words[2]);
-        if (!selector) {
-            return failure("selector '" + words[2] +
-                           "' is neither any, in-process, out-of-process, forced-in-process nor a whole number");
-        }
-        command.selector = *selector;
-    }
-    return ParsedCommandLine{command, {}};
+    std::string error = readPositional(words, command);
+    return parsed(std::move(command), std::move(error));
 }
 
 }  // namespace

@@ -14,12 +14,12 @@ int runExplainCommand(const HostCommand& command, const ConsoleOutput& out, cons
     } else {
         InstallDirectory fromRegistry;
         if (!readInstallDirectory(fromRegistry)) {
-            err.write("VexaHost: the install directory is not set: HKEY_LOCAL_MACHINE\\Software\\VexaSetupPath has "
-                      "no default value of at most 259 characters (name one with --install-dir)\n");
+            err.write("VexaHost: the install directory is not set: " + missingInstallDirectoryReason() +
+                      " (name one with --install-dir)\n");
             return exit_status::setupError;
         }
         installDirectory = fromRegistry.data();
-        out.write("From HKEY_LOCAL_MACHINE\\Software\\VexaSetupPath:\n");
+        out.write("From " + installDirectoryValueName() + ":\n");
     }
 
     const RegisterReading reading = readRegister(installDirectory);

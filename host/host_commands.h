@@ -4,8 +4,20 @@
 
 #include "host/command_line.h"
 #include "host/console_output.h"
+#include "launcher/install_directory.h"
+
+#include <string>
 
 namespace vexa::host {
+
+// Where runPlugin finds the install directory, as the host names it.
+inline std::string installDirectoryValueName() { return std::string("HKEY_LOCAL_MACHINE\\") + installDirectoryKey; }
+
+// Why no install directory could be read.
+inline std::string missingInstallDirectoryReason() {
+    return installDirectoryValueName() + " has no default value of at most " +
+           std::to_string(installDirectoryBufferSize - 1) + " characters";
+}
 
 // Calls runPlugin of the library as a host does, and reports the result and
 // the log lines of the call.

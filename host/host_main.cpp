@@ -18,10 +18,7 @@ int main(int argc, char** argv) {
     using namespace vexa::host;
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     const ParsedCommandLine parsed = parseCommandLine(arguments);
-    std::optional<UINT> codePage;
-    if (parsed.command && parsed.command->outputCodePage) {
-        codePage = *parsed.command->outputCodePage;
-    }
+    const std::optional<UINT> codePage = parsed.command ? parsed.command->outputCodePage : std::nullopt;
     const ConsoleOutput out(STD_OUTPUT_HANDLE, codePage);
     const ConsoleOutput err(STD_ERROR_HANDLE, codePage);
 

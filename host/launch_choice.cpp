@@ -6,9 +6,9 @@
 
 #include "host/register_explanation.h"
 #include "host/register_wording.h"
-#include "launcher/register_format.h"
 #include "host/selector_names.h"
 #include "launcher/plugin_register.h"
+#include "launcher/register_format.h"
 #include "launcher/run_selector.h"
 
 namespace vexa::host {
@@ -78,9 +78,9 @@ void chooseFromEntries(const RegisterReading& reading, int pluginNumber, int sel
         }
         return;
     }
-    choice.entry = static_cast<std::size_t>(first - entries.begin()) + 1;
+    const std::size_t chosen = static_cast<std::size_t>(first - entries.begin()) + 1;
     const RegisterEntry& entry = *first;
-    choice.reasons.push_back(describeEntryName(reading, choice.entry) + " is the first with Num " +
+    choice.reasons.push_back(describeEntryName(reading, chosen) + " is the first with Num " +
                              std::to_string(pluginNumber));
     for (auto later = std::find_if(first + 1, entries.end(), matches); later != entries.end();
          later = std::find_if(later + 1, entries.end(), matches)) {
@@ -93,7 +93,7 @@ void chooseFromEntries(const RegisterReading& reading, int pluginNumber, int sel
         return;
     }
     choice.modulePath = entry.modulePath;
-    choice.reasons.push_back(entry.modulePath == *entry.modulePathText
+    choice.reasons.push_back(entry.modulePathText->find(drivePathMark) != std::string::npos
                                  ? "its FullPath " + quoted(*entry.modulePathText) + " holds \":\\\" and is used as it stands"
                                  : "its FullPath " + quoted(*entry.modulePathText) +
                                        " is taken relative to the install directory: " + entry.modulePath);

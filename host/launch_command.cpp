@@ -20,13 +20,10 @@ using RunPluginFunction = bool(__cdecl*)(int pluginNumber, int selector, int par
 
 constexpr UINT logCodePage = 936;  // the launcher's log texts are GBK
 
-const char* const installDirectoryValue = "HKEY_LOCAL_MACHINE\\Software\\VexaSetupPath";
-
 bool reportInstallDirectory(const ConsoleOutput& out) {
     InstallDirectory directory;
     if (!readInstallDirectory(directory)) {
-        out.write(std::string("Install directory: not set (") + installDirectoryValue +
-                  " has no default value of at most 259 characters)\n");
+        out.write("Install directory: not set (" + missingInstallDirectoryReason() + ")\n");
         return false;
     }
     out.write(std::string("Install directory: ") + directory.data() + "\n");

@@ -7,18 +7,8 @@ namespace vexa::host {
 
 namespace {
 
+using log_stand_in::logFilePath;
 using log_stand_in::logFileVariable;
-
-std::string environmentVariable(const char* name) {
-    const DWORD size = GetEnvironmentVariableA(name, nullptr, 0);
-    if (size == 0) {
-        return {};
-    }
-    std::string value(size, '\0');
-    const DWORD length = GetEnvironmentVariableA(name, &value[0], size);
-    value.resize(length < size ? length : 0);
-    return value;
-}
 
 // Readers must not get in the way of the log library's writers.
 UniqueHandle openForReading(const std::string& path) {
@@ -44,7 +34,7 @@ std::string temporaryLogPath() {
 
 }  // namespace
 
-LogCapture::LogCapture() : path_(environmentVariable(logFileVariable)) {
+LogCapture::LogCapture() : path_(logFilePath()) {
     if (!path_.empty()) {
         startSize_ = fileSize(path_);
         return;

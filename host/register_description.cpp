@@ -3,8 +3,10 @@
 // The texts the host prints for a register and for a choice.
 #include "host/register_explanation.h"
 #include "host/register_wording.h"
-#include "launcher/register_format.h"
 #include "host/selector_names.h"
+#include "launcher/contracts/plugin_instance.h"
+#include "launcher/register_format.h"
+#include "launcher/runtime_contract.h"
 
 namespace vexa::host {
 
@@ -123,11 +125,12 @@ std::string describeChoice(const RegisterReading& reading, int pluginNumber, int
         out += "runPlugin logs that the register lookup failed and returns false.\n";
     } else if (choice.inProcess) {
         out += "runPlugin loads " + choice.modulePath +
-               " into the calling process, calls its createPlugintInstance, then setParameter (unless the "
+               " into the calling process, calls its " + pluginFactoryName + ", then setParameter (unless the "
                "parameter is 0), init and run.\n";
     } else {
-        out += "runPlugin starts " + reading.installDirectory + "\\VexaRunTime.exe " + std::to_string(pluginNumber) +
-               " hidden and waits for its 4-byte result on \\\\.\\Pipe\\resultpipe.\n";
+        out += "runPlugin starts " + installPath(reading.installDirectory, runtimeExecutableName) + " " +
+               std::to_string(pluginNumber) + " hidden and waits for its " + std::to_string(resultMessageSize) +
+               "-byte result on " + resultPipeName + ".\n";
     }
     return out;
 }

@@ -75,8 +75,6 @@ struct LaunchChoice {
     bool accepted = false;
     bool inProcess = false;
     std::string modulePath;
-    // 1-based entry number of the entry that decided; 0 when none did.
-    std::size_t entry = 0;
     // Why, step by step, in the lookup's order.
     std::vector<std::string> reasons;
     // Empty when the lookup's own answer agrees with the reasons.

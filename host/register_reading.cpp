@@ -12,8 +12,8 @@
 
 #include "host/register_explanation.h"
 #include "host/register_wording.h"
-#include "launcher/register_format.h"
 #include "launcher/plugin_register.h"
+#include "launcher/register_format.h"
 #include "xml/xml_document.h"
 
 namespace vexa::host {
@@ -76,22 +76,6 @@ std::string annotateOffsets(const std::string& message, const LineMap& lines) {
     }
     annotated.append(message, from, std::string::npos);
     return annotated;
-}
-
-std::string tagName(const xml::XmlDocument& document, xml::ElementIndex element) {
-    xml::ScanCursor cursor(document.text().c_str());
-    cursor.position = document.record(element).startOffset + 1;
-    if (!xml::scanName(cursor)) {
-        return {};
-    }
-    return std::string(cursor.name());
-}
-
-std::string resolveModulePath(const std::string& installDirectory, const std::string& text) {
-    if (text.find(drivePathMark) != std::string::npos) {
-        return text;
-    }
-    return installDirectory + "\\" + text;
 }
 
 // The file as the lookup reads it, and whether it is longer.
@@ -160,7 +144,7 @@ RegisterEntry readEntry(xml::XmlDocument& document, const std::string& installDi
 
 void readEntries(xml::XmlDocument& document, RegisterReading& reading, const LineMap& lines) {
     const xml::ElementIndex root = document.record(0).firstChild;
-    reading.rootName = tagName(document, root);
+    reading.rootName = std::string(document.tagName(root));
     reading.rootPosition = lines.at(static_cast<std::size_t>(document.record(root).startOffset));
 
     if (document.findChildElement(entryElement)) {
@@ -170,7 +154,7 @@ void readEntries(xml::XmlDocument& document, RegisterReading& reading, const Lin
     }
     for (xml::ElementIndex element = 1; element < document.recordCount(); ++element) {
         const xml::ElementRecord& record = document.record(element);
-        if (element != root && record.parentElement != root && tagName(document, element) == entryElement) {
+        if (element != root && record.parentElement != root && document.tagName(element) == entryElement) {
             reading.strayPluginElements.push_back(lines.at(static_cast<std::size_t>(record.startOffset)));
         }
     }
@@ -183,7 +167,7 @@ void readTopLevelElements(const xml::XmlDocument& document, RegisterReading& rea
     }
     for (xml::ElementIndex element = document.record(0).firstChild; element != 0;
          element = document.record(element).nextSibling) {
-        reading.topLevelElements.emplace_back(tagName(document, element),
+        reading.topLevelElements.emplace_back(std::string(document.tagName(element)),
                                               lines.at(static_cast<std::size_t>(document.record(element).startOffset)));
     }
     if (reading.topLevelElements.size() < 2) {
@@ -196,7 +180,7 @@ void readTopLevelElements(const xml::XmlDocument& document, RegisterReading& rea
 RegisterReading readRegister(const std::string& installDirectory) {
     RegisterReading reading;
     reading.installDirectory = installDirectory;
-    reading.registerPath = installDirectory + "\\" + PluginRegister::registerFileName;
+    reading.registerPath = installPath(installDirectory, PluginRegister::registerFileName);
     std::string wholeFile;
     readRegisterFile(reading, wholeFile);
     if (!reading.opened) {

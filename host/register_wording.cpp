@@ -6,8 +6,6 @@
 
 namespace vexa::host::detail {
 
-using namespace register_format;
-
 std::string describePosition(TextPosition position) {
     return "line " + std::to_string(position.line) + ", column " + std::to_string(position.column);
 }

@@ -5,12 +5,10 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 
 #include "host/register_explanation.h"
 #include "launcher/plugin_register.h"
-#include "launcher/register_format.h"
 
 namespace vexa::host::detail {
 

@@ -27,18 +27,11 @@ using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 
 using RegisterBuffer = std::array<char, PluginRegister::registerBufferSize>;
 
-std::string joinPath(const char* directory, const std::string& name) {
-    std::string path(directory);
-    path += '\\';
-    path += name;
-    return path;
-}
-
 // Zero-filled, so the text always ends within the buffer: at the first NUL
 // of the file or after the last byte read.
 bool readRegister(const char* installDirectory, RegisterBuffer& buffer) {
     buffer.fill('\0');
-    const UniqueFile file(std::fopen(joinPath(installDirectory, PluginRegister::registerFileName).c_str(), "rb"));
+    const UniqueFile file(std::fopen(installPath(installDirectory, PluginRegister::registerFileName).c_str(), "rb"));
     if (!file) {
         return false;
     }
@@ -113,9 +106,7 @@ bool resolveEntry(const char* installDirectory, int pluginNumber, int selector, 
     if (!PluginRegister::readChildString(&document, modulePathElement, modulePath)) {
         return false;
     }
-    if (modulePath.find(drivePathMark) == std::string::npos) {
-        modulePath = joinPath(installDirectory, modulePath);
-    }
+    modulePath = resolveModulePath(installDirectory, modulePath);
     if (selector == run_selector::forceInProcess) {
         inProcess = true;
         return true;

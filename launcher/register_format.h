@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "launcher/run_selector.h"
@@ -20,6 +21,23 @@ inline constexpr const char* inProcessMode = "InProcess";
 inline constexpr const char* outProcessMode = "OutProcess";
 // A module path holding this is absolute; any other is relative to the install directory.
 inline constexpr const char* drivePathMark = ":\\";
+
+// A file of the install directory: the directory, one backslash, the name.
+inline std::string installPath(std::string_view installDirectory, std::string_view name) {
+    std::string path(installDirectory);
+    path += '\\';
+    path += name;
+    return path;
+}
+
+// The module path a FullPath text names: the text itself when it holds
+// drivePathMark, otherwise the text in the install directory.
+inline std::string resolveModulePath(std::string_view installDirectory, const std::string& text) {
+    if (text.find(drivePathMark) != std::string::npos) {
+        return text;
+    }
+    return installPath(installDirectory, text);
+}
 
 // The in-process flag that a RunMode text stands for; none for any other
 // text, which is compared untrimmed.

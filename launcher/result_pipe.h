@@ -1,6 +1,7 @@
 // The named pipe over which the runtime process answers one launch.
 #pragma once
 
+#include "launcher/runtime_contract.h"
 #include "launcher/unique_handle.h"
 
 #include <windows.h>
@@ -10,12 +11,8 @@
 
 namespace vexa {
 
-// One name for the whole machine and a single instance, so that only one
-// launch at a time can wait for an answer.
-inline constexpr const char* resultPipeName = "\\\\.\\Pipe\\resultpipe";
+// A single instance (see runtime_contract.h for the name and the message).
 inline constexpr DWORD resultPipeInstances = 1;
-// The answer is one signed 32-bit integer, little-endian.
-inline constexpr DWORD resultMessageSize = 4;
 inline constexpr DWORD resultPipeBufferSize = resultMessageSize;
 // How long a client waits for a free instance when it asks for the default.
 inline constexpr DWORD resultPipeDefaultTimeoutMs = 20000;

@@ -1,13 +1,13 @@
 // Starting the product's runtime executable for one plugin.
 #pragma once
 
+#include "launcher/runtime_contract.h"
 #include "launcher/unique_handle.h"
 
 #include <windows.h>
 
 namespace vexa {
 
-inline constexpr const char* runtimeExecutableName = "VexaRunTime.exe";
 // The command line is assembled in a buffer of this many bytes.
 inline constexpr int runtimeCommandLineSize = 2000;
 

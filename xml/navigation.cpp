@@ -7,13 +7,25 @@
 
 namespace vexa::xml {
 
-bool XmlDocument::tagNameMatches(ElementIndex element, std::string_view name) const {
+bool XmlDocument::scanTagName(ElementIndex element, std::string_view& name) const {
     ScanCursor cursor(text_.c_str());
     cursor.position = table_.recordAt(element).startOffset + 1;
     if (!scanName(cursor)) {
         return false;
     }
-    return detail::namesTag(name, cursor.name());
+    name = cursor.name();
+    return true;
+}
+
+std::string_view XmlDocument::tagName(ElementIndex index) const {
+    std::string_view name;
+    scanTagName(index, name);
+    return name;
+}
+
+bool XmlDocument::tagNameMatches(ElementIndex element, std::string_view name) const {
+    std::string_view tag;
+    return scanTagName(element, tag) && detail::namesTag(name, tag);
 }
 
 ElementIndex XmlDocument::findFollowingElement(ElementIndex parent, ElementIndex after,

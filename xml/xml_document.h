@@ -45,6 +45,10 @@ public:
     // `index` must lie below recordCount().
     const ElementRecord& record(ElementIndex index) const { return table_.recordAt(index); }
 
+    // The element's tag name as its start tag spells it, in place in the
+    // text; `index` must lie below recordCount().
+    std::string_view tagName(ElementIndex index) const;
+
     // Navigation by tag name. A name matches an element whose tag name it
     // begins with when the next byte of the name is its end or one of
     // " =/[]"; a null or empty name matches any element. A failed move leaves
@@ -85,6 +89,7 @@ private:
     ElementIndex buildTree(ElementIndex start, ScanCursor& cursor);
     void resetPosition();
     ElementIndex findFollowingElement(ElementIndex parent, ElementIndex after, const char* name) const;
+    bool scanTagName(ElementIndex element, std::string_view& name) const;
     bool tagNameMatches(ElementIndex element, std::string_view name) const;
     void moveTo(ElementIndex parent, ElementIndex current, ElementIndex child);
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-using vexa::log_stand_in::logFileVariable;
+using vexa::log_stand_in::logFilePath;
 constexpr const char* lineEnd = "\r\n";
 
 enum class Level { message, debug, error };
@@ -60,18 +60,6 @@ std::string linePrefix(Level level, long long source, unsigned int flags) {
                   now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds,
                   GetCurrentProcessId(), GetCurrentThreadId(), levelName(level), source, flags);
     return prefix;
-}
-
-// The file name from the environment, or empty when none is set.
-std::string logFilePath() {
-    const DWORD size = GetEnvironmentVariableA(logFileVariable, nullptr, 0);
-    if (size == 0) {
-        return {};
-    }
-    std::string path(size, '\0');
-    const DWORD length = GetEnvironmentVariableA(logFileVariable, &path[0], size);
-    path.resize(length < size ? length : 0);
-    return path;
 }
 
 // Releases a whole-file lock taken with LockFileEx.

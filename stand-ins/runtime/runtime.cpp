@@ -2,34 +2,23 @@
 // it: started hidden with a plugin number, it runs that plugin in its own
 // process, answers the launch over the result pipe and then keeps the
 // plugin's windows alive.
-#include "launcher/contracts/log.h"
+#include "launcher/log_lines.h"
 #include "launcher/plugin_launcher.h"
 #include "launcher/run_selector.h"
 #include "launcher/unique_handle.h"
-#include "stand-ins/result-pipe-client/result_pipe_client.h"
+#include "stand-ins/runtime-side/plugin_number.h"
+#include "stand-ins/runtime-side/result_pipe_client.h"
 
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
-
-constexpr long long logSource = 2048;
-constexpr unsigned int logFlags = 7;
 
 // The launch waits for its runtime without a bound; the runtime does not
 // wait as patiently for a pipe that some other client keeps busy, so that it
 // never lingers for a launch that cannot hear it any more.
 constexpr DWORD connectBoundMs = 60000;
-
-// The launcher's command line: the plugin number is the text after the last
-// blank, read as atoi would.
-int pluginNumber(const char* commandLine) {
-    const char* const lastBlank = std::strrchr(commandLine, ' ');
-    return static_cast<int>(std::strtol(lastBlank == nullptr ? commandLine : lastBlank + 1, nullptr, 10));
-}
 
 // The pipe is closed again at once: the launch reads one message only.
 bool sendResult(std::int32_t result) {
@@ -67,13 +56,13 @@ void pumpMessagesWhileWindowsRemain() {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    const int number = pluginNumber(GetCommandLineA());
+    const int number = vexa::pluginNumberFromCommandLine(GetCommandLineA());
     // In this process, whatever run mode the register names: the launch that
     // started this runtime has already chosen it.
     const bool started = runPlugin(number, vexa::run_selector::forceInProcess, 0);
     const std::int32_t result = started ? 1 : 0;
-    Log::writeMessage(logSource, logFlags, "VexaRunTime: plugin %d %s, sending %d", number,
-                      started ? "started" : "not started", static_cast<int>(result));
+    vexa::log_line::message("VexaRunTime: plugin %d %s, sending %d", number, started ? "started" : "not started",
+                            static_cast<int>(result));
     if (!sendResult(result)) {
         return 1;
     }

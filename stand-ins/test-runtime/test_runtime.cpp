@@ -3,12 +3,11 @@
 // its plugin number selects.
 #include "stand-ins/test-runtime/test_runtime_behaviour.h"
 #include "launcher/unique_handle.h"
-#include "stand-ins/result-pipe-client/result_pipe_client.h"
+#include "stand-ins/runtime-side/plugin_number.h"
+#include "stand-ins/runtime-side/result_pipe_client.h"
 
 #include <windows.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -20,12 +19,6 @@ std::string environmentVariable(const char* name) {
     char value[MAX_PATH] = {};
     const DWORD length = GetEnvironmentVariableA(name, value, MAX_PATH);
     return length == 0 || length >= MAX_PATH ? std::string() : std::string(value, length);
-}
-
-// The contract: the plugin number is the text after the last blank.
-int pluginNumber(const char* commandLine) {
-    const char* const lastBlank = std::strrchr(commandLine, ' ');
-    return static_cast<int>(std::strtol(lastBlank == nullptr ? commandLine : lastBlank + 1, nullptr, 10));
 }
 
 void recordStart(const char* commandLine) {
@@ -157,5 +150,5 @@ int main() {
     recordStart(commandLine);
     const TestEvents events;
     events.started();
-    return answer(behaviourFor(pluginNumber(commandLine)), events);
+    return answer(behaviourFor(vexa::pluginNumberFromCommandLine(commandLine)), events);
 }

@@ -200,12 +200,11 @@ struct ExplainCase {
 };
 
 TEST_F(HostProgramTest, ExplainTellsWhatTheLookupMakesOfARegister) {
-    std::string longRegister = "<List>\n";
+    std::vector<RegisterEntry> manyEntries;
     for (int number = 1; number <= 200; ++number) {
-        longRegister += "  <Plugin><Num>" + std::to_string(number) +
-                        "</Num><FullPath>Plugins\\P.dll</FullPath><RunMode>InProcess</RunMode></Plugin>\n";
+        manyEntries.push_back({number, "Plugins\\P.dll", {"InProcess"}});
     }
-    longRegister += "</List>\n";
+    const std::string longRegister = registerDocument(manyEntries);
     const std::vector<ExplainCase> cases = {
         {"valid", registerDocument({{1, "C:\\Tools\\A.dll", {"InProcess"}}, {2, "B.dll", {"OutProcess"}}}), "2 any",
          exit_status::started,

@@ -1,4 +1,4 @@
-#include "stand-ins/result-pipe-client/result_pipe_client.h"
+#include "stand-ins/runtime-side/result_pipe_client.h"
 
 #include "launcher/result_pipe.h"
 
