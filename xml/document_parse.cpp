@@ -3,11 +3,11 @@
 // The document parse: one pass over the tokens that builds the element tree,
 // keeps the first error message and recovers from malformed input, followed by
 // the document-level checks.
-#include <algorithm>
-#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "common_tokens.h"
 #include "tag_name_match.h"
 #include "xml_document.h"
 
@@ -20,14 +20,14 @@ std::string noStartTagMessage(std::string_view endTagName, std::int32_t endTagOf
     return "No start tag for end tag '" + std::string(endTagName) + "' at offset " + std::to_string(endTagOffset);
 }
 
-std::string mismatchMessage(std::string_view endTagName, std::int32_t slashOffset, const std::string& startTagName,
+std::string mismatchMessage(std::string_view endTagName, std::int32_t slashOffset, std::string_view startTagName,
                             std::int32_t startTagOffset) {
     return "End tag '" + std::string(endTagName) + "' at offset " + std::to_string(slashOffset) +
-           " does not match start tag '" + startTagName + "' at offset " + std::to_string(startTagOffset);
+           " does not match start tag '" + std::string(startTagName) + "' at offset " + std::to_string(startTagOffset);
 }
 
-std::string notEndedMessage(const std::string& startTagName, std::int32_t startTagOffset) {
-    return "Element '" + startTagName + "' at offset " + std::to_string(startTagOffset) + " not ended";
+std::string notEndedMessage(std::string_view startTagName, std::int32_t startTagOffset) {
+    return "Element '" + std::string(startTagName) + "' at offset " + std::to_string(startTagOffset) + " not ended";
 }
 
 // Documents that the record fields cannot represent are refused with one of these.
@@ -51,68 +51,74 @@ constexpr const char* rootHasSiblingMessage = "Root element has sibling";
 
 namespace detail {
 
-// The open start tags of one pass. The tokenizer writes each token straight
-// into the first free entry, so an open element's start tag is never copied.
-class TokenStack {
-public:
-    static constexpr std::int32_t initialCapacity = 6;
-
-    TokenStack() : entries_(new NodeToken[initialCapacity]), capacity_(initialCapacity) {}
-
-    NodeToken& operator[](std::int32_t index) { return entries_[static_cast<std::size_t>(index)]; }
-    std::int32_t capacity() const { return capacity_; }
-
-    void resize(std::int32_t newCapacity) {
-        std::unique_ptr<NodeToken[]> grown(new NodeToken[static_cast<std::size_t>(newCapacity)]);
-        std::move(entries_.get(), entries_.get() + capacity_, grown.get());
-        entries_ = std::move(grown);
-        capacity_ = newCapacity;
-    }
-
-    // 6, 18, 42, 90, ...
-    void growIfFull(std::int32_t depth) {
-        if (depth == capacity_) {
-            resize(capacity_ * 2 + 6);
-        }
-    }
-
-private:
-    std::unique_ptr<NodeToken[]> entries_;
-    std::int32_t capacity_;
+// A tag as the tree needs it: its bounds, and its name in place in the text.
+struct TagBounds {
+    std::int32_t start;
+    std::int32_t length;
+    std::int32_t nameStart;
+    std::int32_t nameLength;
+    bool empty;  // a start tag closed by "/>"
 };
 
-// The pass over the tokens. `openElement_` receives new children; the stack
-// entry at depth - 1 is its start tag.
+// The start tags of the open elements, innermost last. Storage only grows,
+// and apart from the push that outgrows it, nothing here allocates.
+class OpenTagStack {
+public:
+    static constexpr std::size_t initialCapacity = 64;
+
+    OpenTagStack() : entries_(initialCapacity) {}
+
+    std::size_t size() const { return depth_; }
+    bool empty() const { return depth_ == 0; }
+    const TagBounds& operator[](std::size_t index) const { return entries_[index]; }
+    const TagBounds& innermost() const { return entries_[depth_ - 1]; }
+
+    void push(const TagBounds& tag) {
+        if (depth_ == entries_.size()) {
+            grow();
+        }
+        entries_[depth_++] = tag;
+    }
+    void pop() { --depth_; }
+    void truncate(std::size_t depth) { depth_ = depth; }
+
+private:
+    void grow() { entries_.resize(entries_.size() * 2); }
+
+    std::vector<TagBounds> entries_;
+    std::size_t depth_ = 0;
+};
+
+// The pass over the tokens. `openElement_` receives new children; the entry
+// at depth - 1 of `openTags_` is its start tag.
 class TreeBuilder {
 public:
     TreeBuilder(XmlDocument& document, ElementIndex start, ScanCursor& cursor)
-        : document_(document), cursor_(cursor), start_(start), openElement_(start),
+        : document_(document), cursor_(cursor), text_(cursor.text), start_(start), openElement_(start),
           baseLevel_(record(start).level()) {}
 
     ElementIndex run() {
-        cursor_.position = 0;
         document_.errorText_.clear();
         document_.limitExceeded_ = false;
-        for (;;) {
-            NodeToken& token = stack_[depth_];
-            switch (scanNode(cursor_, token)) {
-                case NodeType::ElementTag:
-                    openElement(token);
-                    break;
-                case NodeType::ElementEndTag:
-                    closeByEndTag(token);
-                    break;
-                case NodeType::Error:
-                    markError();
-                    keepFirstMessage([&token] { return token.name; });
-                    break;
-                case NodeType::EndOfText:
-                    closeImplicitly(0, nullptr);
-                    return firstElement_;
-                default:
-                    break;  // text, whitespace, CDATA, comments, declarations
+        // Text and whitespace leave no trace in the tree and are never in
+        // error, and however the tokenizer cuts a stretch of them, the stretch
+        // ends at the next "<" (a text's first byte never ends it) or at the
+        // end of the text: the pass goes from one "<" to the next.
+        for (std::int32_t position = nextMarkup(0); position < cursor_.textEnd;
+             position = nextMarkup(cursor_.position)) {
+            TagBounds tag;
+            const NodeType kind = readMarkup(position, tag);
+            if (kind == NodeType::ElementTag) {
+                openElement(tag);
+            } else if (kind == NodeType::ElementEndTag) {
+                closeByEndTag(tag);
             }
+            // Comments, CDATA sections, processing instructions and
+            // declarations leave no trace in the tree.
         }
+        cursor_.position = cursor_.textEnd;
+        closeImplicitly(0, nullptr);
+        return firstElement_;
     }
 
 private:
@@ -123,6 +129,53 @@ private:
     };
 
     ElementRecord& record(ElementIndex index) { return document_.table_.recordAt(index); }
+
+    std::string_view nameOf(const TagBounds& tag) const {
+        return std::string_view(text_ + tag.nameStart, static_cast<std::size_t>(tag.nameLength));
+    }
+
+    std::int32_t nextMarkup(std::int32_t from) const {
+        return findFirstOf<'<'>(reinterpret_cast<const unsigned char*>(text_), from, cursor_.textEnd);
+    }
+
+    // The markup at `position`, as far as the tree needs it; the cursor moves past it.
+    NodeType readMarkup(std::int32_t position, TagBounds& tag) {
+        CommonToken read;
+        if (!CommonTokenReader(cursor_, position).readMarkup(read)) {
+            cursor_.position = position;
+            return readWithGeneralMachine(tag);
+        }
+        cursor_.position = read.lastByte + 1;
+        tag = TagBounds{position, read.lastByte + 1 - position, read.nameStart, read.nameEnd - read.nameStart,
+                        read.empty};
+        return read.kind;
+    }
+
+    // Markup that the common reader leaves; errors are taken here.
+    NodeType readWithGeneralMachine(TagBounds& tag) {
+        const NodeType kind = scanNodeStepwise(cursor_, token_);
+        switch (kind) {
+            case NodeType::ElementTag:
+                // The name is the bytes after the "<".
+                tag = TagBounds{token_.start, token_.length, token_.start + 1,
+                                static_cast<std::int32_t>(token_.name.size()),
+                                (token_.flags & NodeToken::EmptyElement) != 0};
+                break;
+            case NodeType::ElementEndTag:
+                // The end tag's name stays in the text; the tokenizer leaves
+                // its bounds in the cursor rather than in the token.
+                tag = TagBounds{token_.start, token_.length, cursor_.nameStart, cursor_.nameEnd - cursor_.nameStart + 1,
+                                false};
+                break;
+            case NodeType::Error:
+                markError();
+                keepFirstMessage([this] { return token_.name; });
+                break;
+            default:
+                break;
+        }
+        return kind;
+    }
 
     void markError() {
         record(start_).flags |= ElementRecord::documentErrorFlag;
@@ -147,31 +200,29 @@ private:
         }
     }
 
-    void openElement(const NodeToken& tag) {
-        const std::uint32_t level = baseLevel_ + static_cast<std::uint32_t>(depth_);
-        if (static_cast<std::uint32_t>(tag.length) > ElementRecord::maxStartTagLength) {
-            rejectForLimit(startTagTooLongMessage(tag.start));
-            return;
-        }
-        if (level > ElementRecord::maxLevel) {
-            rejectForLimit(nestedTooDeeplyMessage(tag.start));
+    void openElement(const TagBounds& tag) {
+        const std::uint32_t level = baseLevel_ + static_cast<std::uint32_t>(openTags_.size());
+        if (static_cast<std::uint32_t>(tag.length) > ElementRecord::maxStartTagLength ||
+            level > ElementRecord::maxLevel) {
+            refuseStartTag(tag, level);
             return;
         }
 
         const ElementIndex element = takeRecord();
-        appendChild(openElement_, element);
-        ElementRecord& created = record(element);
-        created.flags |= level;
-        created.startOffset = tag.start;
-        // Provisional until the element is closed; final for an empty element.
-        created.tagLengths = ElementRecord::packTagLengths(static_cast<std::uint32_t>(tag.length), 0);
-        created.totalLength = tag.length;
-        if ((tag.flags & NodeToken::EmptyElement) != 0) {
+        appendChild(element, tag, level);
+        if (tag.empty) {
             return;
         }
-        ++depth_;
-        stack_.growIfFull(depth_);  // `tag` may refer to the old stack from here on
+        openTags_.push(tag);
         openElement_ = element;
+    }
+
+    void refuseStartTag(const TagBounds& tag, std::uint32_t level) {
+        if (static_cast<std::uint32_t>(tag.length) > ElementRecord::maxStartTagLength) {
+            rejectForLimit(startTagTooLongMessage(tag.start));
+        } else if (level > ElementRecord::maxLevel) {
+            rejectForLimit(nestedTooDeeplyMessage(tag.start));
+        }
     }
 
     ElementIndex takeRecord() {
@@ -185,38 +236,53 @@ private:
         return element;
     }
 
-    // Constant time: a first child's previousSibling names the last child.
-    void appendChild(ElementIndex parent, ElementIndex child) {
-        ElementRecord& appended = record(child);
-        appended.parentElement = parent;
-        appended.nextSibling = 0;
-        appended.firstChild = 0;
-        ElementRecord& parentRecord = record(parent);
-        if (parentRecord.firstChild == 0) {
-            parentRecord.firstChild = child;
-            appended.previousSibling = child;
-            appended.flags = ElementRecord::firstChildFlag;
-            return;
+    // The new record, as the last child of the open element. Constant time:
+    // a first child's previousSibling names the last child.
+    void appendChild(ElementIndex element, const TagBounds& tag, std::uint32_t level) {
+        // The lengths are provisional until the element is closed, and final
+        // for an empty element.
+        ElementRecord created{tag.start,
+                              tag.length,
+                              ElementRecord::packTagLengths(static_cast<std::uint32_t>(tag.length), 0),
+                              level,
+                              openElement_,
+                              0,
+                              0,
+                              element};
+        ElementRecord& parent = record(openElement_);
+        if (parent.firstChild == 0) {
+            parent.firstChild = element;
+            created.flags |= ElementRecord::firstChildFlag;
+        } else {
+            ElementRecord& first = record(parent.firstChild);
+            created.previousSibling = first.previousSibling;
+            record(created.previousSibling).nextSibling = element;
+            first.previousSibling = element;
         }
-        ElementRecord& first = record(parentRecord.firstChild);
-        const ElementIndex last = first.previousSibling;
-        record(last).nextSibling = child;
-        appended.previousSibling = last;
-        first.previousSibling = child;
-        appended.flags = 0;
+        record(element) = created;
     }
 
-    void closeByEndTag(const NodeToken& endTag) {
+    void closeByEndTag(const TagBounds& endTag) {
+        if (static_cast<std::uint32_t>(endTag.length) <= ElementRecord::maxEndTagLength && closesInnermost(endTag)) {
+            closeElement(openElement_, endTag);
+            openElement_ = record(openElement_).parentElement;
+            openTags_.pop();
+            return;
+        }
+        closeByAnyEndTag(endTag);
+    }
+
+    // The general rule: the end tag closes the innermost open element that it
+    // names, and every element opened after it implicitly.
+    void closeByAnyEndTag(const TagBounds& endTag) {
         if (static_cast<std::uint32_t>(endTag.length) > ElementRecord::maxEndTagLength) {
             rejectForLimit(endTagTooLongMessage(endTag.start));
             return;
         }
-        // The end tag's name stays in the text; the tokenizer leaves its
-        // bounds in the cursor rather than in the token.
-        const std::string_view name = cursor_.name();
-        std::int32_t matchedDepth = depth_;
+        const std::string_view name = nameOf(endTag);
+        auto matchedDepth = static_cast<std::int32_t>(openTags_.size());
         ElementIndex matched = openElement_;
-        while (matchedDepth > 0 && !namesTag(stack_[matchedDepth - 1].name, name)) {
+        while (matchedDepth > 0 && !namesTag(nameOf(openTags_[static_cast<std::size_t>(matchedDepth - 1)]), name)) {
             --matchedDepth;
             matched = record(matched).parentElement;
         }
@@ -226,27 +292,43 @@ private:
             return;
         }
 
-        ElementRecord& closed = record(matched);
-        closed.totalLength = endTag.start + endTag.length - closed.startOffset;
-        closed.tagLengths =
-            ElementRecord::packTagLengths(closed.startTagLength(), static_cast<std::uint32_t>(endTag.length));
-        if (matchedDepth < depth_) {
-            const EndTagContext context{name, cursor_.nameStart - 1};
+        closeElement(matched, endTag);
+        if (matchedDepth < static_cast<std::int32_t>(openTags_.size())) {
+            const EndTagContext context{name, endTag.nameStart - 1};
             closeImplicitly(matchedDepth, &context);
         }
         openElement_ = record(matched).parentElement;
-        --depth_;
+        openTags_.pop();
+    }
+
+    // The usual case, decided without the general rule: the end tag spells
+    // the innermost open start tag's name exactly.
+    bool closesInnermost(const TagBounds& endTag) const {
+        if (openTags_.empty()) {
+            return false;
+        }
+        const TagBounds& innermost = openTags_.innermost();
+        const auto* text = reinterpret_cast<const unsigned char*>(text_);
+        return innermost.nameLength == endTag.nameLength &&
+               sameBytes(text + innermost.nameStart, text + endTag.nameStart, endTag.nameLength,
+                         cursor_.textEnd - endTag.nameStart);
+    }
+
+    void closeElement(ElementIndex element, const TagBounds& endTag) {
+        ElementRecord& closed = record(element);
+        closed.totalLength = endTag.start + endTag.length - closed.startOffset;
+        closed.tagLengths =
+            ElementRecord::packTagLengths(closed.startTagLength(), static_cast<std::uint32_t>(endTag.length));
     }
 
     // Closes every open element above `keptDepth`, innermost first, lifting
     // the children of each behind it into its parent.
     void closeImplicitly(std::int32_t keptDepth, const EndTagContext* endTag) {
-        if (depth_ <= keptDepth) {
+        const auto openDepth = static_cast<std::int32_t>(openTags_.size());
+        if (openDepth <= keptDepth) {
             return;
         }
         record(start_).flags |= ElementRecord::documentErrorFlag;
-        const std::int32_t openDepth = depth_;
-        depth_ = keptDepth;
         for (std::int32_t entry = openDepth - 1; entry >= keptDepth; --entry) {
             const ElementIndex element = openElement_;
             ElementRecord& closed = record(element);
@@ -264,12 +346,13 @@ private:
             openElement_ = parent;
 
             keepFirstMessage([&] {
-                const std::string& startTagName = stack_[entry].name;
+                const std::string_view startTagName = nameOf(openTags_[static_cast<std::size_t>(entry)]);
                 const std::int32_t startOffset = record(element).startOffset;
                 return endTag != nullptr ? mismatchMessage(endTag->name, endTag->slashOffset, startTagName, startOffset)
                                          : notEndedMessage(startTagName, startOffset);
             });
         }
+        openTags_.truncate(static_cast<std::size_t>(keptDepth));
     }
 
     // The closed element was its parent's last child, so its former children
@@ -287,12 +370,13 @@ private:
 
     XmlDocument& document_;
     ScanCursor& cursor_;
+    const char* const text_;
     const ElementIndex start_;
     ElementIndex openElement_;
     const std::uint32_t baseLevel_;
-    std::int32_t depth_ = 0;
     ElementIndex firstElement_ = 0;
-    TokenStack stack_;
+    OpenTagStack openTags_;
+    NodeToken token_;  // for the tokens that the general tokenizer reads
 };
 
 }  // namespace detail
@@ -310,7 +394,7 @@ bool XmlDocument::parseDocument() {
     if (text_.empty()) {
         errorText_ = emptyDocumentMessage;
     } else {
-        ScanCursor cursor(text_.c_str());
+        ScanCursor cursor(text_.c_str(), static_cast<std::int32_t>(text_.size()));
         const ElementIndex first = buildTree(0, cursor);
         table_.recordAt(0).totalLength = static_cast<std::int32_t>(text_.size());
         // Document-level messages replace the pass's, but not a limit message.

@@ -15,9 +15,10 @@ constexpr std::int32_t cdataClosingLength = 3;
 // Content with markup is read token by token: text is decoded, CDATA taken
 // as it stands, and everything else (white space between markup included)
 // left out.
-std::string textAroundMarkup(const char* text, std::int32_t contentStart, std::int32_t contentEnd) {
+std::string textAroundMarkup(const std::string& document, std::int32_t contentStart, std::int32_t contentEnd) {
     std::string gathered;
-    ScanCursor cursor(text);
+    const char* text = document.c_str();
+    ScanCursor cursor(text, static_cast<std::int32_t>(document.size()));
     cursor.position = contentStart;
     NodeToken token;
     do {
@@ -63,7 +64,7 @@ std::string XmlDocument::elementText(ElementIndex index) const {
     if (std::memchr(text + contentStart, '<', static_cast<std::size_t>(contentLength)) == nullptr) {
         return decodeEntities(text + contentStart, contentLength);
     }
-    return textAroundMarkup(text, contentStart, contentStart + contentLength);
+    return textAroundMarkup(text_, contentStart, contentStart + contentLength);
 }
 
 std::string XmlDocument::childText() const {

@@ -8,7 +8,7 @@
 namespace vexa::xml {
 
 bool XmlDocument::scanTagName(ElementIndex element, std::string_view& name) const {
-    ScanCursor cursor(text_.c_str());
+    ScanCursor cursor(text_.c_str(), static_cast<std::int32_t>(text_.size()));
     cursor.position = table_.recordAt(element).startOffset + 1;
     if (!scanName(cursor)) {
         return false;

@@ -1,5 +1,6 @@
 // Portable standard C++: this file includes no Windows header.
 #include "node_tokenizer.h"
+#include "token_rules.h"
 
 #include <cstdio>
 #include <cstring>
@@ -47,12 +48,6 @@ bool isNameDelimiter(unsigned char c) {
            c == '!';
 }
 
-// Bytes that may open a start tag: letters, "_", ":", and every byte from
-// 0x61 up, so that any non-ASCII name is accepted whatever its encoding.
-bool opensTagName(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x61;
-}
-
 const char* unterminatedSubject(NodeType kind) {
     switch (kind) {
         case NodeType::ElementTag: return "Element tag";
@@ -98,7 +93,7 @@ public:
 private:
     // Stage 1. True when the name ended at c and c goes on to the next stage.
     bool completeTagName(std::int32_t i, unsigned char c) {
-        if (!isXmlWhitespace(c) && c != '/' && c != '>') {
+        if (!detail::endsTagName(c)) {
             return false;
         }
         if (kind_ == NodeType::ElementEndTag) {
@@ -160,11 +155,7 @@ private:
     }
 
     void applyEmptyElementRule() {
-        if (kind_ != NodeType::ElementTag || lastByte_ != '/') {
-            return;
-        }
-        const unsigned char before = byteBeforeLast_;
-        if (before == 0 || isXmlWhitespace(before) || before == '\'' || before == '"') {
+        if (kind_ == NodeType::ElementTag && detail::closesEmptyElement(lastByte_, byteBeforeLast_)) {
             token_.flags |= NodeToken::EmptyElement;
         }
     }
@@ -246,7 +237,7 @@ private:
         } else if (c == '?') {
             beginBody(NodeType::ProcessingInstruction, ProcessingInstructionEnd);
             pendingName_ = i + 1;
-        } else if (opensTagName(c)) {
+        } else if (detail::opensTagName(c)) {
             beginBody(NodeType::ElementTag, TagEnd);
             pendingName_ = i;
         } else {
@@ -355,7 +346,9 @@ bool scanName(ScanCursor& cursor) {
     return true;
 }
 
-NodeType scanNode(ScanCursor& cursor, NodeToken& token) {
+namespace detail {
+
+NodeType scanNodeStepwise(ScanCursor& cursor, NodeToken& token) {
     token.start = cursor.position;
     token.flags = 0;
     if (cursor.text[cursor.position] == '\0') {
@@ -365,5 +358,7 @@ NodeType scanNode(ScanCursor& cursor, NodeToken& token) {
     }
     return NodeScanner(cursor, token).scan();
 }
+
+}  // namespace detail
 
 }  // namespace vexa::xml

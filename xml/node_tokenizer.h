@@ -33,9 +33,16 @@ struct ScanCursor {
     std::int32_t nameEnd = -1;    // its last byte, inclusive; nameStart - 1 when empty
     std::int32_t position = 0;    // next byte to read
     const char* text = nullptr;   // not owned; must not change while the cursor is in use
+    // Offset of the text's terminating NUL, so that runs of bytes can be
+    // crossed in blocks without reading beyond it; -1 when unknown, which
+    // makes every token go byte by byte.
+    std::int32_t textEnd = -1;
 
     ScanCursor() = default;
-    explicit ScanCursor(const char* documentText) : text(documentText) {}
+    // Measures the text once.
+    explicit ScanCursor(const char* documentText);
+    // `length` must be the text's length, as strlen gives it.
+    ScanCursor(const char* documentText, std::int32_t length) : text(documentText), textEnd(length) {}
 
     // The name most recently delimited, in place in the text; empty when none.
     std::string_view name() const {
@@ -71,5 +78,13 @@ bool scanName(ScanCursor& cursor);
 
 // Reads the token that starts at the cursor's position and moves past it.
 NodeType scanNode(ScanCursor& cursor, NodeToken& token);
+
+namespace detail {
+// scanNode's general machine, which follows every byte through every state.
+// scanNode crosses the common tokens in runs and hands the rest (document
+// type declarations, malformed and cut-off markup) to this; for every input
+// both give the same token, cursor and message.
+NodeType scanNodeStepwise(ScanCursor& cursor, NodeToken& token);
+}  // namespace detail
 
 }  // namespace vexa::xml

@@ -1,0 +1,136 @@
+// Portable standard C++: this file includes no Windows header.
+//
+// Internal to the reader: finding the end of a run of bytes that the
+// tokenizer's current state cannot leave. Most of a document lies in such
+// runs (text, attribute values, comments), so they are crossed sixteen bytes
+// at a time where the processor offers SSE2, and one byte at a time through a
+// table everywhere else; both give the same offset.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define VEXA_XML_BYTE_RUNS_SSE2 1
+#include <emmintrin.h>
+#if defined(_MSC_VER)
+#include <intrin.h>
+#endif
+#endif
+
+namespace vexa::xml::detail {
+
+// A set of byte values known when the reader is compiled.
+template <unsigned char... Members>
+struct ByteSet {
+    static constexpr std::array<bool, 256> table() {
+        std::array<bool, 256> members{};
+        ((members[Members] = true), ...);
+        return members;
+    }
+    static constexpr std::array<bool, 256> contains = table();
+};
+
+#if defined(VEXA_XML_BYTE_RUNS_SSE2)
+
+inline int lowestSetBit(unsigned mask) {
+#if defined(_MSC_VER)
+    unsigned long index = 0;
+    _BitScanForward(&index, mask);
+    return static_cast<int>(index);
+#else
+    return __builtin_ctz(mask);
+#endif
+}
+
+// Each byte of the block that is a member becomes 0xFF, every other 0.
+template <unsigned char First, unsigned char... Rest>
+inline __m128i matchAny(__m128i block) {
+    const __m128i first = _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(First)));
+    if constexpr (sizeof...(Rest) == 0) {
+        return first;
+    } else {
+        return _mm_or_si128(first, matchAny<Rest...>(block));
+    }
+}
+
+// Sixty-four bytes at a time: a run of some dozens of bytes then ends in the
+// first pass of the loop, so its exit is well predicted.
+template <bool Inverted, unsigned char... Members>
+inline std::uint64_t stopsInChunk(const unsigned char* chunk) {
+    std::uint64_t stops = 0;
+    for (int block = 0; block < 4; ++block) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + 16 * block));
+        const auto mask = static_cast<std::uint64_t>(_mm_movemask_epi8(matchAny<Members...>(bytes)));
+        stops |= mask << (16 * block);
+    }
+    if constexpr (Inverted) {
+        stops = ~stops;
+    }
+    return stops;
+}
+
+inline int lowestSetBit64(std::uint64_t mask) {
+    const auto low = static_cast<unsigned>(mask);
+    return low != 0 ? lowestSetBit(low) : 32 + lowestSetBit(static_cast<unsigned>(mask >> 32));
+}
+
+#endif
+
+// The first offset in [position, end) whose byte `stops` the run, or `end`.
+// With Inverted, the run consists of the set's members and any other byte
+// stops it. Only bytes below `end` are read.
+template <bool Inverted, unsigned char... Members>
+inline std::int32_t findRunEnd(const unsigned char* text, std::int32_t position, std::int32_t end) {
+#if defined(VEXA_XML_BYTE_RUNS_SSE2)
+    constexpr int blockSize = 16;
+    while (end - position >= blockSize) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + position));
+        unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(matchAny<Members...>(block)));
+        if constexpr (Inverted) {
+            stops ^= 0xFFFFu;
+        }
+        if (stops != 0) {
+            return position + lowestSetBit(stops);
+        }
+        position += blockSize;
+    }
+#endif
+    constexpr const std::array<bool, 256>& members = ByteSet<Members...>::contains;
+    while (position < end && members[text[position]] == Inverted) {
+        ++position;
+    }
+    return position;
+}
+
+// The first byte at or after `position` that is one of Stops, or `end`.
+template <unsigned char... Stops>
+inline std::int32_t findFirstOf(const unsigned char* text, std::int32_t position, std::int32_t end) {
+    return findRunEnd<false, Stops...>(text, position, end);
+}
+
+// The first byte at or after `position` that is none of Members, or `end`.
+template <unsigned char... Members>
+inline std::int32_t skipRunOf(const unsigned char* text, std::int32_t position, std::int32_t end) {
+    return findRunEnd<true, Members...>(text, position, end);
+}
+
+// Whether `length` bytes at `a` and at `b` are the same. `readable` bytes
+// from `b` on may be read, and at least as many from `a`.
+inline bool sameBytes(const unsigned char* a, const unsigned char* b, std::int32_t length, std::int32_t readable) {
+#if defined(VEXA_XML_BYTE_RUNS_SSE2)
+    constexpr std::int32_t blockSize = 16;
+    if (length <= blockSize && readable >= blockSize) {
+        const __m128i equal = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+        const unsigned wanted = (1u << length) - 1;
+        return (static_cast<unsigned>(_mm_movemask_epi8(equal)) & wanted) == wanted;
+    }
+#else
+    (void)readable;
+#endif
+    return std::memcmp(a, b, static_cast<std::size_t>(length)) == 0;
+}
+
+}  // namespace vexa::xml::detail

@@ -1,0 +1,186 @@
+// Portable standard C++: this file includes no Windows header.
+//
+// Internal to the reader: the tokens that make up almost every document
+// (start and end tags, comments, CDATA sections, processing instructions,
+// text and whitespace), read run by run rather than byte by byte. Whatever
+// this reader does not take on, it leaves untouched for the general machine
+// (detail::scanNodeStepwise), which reads the token from its start again:
+// document type declarations, malformed openings, and every token that the
+// end of the text cuts off. scanNode and the document parse both use it.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "byte_runs.h"
+#include "node_tokenizer.h"
+#include "token_rules.h"
+
+namespace vexa::xml::detail {
+
+// A token read up to its last byte, with what it would record; nothing is
+// written to the token or the cursor until the whole token is read.
+struct CommonToken {
+    NodeType kind = NodeType::Error;
+    std::int32_t lastByte = 0;
+    std::int32_t nameStart = 0;
+    std::int32_t nameEnd = 0;  // exclusive
+    bool empty = false;
+};
+
+class CommonTokenReader {
+public:
+    CommonTokenReader(const ScanCursor& cursor, std::int32_t start)
+        : text_(reinterpret_cast<const unsigned char*>(cursor.text)), end_(cursor.textEnd), start_(start) {}
+
+    // False when the general machine has to read the token.
+    bool read(CommonToken& token) {
+        if (text_[start_] != '<') {
+            return readCharacterData(token);
+        }
+        return readMarkup(token);
+    }
+
+    // As read, for a token that starts with "<".
+    bool readMarkup(CommonToken& token) {
+        const unsigned char second = text_[start_ + 1];
+        if (opensTagName(second)) {
+            return readStartTag(token);
+        }
+        switch (second) {
+            case '/': return readEndTag(token);
+            case '?': return readProcessingInstruction(token);
+            case '!': return readBangMarkup(token);
+            default: return false;
+        }
+    }
+
+private:
+    // Whitespace up to markup or the end is a token of its own; anything else
+    // that follows it, like any other first byte, starts a text. The byte that
+    // starts a text never ends it.
+    bool readCharacterData(CommonToken& token) {
+        std::int32_t textStart = start_;
+        if (isXmlWhitespace(text_[start_])) {
+            const std::int32_t next = skipRunOf<' ', '\t', '\n', '\r'>(text_, start_ + 1, end_);
+            if (next == end_ || text_[next] == '<') {
+                token.kind = NodeType::Whitespace;
+                token.lastByte = next - 1;
+                return true;
+            }
+            textStart = next;
+        }
+        // A text ends before the next "<", or with the next ">".
+        const std::int32_t stop = findFirstOf<'<', '>'>(text_, textStart + 1, end_);
+        token.kind = NodeType::Text;
+        token.lastByte = (stop < end_ && text_[stop] == '>') ? stop : stop - 1;
+        return true;
+    }
+
+    // The name of a start tag, an end tag or a processing instruction: it ends
+    // at the first byte that ends names, which goes on to the body.
+    bool readName(CommonToken& token, std::int32_t nameStart, std::int32_t searchFrom) {
+        const std::int32_t nameEnd = findFirstOf<' ', '\t', '\n', '\r', '/', '>'>(text_, searchFrom, end_);
+        if (nameEnd == end_) {
+            return false;
+        }
+        token.nameStart = nameStart;
+        token.nameEnd = nameEnd;
+        return true;
+    }
+
+    // The body follows quote pairs, so that a ">" inside a quoted value does
+    // not end the tag.
+    bool readStartTag(CommonToken& token) {
+        if (!readName(token, start_ + 1, start_ + 2)) {
+            return false;
+        }
+        const std::int32_t body = token.nameEnd;
+        std::int32_t position = body;
+        while (text_[position] != '>') {
+            position = findFirstOf<'>', '"', '\''>(text_, position, end_);
+            if (position == end_) {
+                return false;
+            }
+            const unsigned char c = text_[position];
+            if (c == '>') {
+                break;
+            }
+            const std::int32_t closingQuote = c == '"' ? findFirstOf<'"'>(text_, position + 1, end_)
+                                                       : findFirstOf<'\''>(text_, position + 1, end_);
+            if (closingQuote == end_) {
+                return false;
+            }
+            position = closingQuote + 1;
+        }
+        const unsigned char lastByte = position - 1 >= body ? text_[position - 1] : 0;
+        const unsigned char byteBeforeLast = position - 2 >= body ? text_[position - 2] : 0;
+        token.kind = NodeType::ElementTag;
+        token.lastByte = position;
+        token.empty = closesEmptyElement(lastByte, byteBeforeLast);
+        return true;
+    }
+
+    // The name starts right after the "/", so it may be empty.
+    bool readEndTag(CommonToken& token) {
+        if (!readName(token, start_ + 2, start_ + 2)) {
+            return false;
+        }
+        // Usually the ">" follows the name at once.
+        const std::int32_t close =
+            text_[token.nameEnd] == '>' ? token.nameEnd : findFirstOf<'>'>(text_, token.nameEnd, end_);
+        if (close == end_) {
+            return false;
+        }
+        token.kind = NodeType::ElementEndTag;
+        token.lastByte = close;
+        return true;
+    }
+
+    bool readProcessingInstruction(CommonToken& token) {
+        if (!readName(token, start_ + 2, start_ + 2)) {
+            return false;
+        }
+        return readUntilTerminator(token, NodeType::ProcessingInstruction, token.nameEnd, "?>");
+    }
+
+    // "<!--" opens a comment and "<![C" a CDATA section; the general machine
+    // reports every other opening, and reads document type declarations.
+    bool readBangMarkup(CommonToken& token) {
+        const unsigned char third = text_[start_ + 2];
+        if (third == '-' && text_[start_ + 3] == '-') {
+            return readUntilTerminator(token, NodeType::Comment, start_ + 4, "-->");
+        }
+        if (third == '[' && text_[start_ + 3] == 'C') {
+            return readUntilTerminator(token, NodeType::CDataSection, start_ + 4, "]]>");
+        }
+        return false;
+    }
+
+    // The token ends at the first ">" from `from` on that completes
+    // `terminator`; its other bytes may belong to the opening. As in the
+    // general machine, a ">" within the terminator's length of the text's
+    // start completes nothing.
+    bool readUntilTerminator(CommonToken& token, NodeType kind, std::int32_t from, std::string_view terminator) {
+        const auto length = static_cast<std::int32_t>(terminator.size());
+        for (std::int32_t position = from;; ++position) {
+            position = findFirstOf<'>'>(text_, position, end_);
+            if (position == end_) {
+                return false;
+            }
+            if (position > length &&
+                std::memcmp(text_ + position - length + 1, terminator.data(), terminator.size() - 1) == 0) {
+                token.kind = kind;
+                token.lastByte = position;
+                return true;
+            }
+        }
+    }
+
+    const unsigned char* text_;
+    const std::int32_t end_;
+    const std::int32_t start_;
+};
+
+}  // namespace vexa::xml::detail

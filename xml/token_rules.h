@@ -1,0 +1,34 @@
+// Portable standard C++: this file includes no Windows header.
+//
+// Internal to the reader: the byte rules that both of the tokenizer's
+// machines apply (see node_tokenizer.h), kept in one place so that they
+// cannot drift apart.
+#pragma once
+
+#include "node_tokenizer.h"
+
+namespace vexa::xml::detail {
+
+// Bytes that may open a start tag: letters, "_", ":", and every byte from
+// 0x61 up, so that any non-ASCII name is accepted whatever its encoding.
+inline bool opensTagName(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x61;
+}
+
+// The bytes that end the name of a start tag, an end tag or a processing
+// instruction (besides the end of the text); the byte goes on to the tag's body.
+inline bool endsTagName(unsigned char c) {
+    return isXmlWhitespace(c) || c == '/' || c == '>';
+}
+
+// A start tag is empty when the ">" that closes it follows a "/" that stands
+// at the start of the tag's body or after whitespace or a quote. The bytes
+// are those of the body, 0 where the body has none.
+inline bool closesEmptyElement(unsigned char lastByte, unsigned char byteBeforeLast) {
+    if (lastByte != '/') {
+        return false;
+    }
+    return byteBeforeLast == 0 || isXmlWhitespace(byteBeforeLast) || byteBeforeLast == '\'' || byteBeforeLast == '"';
+}
+
+}  // namespace vexa::xml::detail
