@@ -19,6 +19,17 @@
 #endif
 #endif
 
+// The parse's per-token steps are small functions that the compiler would
+// not always inline into the loop over the tokens; each call there costs as
+// much as the step itself.
+#if defined(_MSC_VER)
+#define VEXA_XML_INLINE __forceinline
+#elif defined(__GNUC__) || defined(__clang__)
+#define VEXA_XML_INLINE inline __attribute__((always_inline))
+#else
+#define VEXA_XML_INLINE inline
+#endif
+
 namespace vexa::xml::detail {
 
 // A set of byte values known when the reader is compiled.

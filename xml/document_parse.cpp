@@ -51,16 +51,21 @@ constexpr const char* rootHasSiblingMessage = "Root element has sibling";
 
 namespace detail {
 
-// A tag as the tree needs it: its bounds, and its name in place in the text.
+// A tag's name, in place in the text.
+struct TagName {
+    std::int32_t start;
+    std::int32_t length;
+};
+
+// A tag as the tree needs it.
 struct TagBounds {
     std::int32_t start;
     std::int32_t length;
-    std::int32_t nameStart;
-    std::int32_t nameLength;
+    TagName name;
     bool empty;  // a start tag closed by "/>"
 };
 
-// The start tags of the open elements, innermost last. Storage only grows,
+// The names of the open elements' start tags, innermost last. Storage only grows,
 // and apart from the push that outgrows it, nothing here allocates.
 class OpenTagStack {
 public:
@@ -70,10 +75,10 @@ public:
 
     std::size_t size() const { return depth_; }
     bool empty() const { return depth_ == 0; }
-    const TagBounds& operator[](std::size_t index) const { return entries_[index]; }
-    const TagBounds& innermost() const { return entries_[depth_ - 1]; }
+    const TagName& operator[](std::size_t index) const { return entries_[index]; }
+    const TagName& innermost() const { return entries_[depth_ - 1]; }
 
-    void push(const TagBounds& tag) {
+    void push(const TagName& tag) {
         if (depth_ == entries_.size()) {
             grow();
         }
@@ -85,7 +90,7 @@ public:
 private:
     void grow() { entries_.resize(entries_.size() * 2); }
 
-    std::vector<TagBounds> entries_;
+    std::vector<TagName> entries_;
     std::size_t depth_ = 0;
 };
 
@@ -106,6 +111,9 @@ public:
         // end of the text: the pass goes from one "<" to the next.
         for (std::int32_t position = nextMarkup(0); position < cursor_.textEnd;
              position = nextMarkup(cursor_.position)) {
+            if (closeInnermostAt(position)) {
+                continue;
+            }
             TagBounds tag;
             const NodeType kind = readMarkup(position, tag);
             if (kind == NodeType::ElementTag) {
@@ -130,23 +138,57 @@ private:
 
     ElementRecord& record(ElementIndex index) { return document_.table_.recordAt(index); }
 
-    std::string_view nameOf(const TagBounds& tag) const {
-        return std::string_view(text_ + tag.nameStart, static_cast<std::size_t>(tag.nameLength));
+    std::string_view nameOf(const TagName& name) const {
+        return std::string_view(text_ + name.start, static_cast<std::size_t>(name.length));
     }
 
     std::int32_t nextMarkup(std::int32_t from) const {
         return findFirstOf<'<'>(reinterpret_cast<const unsigned char*>(text_), from, cursor_.textEnd);
     }
 
+    // The usual end tag, which closes the innermost open element: it is
+    // recognised by comparing it with that element's name, which spares the
+    // search for the name's end. False, with nothing changed, for any other
+    // markup, which the tokenizer then reads.
+    VEXA_XML_INLINE bool closeInnermostAt(std::int32_t position) {
+        if (text_[position + 1] != '/' || openTags_.empty()) {
+            return false;
+        }
+        const auto* text = reinterpret_cast<const unsigned char*>(text_);
+        const TagName& innermost = openTags_.innermost();
+        const std::int32_t nameStart = position + 2;
+        const std::int32_t readable = cursor_.textEnd - nameStart;
+        if (innermost.length > readable ||
+            !sameBytes(text + innermost.start, text + nameStart, innermost.length, readable)) {
+            return false;
+        }
+        // The start tag's name holds no byte that ends names, so the end
+        // tag's name is the same exactly when one such byte follows.
+        const std::int32_t nameEnd = nameStart + innermost.length;
+        if (!endsTagName(text[nameEnd])) {
+            return false;
+        }
+        const std::int32_t close = text[nameEnd] == '>' ? nameEnd : findFirstOf<'>'>(text, nameEnd, cursor_.textEnd);
+        if (close == cursor_.textEnd ||
+            static_cast<std::uint32_t>(close + 1 - position) > ElementRecord::maxEndTagLength) {
+            return false;
+        }
+        closeElement(openElement_, TagBounds{position, close + 1 - position, TagName{nameStart, innermost.length}, false});
+        openElement_ = record(openElement_).parentElement;
+        openTags_.pop();
+        cursor_.position = close + 1;
+        return true;
+    }
+
     // The markup at `position`, as far as the tree needs it; the cursor moves past it.
-    NodeType readMarkup(std::int32_t position, TagBounds& tag) {
+    VEXA_XML_INLINE NodeType readMarkup(std::int32_t position, TagBounds& tag) {
         CommonToken read;
         if (!CommonTokenReader(cursor_, position).readMarkup(read)) {
             cursor_.position = position;
             return readWithGeneralMachine(tag);
         }
         cursor_.position = read.lastByte + 1;
-        tag = TagBounds{position, read.lastByte + 1 - position, read.nameStart, read.nameEnd - read.nameStart,
+        tag = TagBounds{position, read.lastByte + 1 - position, TagName{read.nameStart, read.nameEnd - read.nameStart},
                         read.empty};
         return read.kind;
     }
@@ -157,15 +199,15 @@ private:
         switch (kind) {
             case NodeType::ElementTag:
                 // The name is the bytes after the "<".
-                tag = TagBounds{token_.start, token_.length, token_.start + 1,
-                                static_cast<std::int32_t>(token_.name.size()),
+                tag = TagBounds{token_.start, token_.length,
+                                TagName{token_.start + 1, static_cast<std::int32_t>(token_.name.size())},
                                 (token_.flags & NodeToken::EmptyElement) != 0};
                 break;
             case NodeType::ElementEndTag:
                 // The end tag's name stays in the text; the tokenizer leaves
                 // its bounds in the cursor rather than in the token.
-                tag = TagBounds{token_.start, token_.length, cursor_.nameStart, cursor_.nameEnd - cursor_.nameStart + 1,
-                                false};
+                tag = TagBounds{token_.start, token_.length,
+                                TagName{cursor_.nameStart, cursor_.nameEnd - cursor_.nameStart + 1}, false};
                 break;
             case NodeType::Error:
                 markError();
@@ -200,7 +242,7 @@ private:
         }
     }
 
-    void openElement(const TagBounds& tag) {
+    VEXA_XML_INLINE void openElement(const TagBounds& tag) {
         const std::uint32_t level = baseLevel_ + static_cast<std::uint32_t>(openTags_.size());
         if (static_cast<std::uint32_t>(tag.length) > ElementRecord::maxStartTagLength ||
             level > ElementRecord::maxLevel) {
@@ -213,7 +255,7 @@ private:
         if (tag.empty) {
             return;
         }
-        openTags_.push(tag);
+        openTags_.push(tag.name);
         openElement_ = element;
     }
 
@@ -238,7 +280,7 @@ private:
 
     // The new record, as the last child of the open element. Constant time:
     // a first child's previousSibling names the last child.
-    void appendChild(ElementIndex element, const TagBounds& tag, std::uint32_t level) {
+    VEXA_XML_INLINE void appendChild(ElementIndex element, const TagBounds& tag, std::uint32_t level) {
         // The lengths are provisional until the element is closed, and final
         // for an empty element.
         ElementRecord created{tag.start,
@@ -262,7 +304,7 @@ private:
         record(element) = created;
     }
 
-    void closeByEndTag(const TagBounds& endTag) {
+    VEXA_XML_INLINE void closeByEndTag(const TagBounds& endTag) {
         if (static_cast<std::uint32_t>(endTag.length) <= ElementRecord::maxEndTagLength && closesInnermost(endTag)) {
             closeElement(openElement_, endTag);
             openElement_ = record(openElement_).parentElement;
@@ -279,7 +321,7 @@ private:
             rejectForLimit(endTagTooLongMessage(endTag.start));
             return;
         }
-        const std::string_view name = nameOf(endTag);
+        const std::string_view name = nameOf(endTag.name);
         auto matchedDepth = static_cast<std::int32_t>(openTags_.size());
         ElementIndex matched = openElement_;
         while (matchedDepth > 0 && !namesTag(nameOf(openTags_[static_cast<std::size_t>(matchedDepth - 1)]), name)) {
@@ -294,7 +336,7 @@ private:
 
         closeElement(matched, endTag);
         if (matchedDepth < static_cast<std::int32_t>(openTags_.size())) {
-            const EndTagContext context{name, endTag.nameStart - 1};
+            const EndTagContext context{name, endTag.name.start - 1};
             closeImplicitly(matchedDepth, &context);
         }
         openElement_ = record(matched).parentElement;
@@ -307,11 +349,11 @@ private:
         if (openTags_.empty()) {
             return false;
         }
-        const TagBounds& innermost = openTags_.innermost();
+        const TagName& innermost = openTags_.innermost();
         const auto* text = reinterpret_cast<const unsigned char*>(text_);
-        return innermost.nameLength == endTag.nameLength &&
-               sameBytes(text + innermost.nameStart, text + endTag.nameStart, endTag.nameLength,
-                         cursor_.textEnd - endTag.nameStart);
+        return innermost.length == endTag.name.length &&
+               sameBytes(text + innermost.start, text + endTag.name.start, endTag.name.length,
+                         cursor_.textEnd - endTag.name.start);
     }
 
     void closeElement(ElementIndex element, const TagBounds& endTag) {
