@@ -43,7 +43,7 @@ public:
     }
 
     // As read, for a token that starts with "<".
-    bool readMarkup(CommonToken& token) {
+    VEXA_XML_INLINE bool readMarkup(CommonToken& token) {
         const unsigned char second = text_[start_ + 1];
         if (opensTagName(second)) {
             return readStartTag(token);
@@ -80,7 +80,7 @@ private:
 
     // The name of a start tag, an end tag or a processing instruction: it ends
     // at the first byte that ends names, which goes on to the body.
-    bool readName(CommonToken& token, std::int32_t nameStart, std::int32_t searchFrom) {
+    VEXA_XML_INLINE bool readName(CommonToken& token, std::int32_t nameStart, std::int32_t searchFrom) {
         const std::int32_t nameEnd = findFirstOf<' ', '\t', '\n', '\r', '/', '>'>(text_, searchFrom, end_);
         if (nameEnd == end_) {
             return false;
@@ -92,12 +92,11 @@ private:
 
     // The body follows quote pairs, so that a ">" inside a quoted value does
     // not end the tag.
-    bool readStartTag(CommonToken& token) {
+    VEXA_XML_INLINE bool readStartTag(CommonToken& token) {
         if (!readName(token, start_ + 1, start_ + 2)) {
             return false;
         }
-        const std::int32_t body = token.nameEnd;
-        std::int32_t position = body;
+        std::int32_t position = token.nameEnd;
         while (text_[position] != '>') {
             position = findFirstOf<'>', '"', '\''>(text_, position, end_);
             if (position == end_) {
@@ -114,16 +113,22 @@ private:
             }
             position = closingQuote + 1;
         }
-        const unsigned char lastByte = position - 1 >= body ? text_[position - 1] : 0;
-        const unsigned char byteBeforeLast = position - 2 >= body ? text_[position - 2] : 0;
+        return finishStartTag(token, position);
+    }
+
+    // The body runs from the name's end to the ">" at `close`.
+    VEXA_XML_INLINE bool finishStartTag(CommonToken& token, std::int32_t close) {
+        const std::int32_t body = token.nameEnd;
         token.kind = NodeType::ElementTag;
-        token.lastByte = position;
-        token.empty = closesEmptyElement(lastByte, byteBeforeLast);
+        token.lastByte = close;
+        // The rule looks at the body's last two bytes, 0 where it has none.
+        token.empty = close - 1 >= body && text_[close - 1] == '/' &&
+                      closesEmptyElement('/', close - 2 >= body ? text_[close - 2] : 0);
         return true;
     }
 
     // The name starts right after the "/", so it may be empty.
-    bool readEndTag(CommonToken& token) {
+    VEXA_XML_INLINE bool readEndTag(CommonToken& token) {
         if (!readName(token, start_ + 2, start_ + 2)) {
             return false;
         }

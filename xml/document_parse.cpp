@@ -100,7 +100,7 @@ class TreeBuilder {
 public:
     TreeBuilder(XmlDocument& document, ElementIndex start, ScanCursor& cursor)
         : document_(document), cursor_(cursor), text_(cursor.text), start_(start), openElement_(start),
-          baseLevel_(record(start).level()) {}
+          baseLevel_(record(start).level()), firstRecord_(document.recordCount_) {}
 
     ElementIndex run() {
         document_.errorText_.clear();
@@ -126,7 +126,9 @@ public:
         }
         cursor_.position = cursor_.textEnd;
         closeImplicitly(0, nullptr);
-        return firstElement_;
+        // Records are taken in order, so the pass's first element, if it
+        // made any, has the first record it took.
+        return document_.recordCount_ > firstRecord_ ? firstRecord_ : 0;
     }
 
 private:
@@ -173,8 +175,11 @@ private:
             static_cast<std::uint32_t>(close + 1 - position) > ElementRecord::maxEndTagLength) {
             return false;
         }
-        closeElement(openElement_, TagBounds{position, close + 1 - position, TagName{nameStart, innermost.length}, false});
-        openElement_ = record(openElement_).parentElement;
+        ElementRecord& closed = record(openElement_);
+        closed.totalLength = close + 1 - closed.startOffset;
+        closed.tagLengths =
+            ElementRecord::packTagLengths(closed.startTagLength(), static_cast<std::uint32_t>(close + 1 - position));
+        openElement_ = closed.parentElement;
         openTags_.pop();
         cursor_.position = close + 1;
         return true;
@@ -271,11 +276,7 @@ private:
         if (document_.recordCount_ == document_.table_.capacity()) {
             document_.reserveRecords(0);
         }
-        const ElementIndex element = document_.recordCount_++;
-        if (firstElement_ == 0) {
-            firstElement_ = element;
-        }
-        return element;
+        return document_.recordCount_++;
     }
 
     // The new record, as the last child of the open element. Constant time:
@@ -416,7 +417,7 @@ private:
     const ElementIndex start_;
     ElementIndex openElement_;
     const std::uint32_t baseLevel_;
-    ElementIndex firstElement_ = 0;
+    const ElementIndex firstRecord_;  // the record the pass's first element takes
     OpenTagStack openTags_;
     NodeToken token_;  // for the tokens that the general tokenizer reads
 };
