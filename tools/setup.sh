@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Installs what the native and win32 builds need on a Debian machine.
+# Installs what the native and win32 builds need on a Debian machine; with
+# --bench, also the XML parsers that the benchmarks compare the reader with.
 # Everything is skipped when it is already present, so running it again is cheap.
 set -euo pipefail
+
+packages=(cmake g++ make googletest libgtest-dev g++-mingw-w64-i686 wine)
+case "${1:-}" in
+    "") ;;
+    --bench) packages+=(pkgconf libpugixml-dev librapidxml-dev libtinyxml2-dev libexpat1-dev libxml2-dev) ;;
+    *) echo "usage: $0 [--bench]" >&2; exit 2 ;;
+esac
 
 need_packages=()
 have_package() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
-for pkg in cmake g++ make googletest libgtest-dev g++-mingw-w64-i686 wine; do
+for pkg in "${packages[@]}"; do
     have_package "$pkg" || need_packages+=("$pkg")
 done
 

@@ -1,0 +1,197 @@
+#include "benchmarks/reading/corpus_report.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "benchmarks/reading/batch_timer.h"
+#include "benchmarks/reading/leaf_text_walk.h"
+#include "benchmarks/reading/markdown_table.h"
+#include "xml/xml_document.h"
+
+namespace vexa::reading_benchmark {
+
+namespace {
+
+constexpr const char* corpusExtension = ".xml";
+constexpr double nanosecondsPerMillisecond = 1e6;
+constexpr double percent = 100.0;
+
+struct CorpusFileResult {
+    std::string name;
+    std::size_t fileBytes = 0;
+    // Unset when the file could not be measured; `problem` says why.
+    std::optional<LeafTotals> leaves;
+    std::optional<double> walkNanosecondsPerLeaf;
+    std::optional<double> indexNanosecondsPerLeaf;
+    std::optional<double> walkNanoseconds;
+    std::optional<double> parseNanoseconds;
+    std::string problem;
+};
+
+std::vector<std::filesystem::path> corpusFiles(const std::filesystem::path& directory) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries(directory, error);
+    if (error) {
+        throw std::runtime_error("cannot read the corpus " + directory.string() + ": " + error.message());
+    }
+    std::vector<std::filesystem::path> files;
+    for (const std::filesystem::directory_entry& entry : entries) {
+        if (entry.is_regular_file() && entry.path().extension() == corpusExtension) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) {
+        throw std::runtime_error("cannot open " + file.string());
+    }
+    return std::string{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+// Zero leaves leave nothing to divide by.
+std::optional<double> perLeaf(double nanoseconds, const LeafTotals& leaves) {
+    if (leaves.leaves == 0) {
+        return std::nullopt;
+    }
+    return nanoseconds / static_cast<double>(leaves.leaves);
+}
+
+std::string mismatchProblem(const LeafTotals& walked, const LeafTotals& scanned) {
+    std::ostringstream text;
+    text << "the walk found " << walked.leaves << " leaves with " << walked.textBytes
+         << " text bytes, the record scan " << scanned.leaves << " with " << scanned.textBytes;
+    return text.str();
+}
+
+// The walk runs on a document parsed once; the parse is timed on a second
+// document, so the first keeps its position between walks.
+void measureParsedDocument(xml::XmlDocument& document, const std::string& text, CorpusFileResult& result) {
+    const LeafTotals scanned = scanLeafRecords(document);
+    const LeafTotals walked = walkLeafTexts(document);
+    result.leaves = scanned;
+    if (!(walked == scanned)) {
+        result.problem = mismatchProblem(walked, scanned);
+        return;
+    }
+    const double walkNanoseconds =
+        bestNanosecondsPerOperation([&document] { return walkLeafTexts(document).textBytes; });
+    const double indexNanoseconds =
+        bestNanosecondsPerOperation([&document] { return scanLeafRecords(document).textBytes; });
+    xml::XmlDocument parsed;
+    const double parseNanoseconds = bestNanosecondsPerOperation([&parsed, &text] {
+        parsed.parseText(text.c_str());
+        return static_cast<std::size_t>(parsed.recordCount());
+    });
+    result.walkNanoseconds = walkNanoseconds;
+    result.walkNanosecondsPerLeaf = perLeaf(walkNanoseconds, scanned);
+    result.indexNanosecondsPerLeaf = perLeaf(indexNanoseconds, scanned);
+    result.parseNanoseconds = parseNanoseconds;
+}
+
+CorpusFileResult measureCorpusFile(const std::filesystem::path& file) {
+    CorpusFileResult result;
+    result.name = file.filename().string();
+    const std::string text = fileText(file);
+    result.fileBytes = text.size();
+    xml::XmlDocument document;
+    // Only a valid document is sure to have a single top-level element; with
+    // more, the walk could not start over, as no move leads back to the first.
+    if (!document.parseText(text.c_str())) {
+        result.problem = "not a valid document: " + document.errorText();
+        return result;
+    }
+    enterTopLevelElement(document);
+    measureParsedDocument(document, text, result);
+    return result;
+}
+
+std::string optionalCell(const std::optional<double>& value, int decimals) {
+    return value ? fixedPoint(*value, decimals) : notMeasured;
+}
+
+std::string leafCount(const std::optional<LeafTotals>& leaves) {
+    return leaves ? std::to_string(leaves->leaves) : notMeasured;
+}
+
+std::string textByteCount(const std::optional<LeafTotals>& leaves) {
+    return leaves ? std::to_string(leaves->textBytes) : notMeasured;
+}
+
+std::string walkShareOfParse(const CorpusFileResult& result) {
+    if (!result.walkNanoseconds || !result.parseNanoseconds) {
+        return notMeasured;
+    }
+    return fixedPoint(percent * *result.walkNanoseconds / *result.parseNanoseconds, 1) + " %";
+}
+
+std::string parseMilliseconds(const CorpusFileResult& result) {
+    if (!result.parseNanoseconds) {
+        return notMeasured;
+    }
+    return fixedPoint(*result.parseNanoseconds / nanosecondsPerMillisecond, 2);
+}
+
+std::string resultTable(const std::vector<CorpusFileResult>& results) {
+    MarkdownTable table({{"file", Alignment::left},
+                         {"file bytes"},
+                         {"leaves"},
+                         {"text bytes"},
+                         {"walk + childText ns/leaf"},
+                         {"elementText(index) ns/leaf"},
+                         {"parse ms"},
+                         {"walk / parse"}});
+    for (const CorpusFileResult& result : results) {
+        table.addRow({result.name, std::to_string(result.fileBytes), leafCount(result.leaves),
+                      textByteCount(result.leaves), optionalCell(result.walkNanosecondsPerLeaf, 1),
+                      optionalCell(result.indexNanosecondsPerLeaf, 1), parseMilliseconds(result),
+                      walkShareOfParse(result)});
+    }
+    return table.render();
+}
+
+constexpr const char* corpusIntroduction =
+    "## childText over every leaf element\n"
+    "\n"
+    "Each document is parsed once. The walk then visits every element below the\n"
+    "top-level one with findChildElement(nullptr), enterElement and leaveElement,\n"
+    "and reads each leaf (an element without child elements) with childText().\n"
+    "For comparison, elementText(index) reads the same leaves by a scan of the\n"
+    "record table, and parseText parses the whole text again (into a document that\n"
+    "keeps its table storage from the previous parse). Both reads must find the\n"
+    "same leaves and text bytes. \"walk / parse\" is the whole walk's time as a\n"
+    "share of one parse.\n"
+    "\n";
+
+}  // namespace
+
+ReportSection corpusSection(const std::filesystem::path& directory) {
+    ReportSection section;
+    section.markdown = corpusIntroduction;
+    std::vector<CorpusFileResult> results;
+    for (const std::filesystem::path& file : corpusFiles(directory)) {
+        results.push_back(measureCorpusFile(file));
+        if (!results.back().problem.empty()) {
+            section.problems.push_back(results.back().name + ": " + results.back().problem);
+        }
+    }
+    if (results.empty()) {
+        section.problems.push_back("no *.xml file in " + directory.string());
+    }
+    section.markdown += resultTable(results);
+    for (const std::string& problem : section.problems) {
+        section.markdown += "\n**Not measured:** " + problem + "\n";
+    }
+    return section;
+}
+
+}  // namespace vexa::reading_benchmark

@@ -1,0 +1,12 @@
+// The register lookup on registers of one to sixty entries, against reading
+// the file and parsing its bytes alone.
+#pragma once
+
+#include "benchmarks/reading/report_section.h"
+
+namespace vexa::reading_benchmark {
+
+// Throws std::runtime_error when no scratch register can be written.
+ReportSection registerSection();
+
+}  // namespace vexa::reading_benchmark

@@ -1,0 +1,25 @@
+// Portable standard C++: this file includes no Windows header.
+//
+// The register of the benchmark's install: a few entries, as a product
+// install has them, with the benchmark plugin among them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace vexa::benchmark {
+
+inline constexpr int benchmarkPluginNumber = 4;
+
+struct BenchmarkRegister {
+    std::string text;
+    std::size_t entryCount = 0;
+    // Counted from 1: how many entries the lookup walks to reach it.
+    std::size_t benchmarkEntryPosition = 0;
+};
+
+// The register whose benchmark entry names `benchmarkModulePath` as its
+// FullPath, with InProcess as its only run mode.
+BenchmarkRegister benchmarkRegister(const std::string& benchmarkModulePath);
+
+}  // namespace vexa::benchmark

@@ -1,0 +1,28 @@
+// Best-of-many timing of one parser on one text.
+#pragma once
+
+#include <string>
+
+#include "parsers.h"
+
+namespace vexa::bench {
+
+// Runs go on until there are at least `minimumRuns` and they took at least
+// `minimumSeconds` together, or there are `maximumRuns`.
+struct RunPolicy {
+    int minimumRuns;
+    double minimumSeconds;
+    int maximumRuns;
+};
+
+struct ParseTiming {
+    bool accepted = false;
+    std::string rejection;  // why, when not accepted
+    double bestSeconds = 0;
+    int runs = 0;
+};
+
+// One untimed warm-up run first; a text the warm-up rejects is not timed.
+ParseTiming timeParser(BenchParser& parser, const std::string& nulTerminatedText, const RunPolicy& policy);
+
+}  // namespace vexa::bench
