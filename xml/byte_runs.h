@@ -66,27 +66,6 @@ inline __m128i matchAny(__m128i block) {
     }
 }
 
-// Sixty-four bytes at a time: a run of some dozens of bytes then ends in the
-// first pass of the loop, so its exit is well predicted.
-template <bool Inverted, unsigned char... Members>
-inline std::uint64_t stopsInChunk(const unsigned char* chunk) {
-    std::uint64_t stops = 0;
-    for (int block = 0; block < 4; ++block) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + 16 * block));
-        const auto mask = static_cast<std::uint64_t>(_mm_movemask_epi8(matchAny<Members...>(bytes)));
-        stops |= mask << (16 * block);
-    }
-    if constexpr (Inverted) {
-        stops = ~stops;
-    }
-    return stops;
-}
-
-inline int lowestSetBit64(std::uint64_t mask) {
-    const auto low = static_cast<unsigned>(mask);
-    return low != 0 ? lowestSetBit(low) : 32 + lowestSetBit(static_cast<unsigned>(mask >> 32));
-}
-
 #endif
 
 // The first offset in [position, end) whose byte `stops` the run, or `end`.
