@@ -106,6 +106,46 @@ inline std::int32_t skipRunOf(const unsigned char* text, std::int32_t position, 
     return findRunEnd<true, Members...>(text, position, end);
 }
 
+// The ">" that closes a start tag whose body, from `position` on, quotes
+// with double quotes only: the first ">" outside double-quote pairs. -1 when
+// a single quote stands outside those pairs before it (it would open a value
+// of its own), when the text ends first, or without SSE2; the caller then
+// follows the quotes one by one. Each block is decided without a branch per
+// quote: a prefix XOR of its double quotes marks the bytes inside values.
+inline std::int32_t findTagCloseAmongDoubleQuotes(const unsigned char* text, std::int32_t position,
+                                                  std::int32_t end) {
+#if defined(VEXA_XML_BYTE_RUNS_SSE2)
+    constexpr int blockSize = 16;
+    unsigned insideAtStart = 0;  // all ones while a value is open across blocks
+    while (end - position >= blockSize) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + position));
+        const auto closes = static_cast<unsigned>(_mm_movemask_epi8(matchAny<'>'>(block)));
+        const auto singleQuotes = static_cast<unsigned>(_mm_movemask_epi8(matchAny<'\''>(block)));
+        unsigned inside = static_cast<unsigned>(_mm_movemask_epi8(matchAny<'"'>(block)));
+        inside ^= inside << 1;
+        inside ^= inside << 2;
+        inside ^= inside << 4;
+        inside ^= inside << 8;
+        inside = (inside ^ insideAtStart) & 0xFFFFu;
+        const unsigned tagCloses = closes & ~inside;
+        const unsigned before = tagCloses != 0 ? (tagCloses & (0u - tagCloses)) - 1 : 0xFFFFu;
+        if ((singleQuotes & ~inside & before) != 0) {
+            return -1;
+        }
+        if (tagCloses != 0) {
+            return position + lowestSetBit(tagCloses);
+        }
+        insideAtStart = (inside >> 15) != 0 ? 0xFFFFu : 0u;
+        position += blockSize;
+    }
+#else
+    (void)text;
+    (void)position;
+    (void)end;
+#endif
+    return -1;
+}
+
 // Whether `length` bytes at `a` and at `b` are the same. `readable` bytes
 // from `b` on may be read, and at least as many from `a`.
 inline bool sameBytes(const unsigned char* a, const unsigned char* b, std::int32_t length, std::int32_t readable) {

@@ -97,6 +97,13 @@ private:
             return false;
         }
         std::int32_t position = token.nameEnd;
+        if (text_[position] == '>') {
+            return finishStartTag(token, position);
+        }
+        const std::int32_t close = findTagCloseAmongDoubleQuotes(text_, position, end_);
+        if (close >= 0) {
+            return finishStartTag(token, close);
+        }
         while (text_[position] != '>') {
             position = findFirstOf<'>', '"', '\''>(text_, position, end_);
             if (position == end_) {

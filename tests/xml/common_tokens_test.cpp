@@ -84,7 +84,7 @@ private:
     }
 
     std::string construct() {
-        switch (random_() % 16) {
+        switch (random_() % 17) {
             case 0: return run("abc xyz&;.");
             case 1: return run(" \t\r\n");
             case 2: return "<" + run("abcdef") + run(" =\"'/ab>") + ">";
@@ -100,6 +100,7 @@ private:
             case 12: return run("<>!?-/[]'\"");
             case 13: return ">" + run("ab>");
             case 14: return "<x/" + run("'\" /") + ">";
+            case 15: return "<c k='" + run("v\">") + "' m=\"" + run("w'>") + "\"" + run(" /'\">") + ">";
             default: return "<?" + run("?>");
         }
     }
@@ -121,7 +122,8 @@ TEST(CommonTokens, EveryCutOfADocumentCutsAsTheStepwiseMachineCutsIt) {
     const std::string document =
         "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ELEMENT r ANY>]>\n<!-- a comment -- with dashes -->\n"
         "<r k=\"v > w\" q='it''s'>\n  text &amp; more > after\n  <e/><e /><e a=\"1\"/><e a=x/>"
-        "<![CDATA[ <not a tag> ]] ]]>\n  <long-name-of-an-element-past-one-block attribute-one=\"value one\""
+        "<![CDATA[ <not a tag> ]] ]]>\n  <q k='x\"y' m=\"z>w\" n='>'/><q m=\"a'b\" k='c>d'>"
+        "<long-name-of-an-element-past-one-block attribute-one=\"value one\""
         " attribute-two='value two'>a text run that is longer than two blocks of sixteen bytes</long-name-of-an"
         "-element-past-one-block >\n  </ r>\n  <?pi with ? marks ?>\n</r>\n";
     for (std::size_t cut = 0; cut <= document.size(); ++cut) {
