@@ -62,7 +62,11 @@ machine() {
     cpu=$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -n 1)
     memory=$(free -g 2>/dev/null | awk '/^Mem:/ {print $2 " GiB"}')
     commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
-    if [ -n "$(git status --porcelain 2>/dev/null)" ]; then commit="$commit (with uncommitted changes)"; fi
+    # The results file itself is about to change; anything else that differs
+    # from the commit makes the figures those of a tree nobody can check out.
+    if [ -n "$(git status --porcelain -- . ':!benchmarks/results.md' 2>/dev/null)" ]; then
+        commit="$commit (with uncommitted changes)"
+    fi
     echo "- Date: $(date -u '+%Y-%m-%d %H:%M UTC')"
     echo "- Commit: $commit"
     echo "- Machine: $(uname -srm); CPU ${cpu:-unknown}; $(nproc) processors available; ${memory:-unknown memory}"
