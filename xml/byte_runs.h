@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "token_rules.h"
+
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #define VEXA_XML_BYTE_RUNS_SSE2 1
 #include <emmintrin.h>
@@ -104,6 +106,35 @@ inline std::int32_t findFirstOf(const unsigned char* text, std::int32_t position
 template <unsigned char... Members>
 inline std::int32_t skipRunOf(const unsigned char* text, std::int32_t position, std::int32_t end) {
     return findRunEnd<true, Members...>(text, position, end);
+}
+
+// The end of a tag name from `position` on: the first of whitespace, "/"
+// and ">", or `end`. Every such byte lies below "?", and names are mostly
+// letters, which lie above: the first byte below "?" usually ends the name,
+// and one test finds it. Where a digit, "-", "." or ":" comes first, the
+// block is searched for the bytes themselves.
+inline std::int32_t findNameEnd(const unsigned char* text, std::int32_t position, std::int32_t end) {
+#if defined(VEXA_XML_BYTE_RUNS_SSE2)
+    constexpr int blockSize = 16;
+    if (end - position >= blockSize) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + position));
+        const __m128i lowest = _mm_min_epu8(block, _mm_set1_epi8('>'));
+        const auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(lowest, block)));
+        if (low != 0) {
+            const std::int32_t first = position + lowestSetBit(low);
+            if (endsTagName(text[first])) {
+                return first;
+            }
+            const auto ends =
+                static_cast<unsigned>(_mm_movemask_epi8(matchAny<' ', '\t', '\n', '\r', '/', '>'>(block)));
+            if (ends != 0) {
+                return position + lowestSetBit(ends);
+            }
+        }
+        position += blockSize;
+    }
+#endif
+    return findFirstOf<' ', '\t', '\n', '\r', '/', '>'>(text, position, end);
 }
 
 // The ">" that closes a start tag whose body, from `position` on, quotes

@@ -81,7 +81,7 @@ private:
     // The name of a start tag, an end tag or a processing instruction: it ends
     // at the first byte that ends names, which goes on to the body.
     VEXA_XML_INLINE bool readName(CommonToken& token, std::int32_t nameStart, std::int32_t searchFrom) {
-        const std::int32_t nameEnd = findFirstOf<' ', '\t', '\n', '\r', '/', '>'>(text_, searchFrom, end_);
+        const std::int32_t nameEnd = findNameEnd(text_, searchFrom, end_);
         if (nameEnd == end_) {
             return false;
         }
