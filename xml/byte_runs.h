@@ -113,7 +113,7 @@ inline std::int32_t skipRunOf(const unsigned char* text, std::int32_t position, 
 // letters, which lie above: the first byte below "?" usually ends the name,
 // and one test finds it. Where a digit, "-", "." or ":" comes first, the
 // block is searched for the bytes themselves.
-inline std::int32_t findNameEnd(const unsigned char* text, std::int32_t position, std::int32_t end) {
+VEXA_XML_INLINE std::int32_t findNameEnd(const unsigned char* text, std::int32_t position, std::int32_t end) {
 #if defined(VEXA_XML_BYTE_RUNS_SSE2)
     constexpr int blockSize = 16;
     if (end - position >= blockSize) {
