@@ -154,7 +154,7 @@ private:
         if (!readName(token, start_ + 2, start_ + 2)) {
             return false;
         }
-        return readUntilTerminator(token, NodeType::ProcessingInstruction, token.nameEnd, "?>");
+        return readUntilTerminator(token, NodeType::ProcessingInstruction, token.nameEnd, processingInstructionEnd);
     }
 
     // "<!--" opens a comment and "<![C" a CDATA section; the general machine
@@ -162,10 +162,10 @@ private:
     bool readBangMarkup(CommonToken& token) {
         const unsigned char third = text_[start_ + 2];
         if (third == '-' && text_[start_ + 3] == '-') {
-            return readUntilTerminator(token, NodeType::Comment, start_ + 4, "-->");
+            return readUntilTerminator(token, NodeType::Comment, start_ + 4, commentEnd);
         }
         if (third == '[' && text_[start_ + 3] == 'C') {
-            return readUntilTerminator(token, NodeType::CDataSection, start_ + 4, "]]>");
+            return readUntilTerminator(token, NodeType::CDataSection, start_ + 4, cdataSectionEnd);
         }
         return false;
     }

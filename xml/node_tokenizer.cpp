@@ -33,9 +33,12 @@ struct Terminator {
 constexpr Terminator NoTerminator{"", 0};
 constexpr Terminator TagEnd{">", 1};
 constexpr Terminator TextEnd{"<", 1};
-constexpr Terminator ProcessingInstructionEnd{"?>", 2};
-constexpr Terminator CommentEnd{"-->", 3};
-constexpr Terminator CDataSectionEnd{"]]>", 3};
+constexpr Terminator terminatorOf(std::string_view chars) {
+    return Terminator{chars.data(), static_cast<std::int32_t>(chars.size())};
+}
+constexpr Terminator ProcessingInstructionEnd = terminatorOf(detail::processingInstructionEnd);
+constexpr Terminator CommentEnd = terminatorOf(detail::commentEnd);
+constexpr Terminator CDataSectionEnd = terminatorOf(detail::cdataSectionEnd);
 
 // Messages are composed in a fixed buffer; the longest that can arise is
 // well below it, and anything longer is cut, never overflowed.

@@ -5,9 +5,17 @@
 // cannot drift apart.
 #pragma once
 
+#include <string_view>
+
 #include "node_tokenizer.h"
 
 namespace vexa::xml::detail {
+
+// What ends a processing instruction, a comment and a CDATA section: a ">"
+// that the terminator's other bytes precede.
+inline constexpr std::string_view processingInstructionEnd = "?>";
+inline constexpr std::string_view commentEnd = "-->";
+inline constexpr std::string_view cdataSectionEnd = "]]>";
 
 // Bytes that may open a start tag: letters, "_", ":", and every byte from
 // 0x61 up, so that any non-ASCII name is accepted whatever its encoding.
