@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the native and win32 builds need on a Debian machine; with
-# --bench, also the XML parsers that the benchmarks compare the reader with.
+# --bench, also the XML parsers that the benchmarks compare the reader with;
+# with --fuzz, also clang and its runtimes (libFuzzer and the sanitizers).
 # Everything is skipped when it is already present, so running it again is cheap.
 set -euo pipefail
 
@@ -8,7 +9,8 @@ packages=(cmake g++ make googletest libgtest-dev g++-mingw-w64-i686 wine)
 case "${1:-}" in
     "") ;;
     --bench) packages+=(pkgconf libpugixml-dev librapidxml-dev libtinyxml2-dev libexpat1-dev libxml2-dev) ;;
-    *) echo "usage: $0 [--bench]" >&2; exit 2 ;;
+    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    *) echo "usage: $0 [--bench | --fuzz]" >&2; exit 2 ;;
 esac
 
 need_packages=()

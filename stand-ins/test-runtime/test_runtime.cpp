@@ -78,6 +78,7 @@ struct Behaviour {
     bool connects = true;
     DWORD delayBeforeConnectingMs = 0;
     bool waitsForGateBeforeConnecting = false;
+    bool waitsForGateBeforeWriting = false;
     // Written in one piece; none at all closes the pipe without writing.
     std::string bytes;
     bool waitsForGateAfterSending = false;
@@ -109,6 +110,9 @@ Behaviour behaviourFor(int number) {
     case sendsOneThenWaitsForGate:
         behaviour.waitsForGateAfterSending = true;
         break;
+    case connectsThenWaitsForGate:
+        behaviour.waitsForGateBeforeWriting = true;
+        break;
     default:
         behaviour.bytes = vexa::resultMessage(number);
         break;
@@ -129,6 +133,9 @@ int answer(const Behaviour& behaviour, const TestEvents& events) {
     const UniqueHandle pipe = vexa::connectToResultPipe(waitBoundMs);
     if (!pipe) {
         return 1;
+    }
+    if (behaviour.waitsForGateBeforeWriting) {
+        events.waitForGate();
     }
     if (behaviour.bytes.empty()) {
         return 0;

@@ -22,6 +22,9 @@ inline constexpr int waitsForGateThenSendsOne = 9005;
 inline constexpr int waitsForGateThenSendsZero = 9006;
 // Sends 1 at once, then keeps its end open and runs on until the gate opens.
 inline constexpr int sendsOneThenWaitsForGate = 9007;
+// Connects at once, then waits for the gate before it sends 1, so that the
+// launch is reading while it waits.
+inline constexpr int connectsThenWaitsForGate = 9008;
 
 // Environment of the runtime, inherited from the test that starts the launch.
 // A file to which each start appends one line: the module's own path, a tab,

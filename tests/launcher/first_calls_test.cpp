@@ -27,7 +27,7 @@ int occurrences(const std::string& text, const std::string& part) {
 class FirstCalls : public LauncherTest {};
 
 TEST_F(FirstCalls, ThreadsRacingThroughTheFirstLaunchesAllStartThePlugin) {
-    constexpr int threadCount = 24;
+    constexpr int threadCount = 64;
     writeRegister({{pluginNumber, binPath(goodPlugin), {"InProcess"}}});
     ASSERT_EQ(GetModuleHandleA(goodPlugin), nullptr) << "the first launch is to load the plugin";
 

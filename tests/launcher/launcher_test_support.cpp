@@ -16,7 +16,6 @@ namespace {
 using vexa::log_stand_in::logFileVariable;
 constexpr const char* installDirectoryKey = "Software\\VexaSetupPath";
 constexpr const char* scratchKeyParent = "Software\\VexaLauncherTests";
-constexpr const char* registerFileName = "PluginsRegisterList.xml";
 // Every line of the launcher carries these two values first.
 constexpr const char* launcherCallerValues = "2048/7";
 

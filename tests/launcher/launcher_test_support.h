@@ -24,6 +24,9 @@ inline constexpr const char* runFailsPlugin = "TestPluginRunFails.dll";
 inline constexpr const char* nullFactoryPlugin = "TestPluginNullFactory.dll";
 inline constexpr const char* misnamedFactoryPlugin = "TestPluginMisnamedFactory.dll";
 
+// The register file of an install directory.
+inline constexpr const char* registerFileName = "PluginsRegisterList.xml";
+
 // The folder of this program, without a trailing backslash; the launcher,
 // the log library and the test plugins are built into it.
 std::string binFolder();

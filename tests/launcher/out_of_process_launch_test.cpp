@@ -1,6 +1,7 @@
 // runPlugin's launch through the runtime process, end to end under Wine: the
 // test runtime in a scratch install directory answers over the result pipe
 // as its plugin number tells it, and records how it was started.
+#include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
 #include "tests/support/abandonable_task.h"
@@ -29,34 +30,6 @@ constexpr int answersOne = 1;
 // Set for the copy of this program that the two-process test starts: the
 // install directory that copy launches from.
 constexpr const char* childInstallVariable = "VEXA_OUT_OF_PROCESS_TEST_CHILD";
-
-LogLine launchStartLine() {
-    return messageLine("loadOutProc");
-}
-LogLine readStartLine() {
-    return debugLine("开始读取管道数据-loadOutProc");
-}
-LogLine resultLine(int result) {
-    return messageLine("发送runPlugin的返回值：" + std::to_string(result));
-}
-LogLine launchFailedLine() {
-    return errorLine("loadOutProc失败-loadOutProc");
-}
-LogLine pipeBusyLine() {
-    return errorLine("创建管道失败-loadOutProc");
-}
-
-std::vector<LogLine> answeredLines(int result) {
-    std::vector<LogLine> lines{launchStartLine(), readStartLine(), resultLine(result)};
-    if (result == 0) {
-        lines.push_back(launchFailedLine());
-    }
-    return lines;
-}
-
-std::vector<LogLine> pipeBusyLines() {
-    return {launchStartLine(), pipeBusyLine(), launchFailedLine()};
-}
 
 // Registers `numbers` for the runtime process alone. The module path is
 // never used by that launch, so it names no file.
@@ -152,15 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"SendsIntMax", INT_MAX, true, answeredLines(INT_MAX)},
         // FF FF and no more: the missing high-order bytes count as 0, so no sign.
         AnswerCase{"SendsTwoBytes", runtime::writesTwoBytes, true, answeredLines(runtime::twoBytesResult)},
-        AnswerCase{"ClosesWithoutWriting",
-                   runtime::closesWithoutWriting,
-                   false,
-                   {launchStartLine(), readStartLine(), errorLine("ReadFile失败-loadOutProc"), launchFailedLine()}},
+        AnswerCase{"ClosesWithoutWriting", runtime::closesWithoutWriting, false, resultReadFailedLines()},
         // The launch ends when the runtime does, instead of waiting for ever.
-        AnswerCase{"ExitsWithoutConnecting",
-                   runtime::exitsWithoutConnecting,
-                   false,
-                   {launchStartLine(), errorLine("连接管道失败-loadOutProc"), launchFailedLine()}},
+        AnswerCase{"ExitsWithoutConnecting", runtime::exitsWithoutConnecting, false, pipeConnectFailedLines()},
         AnswerCase{"ConnectsLate", runtime::connectsLate, true, answeredLines(1)}),
     RowName{});
 
@@ -179,10 +146,10 @@ TEST_F(OutOfProcessLaunch, MissingRuntimeLogsTheErrorCodeAndFreesThePipe) {
     ASSERT_TRUE(DeleteFileA(runtimePath().c_str()));
 
     EXPECT_EQ(launch(answersOne), std::optional<bool>(false));
-    EXPECT_EQ(log_.lines(), (std::vector<LogLine>{launchStartLine(),
+    EXPECT_EQ(log_.lines(), (std::vector<LogLine>{outOfProcessStartLine(),
                                                   errorLine("创建进程失败,errorCode:" +
                                                             std::to_string(ERROR_FILE_NOT_FOUND) + "-loadOutProc"),
-                                                  launchFailedLine()}));
+                                                  outOfProcessLaunchFailedLine()}));
 
     // The pipe went with the failed launch: the next one gets it.
     ASSERT_TRUE(TestRuntimeControl::installInto(installDirectory()));

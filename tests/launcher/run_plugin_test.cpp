@@ -2,11 +2,14 @@
 // it makes of the install directory in the registry, how the selector and
 // the register's run modes choose the launch, and the exact GBK log lines of
 // every way a launch ends.
+#include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
 #include "tests/support/row_name.h"
 
 #include <climits>
+#include <cstddef>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -26,22 +29,6 @@ constexpr int forceInProcess = 5176;
 
 const std::string inProcessMode = "InProcess";
 const std::string outProcessMode = "OutProcess";
-
-LogLine registerFailed() {
-    return errorLine("解析配置文件失败-loadOutProc");
-}
-LogLine inProcessLaunchFailed() {
-    return errorLine("loadInProc失败-loadOutProc");
-}
-// The whole log of an out-of-process launch that got `result` from the runtime.
-std::vector<LogLine> outOfProcessLaunchLines(int result) {
-    return {messageLine("loadOutProc"), debugLine("开始读取管道数据-loadOutProc"),
-            messageLine("发送runPlugin的返回值：" + std::to_string(result))};
-}
-// The whole log of an in-process launch that succeeds, and the start of one that fails.
-std::vector<LogLine> inProcessLaunchLines(const std::string& modulePath) {
-    return {messageLine("loadInProc"), debugLine("LoadLibrary-" + modulePath)};
-}
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -69,9 +56,29 @@ protected:
 // --- The install directory in the registry ---
 
 struct RegistryValue {
-    const char* name;
-    LONG (*store)(ScratchRegistry& registry);
+    std::string name;
+    std::function<LONG(ScratchRegistry& registry)> store;
 };
+
+// `values`, then each length from `shortest` to `longest` stored twice: as
+// REG_SZ with its terminator, and as exactly that many bytes without one.
+std::vector<RegistryValue> withValuesOfLengths(std::vector<RegistryValue> values, std::size_t shortest,
+                                               std::size_t longest) {
+    for (std::size_t length = shortest; length <= longest; ++length) {
+        const std::string text(length, 'a');
+        const std::string digits = std::to_string(length);
+        values.push_back({"Of" + digits + "Characters",
+                          [text](ScratchRegistry& registry) { return registry.setInstallDirectory(text); }});
+        values.push_back({"Raw" + digits + "BytesWithoutTerminator",
+                          [text](ScratchRegistry& registry) { return registry.setRawInstallDirectory(text); }});
+    }
+    return values;
+}
+
+// The buffer holds 259 characters and the NUL; the lengths around it.
+constexpr std::size_t longestAccepted = 259;
+constexpr std::size_t shortestAroundTheLimit = longestAccepted - 4;
+constexpr std::size_t longestAroundTheLimit = longestAccepted + 3;
 
 // Nothing is logged before the install directory is known, so a host
 // without the product installed gets no log file at all.
@@ -86,19 +93,15 @@ TEST_P(RefusedInstallDirectory, GivesFalseWithoutAnyLogFile) {
     EXPECT_EQ(launchCalls(goodPlugin), "");
 }
 
+// From 260 on, with or without a terminator, the value does not fit: a raw
+// 260 bytes fill the whole buffer, leaving no room for the NUL the read needs.
 INSTANTIATE_TEST_SUITE_P(
     RunPlugin, RefusedInstallDirectory,
-    ::testing::Values(
-        RegistryValue{"KeyAbsent", [](ScratchRegistry& registry) { return registry.removeInstallDirectory(); }},
-        RegistryValue{"Of260Characters",
-                      [](ScratchRegistry& registry) { return registry.setInstallDirectory(std::string(260, 'a')); }},
-        RegistryValue{"Of1000Characters",
-                      [](ScratchRegistry& registry) { return registry.setInstallDirectory(std::string(1000, 'a')); }},
-        // Fills the whole buffer, leaving no room for the NUL the read needs.
-        RegistryValue{"Raw260BytesWithoutTerminator",
-                      [](ScratchRegistry& registry) {
-                          return registry.setRawInstallDirectory(std::string(260, 'a'));
-                      }}),
+    ::testing::ValuesIn(withValuesOfLengths(
+        {RegistryValue{"KeyAbsent", [](ScratchRegistry& registry) { return registry.removeInstallDirectory(); }},
+         RegistryValue{"Of1000Characters",
+                       [](ScratchRegistry& registry) { return registry.setInstallDirectory(std::string(1000, 'a')); }}},
+        longestAccepted + 1, longestAroundTheLimit)),
     RowName{});
 
 // Values that fit are used as they are, however odd: the lookup is reached,
@@ -109,20 +112,16 @@ TEST_P(AcceptedInstallDirectory, ReachesTheRegisterLookup) {
     ASSERT_EQ(GetParam().store(registry_), ERROR_SUCCESS);
 
     EXPECT_FALSE(runPlugin(pluginNumber, anyMode, noParameter));
-    EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerFailed()});
+    EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerLookupFailedLine()});
 }
 
+// Up to 259, with or without a terminator: a raw 259 bytes leave the last
+// byte of the buffer for the NUL.
 INSTANTIATE_TEST_SUITE_P(
     RunPlugin, AcceptedInstallDirectory,
-    ::testing::Values(
-        RegistryValue{"Empty", [](ScratchRegistry& registry) { return registry.setInstallDirectory(""); }},
-        RegistryValue{"Of259Characters",
-                      [](ScratchRegistry& registry) { return registry.setInstallDirectory(std::string(259, 'a')); }},
-        // One byte short of the buffer: the terminator still fits.
-        RegistryValue{"Raw259BytesWithoutTerminator",
-                      [](ScratchRegistry& registry) {
-                          return registry.setRawInstallDirectory(std::string(259, 'a'));
-                      }}),
+    ::testing::ValuesIn(withValuesOfLengths(
+        {RegistryValue{"Empty", [](ScratchRegistry& registry) { return registry.setInstallDirectory(""); }}},
+        shortestAroundTheLimit, longestAccepted)),
     RowName{});
 
 // --- The register lookup ---
@@ -143,7 +142,7 @@ TEST_P(FailedLookup, LogsTheRegisterLineAlone) {
     }
 
     EXPECT_FALSE(runPlugin(failure.number, failure.selector, noParameter));
-    EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerFailed()});
+    EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerLookupFailedLine()});
     EXPECT_EQ(launchCalls(goodPlugin), "");
 }
 
@@ -187,12 +186,12 @@ TEST_P(SelectorChoosesLaunch, EndToEnd) {
         // The test runtime answers with the plugin number; nothing of the
         // in-process launch may happen on the way.
         EXPECT_TRUE(started);
-        EXPECT_EQ(log_.lines(), outOfProcessLaunchLines(pluginNumber));
+        EXPECT_EQ(log_.lines(), answeredLines(pluginNumber));
         EXPECT_EQ(launchCalls(goodPlugin), "");
         break;
     case Launch::none:
         EXPECT_FALSE(started);
-        EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerFailed()});
+        EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerLookupFailedLine()});
         EXPECT_EQ(launchCalls(goodPlugin), "");
         break;
     }
@@ -252,7 +251,7 @@ TEST_P(FailedInProcessLaunch, LogsItsCauseThenTheLaunchLine) {
 
     std::vector<LogLine> expected = inProcessLaunchLines(triedPath);
     expected.push_back(errorLine(replaceAll(failure.failureText, "<path>", triedPath)));
-    expected.push_back(inProcessLaunchFailed());
+    expected.push_back(inProcessLaunchFailedLine());
     EXPECT_EQ(log_.lines(), expected);
     EXPECT_EQ(launchCalls(failure.module), failure.expectedCalls);
     if (failure.moduleStaysLoaded) {

@@ -4,6 +4,8 @@
 #include "tests/support/log_file.h"
 #include "tests/support/temporary_folder.h"
 
+#include <tlhelp32.h>
+
 namespace vexa::test {
 namespace {
 
@@ -13,10 +15,16 @@ bool waitFor(const UniqueHandle& event) {
     return event && WaitForSingleObject(event.get(), testWaitBoundMs) == WAIT_OBJECT_0;
 }
 
+bool hasImage(HANDLE process, const std::string& path) {
+    char image[MAX_PATH] = {};
+    DWORD length = MAX_PATH;
+    return QueryFullProcessImageNameA(process, 0, image, &length) && lstrcmpiA(image, path.c_str()) == 0;
+}
+
 }  // namespace
 
 std::string builtTestRuntime() {
-    return binFolder() + "\\test-runtime\\VexaRunTime.exe";
+    return binFolder() + "\\test-runtime\\" + runtimeFileName;
 }
 
 UniqueHandle connectStranger() {
@@ -28,6 +36,28 @@ bool strangerSendsOne(const UniqueHandle& stranger) {
     const unsigned char one[] = {1, 0, 0, 0};
     DWORD written = 0;
     return WriteFile(stranger.get(), one, sizeof one, &written, nullptr) && written == sizeof one;
+}
+
+UniqueHandle openRuntimeStartedFrom(const std::string& directory) {
+    const std::string path = directory + "\\" + runtimeFileName;
+    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) {
+        return UniqueHandle();
+    }
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL found = Process32First(snapshot.get(), &entry); found; found = Process32Next(snapshot.get(), &entry)) {
+        // Only this process's children: no other process is opened at all.
+        if (entry.th32ParentProcessID != GetCurrentProcessId()) {
+            continue;
+        }
+        UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                                         entry.th32ProcessID));
+        if (process && hasImage(process.get(), path)) {
+            return process;
+        }
+    }
+    return UniqueHandle();
 }
 
 TestRuntimeControl::~TestRuntimeControl() {

@@ -17,6 +17,10 @@ namespace vexa::test {
 // Each bounded wait of a test lasts at most this long.
 inline constexpr DWORD testWaitBoundMs = 30000;
 
+// The runtime's file name, in the build and in an install directory; spelled
+// here anew, so that a wrong name in the launcher shows.
+inline constexpr const char* runtimeFileName = "VexaRunTime.exe";
+
 // The test runtime as built, in the bin folder's test-runtime folder.
 std::string builtTestRuntime();
 
@@ -44,6 +48,10 @@ UniqueHandle connectStranger();
 // once the pipe has disconnected the stranger.
 bool strangerSendsOne(const UniqueHandle& stranger);
 
+// The running runtime that this process started as `directory`\VexaRunTime.exe,
+// opened so that a test can end it and wait for it; empty when there is none.
+UniqueHandle openRuntimeStartedFrom(const std::string& directory);
+
 // Points the runtimes started from now on, through the environment they
 // inherit, at a fresh record file and at fresh events; both go with the
 // object. Several objects must not be alive at once.
@@ -58,7 +66,7 @@ public:
 
     // Copies the built runtime to `directory`\VexaRunTime.exe, or under
     // another file name.
-    static bool installInto(const std::string& directory, const std::string& fileName = "VexaRunTime.exe");
+    static bool installInto(const std::string& directory, const std::string& fileName = runtimeFileName);
 
     std::vector<RuntimeStartRecord> starts() const;
 

@@ -2,6 +2,7 @@
 // malformed input, which message it keeps, and the limits of the record fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
@@ -507,40 +508,45 @@ struct LimitCase {
     std::string (*makeText)();
     const char* message;
     std::int32_t recordCount;
-    ElementIndex innerErrorAt;  // the one record carrying innerErrorFlag afterwards
+    std::vector<ElementIndex> innerErrorsAt;  // the records carrying innerErrorFlag afterwards
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 
 const LimitCase kLimitCases[] = {
     {"start_tag_too_long", [] { return "<r>" + startTagOf(kStartTagLimit, false) + "</r>"; },
-     "Start tag at offset 3 too long", 2, 1},
+     "Start tag at offset 3 too long", 2, {1}},
     {"empty_start_tag_too_long", [] { return "<r>" + startTagOf(kStartTagLimit, true) + "</r>"; },
-     "Start tag at offset 3 too long", 2, 1},
+     "Start tag at offset 3 too long", 2, {1}},
     {"start_tag_too_long_beats_no_root", [] { return startTagOf(kStartTagLimit, false); },
-     "Start tag at offset 0 too long", 1, 0},
+     "Start tag at offset 0 too long", 1, {0}},
     {"start_tag_too_long_replaces_earlier_error",
      [] { return "<r></x>" + startTagOf(kStartTagLimit, false) + "</r>"; }, "Start tag at offset 7 too long",
-     2, 1},
+     2, {1}},
     {"start_tag_too_long_beats_root_sibling", [] { return "<a/><b/>" + startTagOf(kStartTagLimit, true); },
-     "Start tag at offset 8 too long", 3, 0},
+     "Start tag at offset 8 too long", 3, {0}},
     // r is closed implicitly at the end: its flag moves to the document record.
     {"start_tag_too_long_beats_not_ended", [] { return "<r>" + startTagOf(kStartTagLimit, false); },
-     "Start tag at offset 3 too long", 2, 0},
+     "Start tag at offset 3 too long", 2, {0}},
     {"end_tag_too_long_inside_elements", [] { return "<a><b>" + endTagOf(kEndTagLimit) + "</b></a>"; },
-     "End tag at offset 6 too long", 3, 2},
+     "End tag at offset 6 too long", 3, {2}},
     {"end_tag_too_long_at_top_level", [] { return "<a></a>" + endTagOf(kEndTagLimit); },
-     "End tag at offset 7 too long", 2, 0},
+     "End tag at offset 7 too long", 2, {0}},
     {"end_tag_too_long_beats_not_ended", [] { return "<a>" + endTagOf(kEndTagLimit); },
-     "End tag at offset 3 too long", 2, 0},
+     "End tag at offset 3 too long", 2, {0}},
+    {"end_tag_far_beyond_the_limit", [] { return "<a><b>" + endTagOf(2000) + "</b></a>"; },
+     "End tag at offset 6 too long", 3, {2}},
     {"first_limit_message_wins",
      [] { return "<r>" + endTagOf(kEndTagLimit) + startTagOf(kStartTagLimit, true) + "</r>"; },
-     "End tag at offset 3 too long", 2, 1},
+     "End tag at offset 3 too long", 2, {1}},
     {"open_element_nested_too_deeply", [] { return nestedA(kMaxDepth + 1, kMaxDepth); },
-     "Element at offset 196608 nested too deeply", 65537, 65536},
+     "Element at offset 196608 nested too deeply", 65537, {65536}},
     {"empty_element_nested_too_deeply",
      [] { return repeat("<a>", kMaxDepth) + "<b/>" + repeat("</a>", kMaxDepth); },
-     "Element at offset 196608 nested too deeply", 65537, 65536},
+     "Element at offset 196608 nested too deeply", 65537, {65536}},
+    // The levels that got no record leave their end tags over, stray at the top level.
+    {"nested_far_beyond_the_limit", [] { return nestedA(70000, 70000); },
+     "Element at offset 196608 nested too deeply", 65537, {0, 65536}},
 };
 
 class DocumentParseLimitTest : public ::testing::TestWithParam<LimitCase> {};
@@ -558,7 +564,9 @@ TEST_P(DocumentParseLimitTest, RejectsDocumentWithLimitMessage) {
     EXPECT_TRUE(doc.record(0).hasFlag(D));
     int failures = 0;
     for (ElementIndex i = 0; i < doc.recordCount() && failures < 5; ++i) {
-        if (doc.record(i).hasFlag(E) != (i == c.innerErrorAt)) {
+        const bool expected =
+            std::find(c.innerErrorsAt.begin(), c.innerErrorsAt.end(), i) != c.innerErrorsAt.end();
+        if (doc.record(i).hasFlag(E) != expected) {
             ++failures;
             ADD_FAILURE() << "innerErrorFlag on record " << i << " is " << doc.record(i).hasFlag(E);
         }
