@@ -185,10 +185,13 @@ TEST_F(OutOfProcessLaunch, ClientOfAnotherProcessIsNotHeard) {
     AbandonableTask<bool> launch = startLaunch(runtime::waitsForGateThenSendsZero);
     ASSERT_TRUE(runtime_.waitUntilStarted());
 
-    // The runtime waits at the gate, so this client is the first.
+    // The runtime waits at the gate, so this client is the first. The
+    // launcher cuts it off as soon as it has connected, so whether its 1
+    // lands in the pipe first is a race the test cannot decide; either way
+    // the runtime's 0 must decide the launch.
     const vexa::UniqueHandle stranger = connectStranger();
     ASSERT_TRUE(stranger) << GetLastError();
-    ASSERT_TRUE(strangerSendsOne(stranger));
+    strangerSendsOne(stranger);
     runtime_.openGate();
 
     EXPECT_EQ(resultWithinBound(launch), std::optional<bool>(false));
