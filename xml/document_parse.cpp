@@ -175,11 +175,7 @@ private:
             static_cast<std::uint32_t>(close + 1 - position) > ElementRecord::maxEndTagLength) {
             return false;
         }
-        ElementRecord& closed = record(openElement_);
-        closed.totalLength = close + 1 - closed.startOffset;
-        closed.tagLengths =
-            ElementRecord::packTagLengths(closed.startTagLength(), static_cast<std::uint32_t>(close + 1 - position));
-        openElement_ = closed.parentElement;
+        openElement_ = closeElement(openElement_, position, close + 1 - position);
         openTags_.pop();
         cursor_.position = close + 1;
         return true;
@@ -305,19 +301,10 @@ private:
         record(element) = created;
     }
 
-    VEXA_XML_INLINE void closeByEndTag(const TagBounds& endTag) {
-        if (static_cast<std::uint32_t>(endTag.length) <= ElementRecord::maxEndTagLength && closesInnermost(endTag)) {
-            closeElement(openElement_, endTag);
-            openElement_ = record(openElement_).parentElement;
-            openTags_.pop();
-            return;
-        }
-        closeByAnyEndTag(endTag);
-    }
-
-    // The general rule: the end tag closes the innermost open element that it
-    // names, and every element opened after it implicitly.
-    void closeByAnyEndTag(const TagBounds& endTag) {
+    // The general rule, for the end tags that closeInnermostAt leaves: the end
+    // tag closes the innermost open element that it names, and every element
+    // opened after it implicitly.
+    void closeByEndTag(const TagBounds& endTag) {
         if (static_cast<std::uint32_t>(endTag.length) > ElementRecord::maxEndTagLength) {
             rejectForLimit(endTagTooLongMessage(endTag.start));
             return;
@@ -335,33 +322,22 @@ private:
             return;
         }
 
-        closeElement(matched, endTag);
+        const ElementIndex parent = closeElement(matched, endTag.start, endTag.length);
         if (matchedDepth < static_cast<std::int32_t>(openTags_.size())) {
             const EndTagContext context{name, endTag.name.start - 1};
             closeImplicitly(matchedDepth, &context);
         }
-        openElement_ = record(matched).parentElement;
+        openElement_ = parent;
         openTags_.pop();
     }
 
-    // The usual case, decided without the general rule: the end tag spells
-    // the innermost open start tag's name exactly.
-    bool closesInnermost(const TagBounds& endTag) const {
-        if (openTags_.empty()) {
-            return false;
-        }
-        const TagName& innermost = openTags_.innermost();
-        const auto* text = reinterpret_cast<const unsigned char*>(text_);
-        return innermost.length == endTag.name.length &&
-               sameBytes(text + innermost.start, text + endTag.name.start, endTag.name.length,
-                         cursor_.textEnd - endTag.name.start);
-    }
-
-    void closeElement(ElementIndex element, const TagBounds& endTag) {
+    // Gives the element its end tag; answers its parent.
+    ElementIndex closeElement(ElementIndex element, std::int32_t endTagStart, std::int32_t endTagLength) {
         ElementRecord& closed = record(element);
-        closed.totalLength = endTag.start + endTag.length - closed.startOffset;
+        closed.totalLength = endTagStart + endTagLength - closed.startOffset;
         closed.tagLengths =
-            ElementRecord::packTagLengths(closed.startTagLength(), static_cast<std::uint32_t>(endTag.length));
+            ElementRecord::packTagLengths(closed.startTagLength(), static_cast<std::uint32_t>(endTagLength));
+        return closed.parentElement;
     }
 
     // Closes every open element above `keptDepth`, innermost first, lifting
