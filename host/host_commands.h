@@ -15,8 +15,8 @@ inline std::string installDirectoryValueName() { return std::string("HKEY_LOCAL_
 
 // Why no install directory could be read.
 inline std::string missingInstallDirectoryReason() {
-    return installDirectoryValueName() + " has no default value of at most " +
-           std::to_string(installDirectoryBufferSize - 1) + " characters";
+    return installDirectoryValueName() + " has no text value that is an absolute path (C:\\... or \\\\server\\...)" +
+           " of at most " + std::to_string(installDirectoryBufferSize - 1) + " characters";
 }
 
 // Calls runPlugin of the library as a host does, and reports the result and

@@ -3,6 +3,36 @@
 #include "launcher/unique_handle.h"
 
 namespace vexa {
+namespace {
+
+// The types whose bytes the registry hands over as text. Any other value
+// (a number, binary data, no type at all) would be read as whatever
+// characters its bytes happen to spell.
+bool holdsText(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+bool isDriveLetter(char character) {
+    return (character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z');
+}
+
+// The platform takes either slash between the parts of a path.
+bool isSeparator(char character) {
+    return character == '\\' || character == '/';
+}
+
+// "C:\..." or a server path "\\server\..." (which includes the "\\?\"
+// forms). Every file the launch opens or runs is joined to this text, so an
+// empty or relative one would resolve against the current drive's root or
+// the current directory, places where others may be able to plant the
+// modules that would then run.
+bool isAbsoluteDirectory(const char* text) {
+    const bool drivePath = isDriveLetter(text[0]) && text[1] == ':' && isSeparator(text[2]);
+    const bool serverPath = isSeparator(text[0]) && isSeparator(text[1]) && text[2] != '\0' && !isSeparator(text[2]);
+    return drivePath || serverPath;
+}
+
+}  // namespace
 
 bool readInstallDirectory(InstallDirectory& directory) {
     RegistryKey key;
@@ -10,14 +40,23 @@ bool readInstallDirectory(InstallDirectory& directory) {
         return false;
     }
     directory.fill('\0');
-    LONG byteCount = static_cast<LONG>(directory.size());
-    if (RegQueryValueA(key.get(), nullptr, directory.data(), &byteCount) != ERROR_SUCCESS) {
+    // One read gives the type together with the bytes, so that they cannot
+    // come from two different writes of the value. For the text types the
+    // bytes are those RegQueryValueA would give; a default value that is
+    // absent fails here, where RegQueryValueA would give an empty text.
+    DWORD type = REG_NONE;
+    DWORD byteCount = static_cast<DWORD>(directory.size());
+    if (RegQueryValueExA(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(directory.data()),
+                         &byteCount) != ERROR_SUCCESS) {
         return false;
     }
     // The registry does not promise a terminator for a value stored without
     // one; a value that fills the whole buffer is as over-long as one that
     // does not fit.
-    return directory.back() == '\0';
+    if (directory.back() != '\0') {
+        return false;
+    }
+    return holdsText(type) && isAbsoluteDirectory(directory.data());
 }
 
 }  // namespace vexa

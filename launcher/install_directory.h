@@ -14,9 +14,12 @@ using InstallDirectory = std::array<char, installDirectoryBufferSize>;
 inline constexpr const char* installDirectoryKey = "Software\\VexaSetupPath";
 
 // Fills `directory` with the default value of installDirectoryKey. False,
-// without a log line, when the key cannot be opened or the value cannot be
-// read into the buffer with its terminating NUL. On true the text is always
-// NUL-terminated inside the buffer.
+// without a log line, when the key cannot be opened, when the value is
+// absent, is not of a text type (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) or
+// cannot be read into the buffer with its terminating NUL, and when its text
+// is not an absolute path ("C:\..." or "\\server\..."): an empty or
+// relative one would name files in the current drive's root or the current
+// directory. On true the text is always NUL-terminated inside the buffer.
 bool readInstallDirectory(InstallDirectory& directory);
 
 }  // namespace vexa

@@ -70,11 +70,27 @@ std::int32_t fromLittleEndian(const unsigned char (&bytes)[resultMessageSize]) {
 
 ResultPipe ResultPipe::create() {
     // Overlapped, so that the connect wait can also watch the runtime
-    // process; the client cannot tell. Remote clients are refused outright.
-    return ResultPipe(CreateNamedPipeA(resultPipeName, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-                                       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                                       resultPipeInstances, resultPipeBufferSize, resultPipeBufferSize,
-                                       resultPipeDefaultTimeoutMs, nullptr));
+    // process; the client cannot tell. Remote clients are refused outright,
+    // and so is a name that another process took first: its server would
+    // hear the runtime's result instead of this launch.
+    ResultPipe pipe(CreateNamedPipeA(resultPipeName,
+                                     PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                     PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                                     resultPipeInstances, resultPipeBufferSize, resultPipeBufferSize,
+                                     resultPipeDefaultTimeoutMs, nullptr));
+    // Some platforms (Wine among them) let the create succeed as a further
+    // instance of a name that is already taken, flag or not; the count of
+    // instances tells.
+    if (pipe && !pipe.isOnlyInstance()) {
+        return ResultPipe();
+    }
+    return pipe;
+}
+
+bool ResultPipe::isOnlyInstance() const {
+    DWORD instances = 0;
+    return GetNamedPipeHandleStateA(pipe_.get(), nullptr, &instances, nullptr, nullptr, nullptr, 0) &&
+           instances == 1;
 }
 
 bool ResultPipe::awaitClient(HANDLE process, DWORD processId) {

@@ -34,7 +34,7 @@ public:
     ResultPipe() = default;
 
     // Empty when the pipe cannot be created, which is also the answer while
-    // another launch, of any process, holds it.
+    // another launch, or any other server of any process, holds the name.
     static ResultPipe create();
 
     explicit operator bool() const { return static_cast<bool>(pipe_); }
@@ -54,6 +54,7 @@ public:
 private:
     explicit ResultPipe(HANDLE pipe) : pipe_(pipe) {}
 
+    bool isOnlyInstance() const;
     bool connectAnyClient(HANDLE process);
     bool clientIs(DWORD processId) const;
 

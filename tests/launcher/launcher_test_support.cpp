@@ -112,18 +112,33 @@ LONG ScratchRegistry::setInstallDirectory(const std::string& text) {
 }
 
 LONG ScratchRegistry::setRawInstallDirectory(const std::string& bytes) {
+    return setInstallDirectoryValue(REG_SZ, bytes);
+}
+
+LONG ScratchRegistry::setInstallDirectoryValue(DWORD type, const std::string& bytes) {
     RegistryKey key;
     const LONG created = RegCreateKeyExA(root_.get(), installDirectoryKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                                          KEY_SET_VALUE, nullptr, key.receive(), nullptr);
     if (created != ERROR_SUCCESS) {
         return created;
     }
-    return RegSetValueExA(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
+    return RegSetValueExA(key.get(), nullptr, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
                           static_cast<DWORD>(bytes.size()));
 }
 
 LONG ScratchRegistry::removeInstallDirectory() {
     return RegDeleteTreeA(root_.get(), installDirectoryKey);
+}
+
+LONG ScratchRegistry::removeInstallDirectoryValue() {
+    RegistryKey key;
+    const LONG created = RegCreateKeyExA(root_.get(), installDirectoryKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                         KEY_SET_VALUE, nullptr, key.receive(), nullptr);
+    if (created != ERROR_SUCCESS) {
+        return created;
+    }
+    const LONG deleted = RegDeleteValueA(key.get(), nullptr);
+    return deleted == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : deleted;
 }
 
 // --- ScratchDirectory ---

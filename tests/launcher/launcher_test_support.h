@@ -56,8 +56,12 @@ public:
     // The default value stored as REG_SZ of exactly these bytes, so that a
     // caller can leave the terminator out.
     LONG setRawInstallDirectory(const std::string& bytes);
+    // The default value stored with any type, of exactly these bytes.
+    LONG setInstallDirectoryValue(DWORD type, const std::string& bytes);
     // Removes Software\VexaSetupPath altogether.
     LONG removeInstallDirectory();
+    // Leaves Software\VexaSetupPath in place without a default value.
+    LONG removeInstallDirectoryValue();
 
 private:
     std::string keyPath_;

@@ -246,7 +246,46 @@ TEST_F(OutOfProcessLaunch, SecondLaunchOfAnotherProcessFailsAtThePipe) {
     expectOneAnsweredAndOneRefused();
 }
 
-// The child's side of the test above; skipped in every other run.
+// Set for the copy of this program that holds the pipe's name: the names of
+// the events through which it reports that it holds it and is let go.
+constexpr const char* squatterEventsVariable = "VEXA_OUT_OF_PROCESS_TEST_SQUATTER";
+
+std::string squatterReadyEvent(const std::string& prefix) { return prefix + "_ready"; }
+std::string squatterReleaseEvent(const std::string& prefix) { return prefix + "_release"; }
+
+// Another program took the pipe's name first, with room for more instances.
+// A launch that joined it would start the runtime, which might then hand its
+// result to that program while the launch waits on; it must be refused
+// before any runtime starts.
+TEST_F(OutOfProcessLaunch, PipeNameTakenByAnotherProgramIsRefused) {
+    registerNumbers({answersOne});
+    const std::string events = "vexa_pipe_squatter_" + std::to_string(GetCurrentProcessId());
+    const vexa::UniqueHandle ready(CreateEventA(nullptr, TRUE, FALSE, squatterReadyEvent(events).c_str()));
+    const vexa::UniqueHandle release(CreateEventA(nullptr, TRUE, FALSE, squatterReleaseEvent(events).c_str()));
+    ASSERT_TRUE(ready && release);
+    const vexa::UniqueHandle squatter =
+        startProgramCopy("OutOfProcessChild.HoldsThePipeNameWhenStartedAsAChild", squatterEventsVariable, events);
+    ASSERT_TRUE(squatter) << GetLastError();
+    const HANDLE readyOrEnded[] = {ready.get(), squatter.get()};
+    ASSERT_EQ(WaitForMultipleObjects(2, readyOrEnded, FALSE, testWaitBoundMs), WAIT_OBJECT_0);
+
+    const std::optional<bool> result = launch(answersOne);
+    SetEvent(release.get());
+    EXPECT_EQ(result, std::optional<bool>(false));
+    EXPECT_EQ(log_.lines(), pipeBusyLines());
+    EXPECT_EQ(runtime_.starts(), std::vector<RuntimeStartRecord>{});
+
+    ASSERT_EQ(WaitForSingleObject(squatter.get(), testWaitBoundMs), WAIT_OBJECT_0);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(squatter.get(), &exitCode);
+    EXPECT_EQ(exitCode, 0u);
+    // Once that program has let the name go, launches get it again.
+    ASSERT_TRUE(log_.start());
+    EXPECT_EQ(launch(answersOne), std::optional<bool>(true));
+    EXPECT_EQ(log_.lines(), answeredLines(1));
+}
+
+// The children's sides of the tests above; skipped in every other run.
 TEST(OutOfProcessChild, LaunchesWhenStartedAsAChild) {
     char installDirectory[MAX_PATH] = {};
     if (GetEnvironmentVariableA(childInstallVariable, installDirectory, MAX_PATH) == 0) {
@@ -259,6 +298,21 @@ TEST(OutOfProcessChild, LaunchesWhenStartedAsAChild) {
     ASSERT_NE(runPlugin, nullptr);
 
     EXPECT_FALSE(runPlugin(answersOne, outProcessOnly, hostParameter));
+}
+
+TEST(OutOfProcessChild, HoldsThePipeNameWhenStartedAsAChild) {
+    char events[MAX_PATH] = {};
+    if (GetEnvironmentVariableA(squatterEventsVariable, events, MAX_PATH) == 0) {
+        GTEST_SKIP() << "runs only in the process that PipeNameTakenByAnotherProgramIsRefused starts";
+    }
+    const vexa::UniqueHandle ready(OpenEventA(EVENT_MODIFY_STATE, FALSE, squatterReadyEvent(events).c_str()));
+    const vexa::UniqueHandle release(OpenEventA(SYNCHRONIZE, FALSE, squatterReleaseEvent(events).c_str()));
+    ASSERT_TRUE(ready && release);
+    const vexa::UniqueHandle pipe = squatResultPipe();
+    ASSERT_TRUE(pipe) << GetLastError();
+
+    SetEvent(ready.get());
+    EXPECT_EQ(WaitForSingleObject(release.get(), testWaitBoundMs), WAIT_OBJECT_0);
 }
 
 }  // namespace

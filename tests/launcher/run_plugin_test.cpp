@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstddef>
 #include <functional>
+#include <utility>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -55,22 +56,42 @@ protected:
 
 // --- The install directory in the registry ---
 
+// The bytes a row stores, made from the test's own install directory.
+using ValueBytes = std::function<std::string(const std::string& installDirectory)>;
+
 struct RegistryValue {
     std::string name;
-    std::function<LONG(ScratchRegistry& registry)> store;
+    std::function<LONG(ScratchRegistry& registry, const std::string& installDirectory)> store;
 };
+
+RegistryValue storedAs(std::string name, DWORD type, ValueBytes bytes) {
+    return {std::move(name), [type, bytes](ScratchRegistry& registry, const std::string& installDirectory) {
+                return registry.setInstallDirectoryValue(type, bytes(installDirectory));
+            }};
+}
+
+RegistryValue storedText(std::string name, ValueBytes text) {
+    return storedAs(std::move(name), REG_SZ,
+                    [text](const std::string& installDirectory) { return text(installDirectory) + '\0'; });
+}
+
+ValueBytes fixed(std::string bytes) {
+    return [bytes](const std::string&) { return bytes; };
+}
+
+std::string folderName(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
+std::string parentFolder(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
 
 // `values`, then each length from `shortest` to `longest` stored twice: as
 // REG_SZ with its terminator, and as exactly that many bytes without one.
+// The texts are absolute paths, so that their length alone decides.
 std::vector<RegistryValue> withValuesOfLengths(std::vector<RegistryValue> values, std::size_t shortest,
                                                std::size_t longest) {
     for (std::size_t length = shortest; length <= longest; ++length) {
-        const std::string text(length, 'a');
+        const std::string text = "C:\\" + std::string(length - 3, 'a');
         const std::string digits = std::to_string(length);
-        values.push_back({"Of" + digits + "Characters",
-                          [text](ScratchRegistry& registry) { return registry.setInstallDirectory(text); }});
-        values.push_back({"Raw" + digits + "BytesWithoutTerminator",
-                          [text](ScratchRegistry& registry) { return registry.setRawInstallDirectory(text); }});
+        values.push_back(storedText("Of" + digits + "Characters", fixed(text)));
+        values.push_back(storedAs("Raw" + digits + "BytesWithoutTerminator", REG_SZ, fixed(text)));
     }
     return values;
 }
@@ -80,49 +101,125 @@ constexpr std::size_t longestAccepted = 259;
 constexpr std::size_t shortestAroundTheLimit = longestAccepted - 4;
 constexpr std::size_t longestAroundTheLimit = longestAccepted + 3;
 
-// Nothing is logged before the install directory is known, so a host
-// without the product installed gets no log file at all.
+// Makes `folder` the current directory for the life of the object.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::string& folder) {
+        char previous[MAX_PATH] = {};
+        const DWORD length = GetCurrentDirectoryA(MAX_PATH, previous);
+        if (length != 0 && length < MAX_PATH && SetCurrentDirectoryA(folder.c_str())) {
+            previous_ = previous;
+        }
+    }
+    ~CurrentDirectory() {
+        if (!previous_.empty()) {
+            SetCurrentDirectoryA(previous_.c_str());
+        }
+    }
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+    bool isSet() const { return !previous_.empty(); }
+
+private:
+    std::string previous_;
+};
+
+// A value that names no absolute folder, or that is no text at all, is
+// treated like a missing one: nothing is logged before the install directory
+// is known, so a host without the product installed gets no log file. The
+// current directory is the install directory's parent and the register lies
+// in the install directory, so every relative form and every wrongly typed
+// copy of its path below would find a working register if it were taken.
 class RefusedInstallDirectory : public RunPlugin, public ::testing::WithParamInterface<RegistryValue> {};
 
 TEST_P(RefusedInstallDirectory, GivesFalseWithoutAnyLogFile) {
     registerGoodPlugin();
-    ASSERT_EQ(GetParam().store(registry_), ERROR_SUCCESS);
+    const CurrentDirectory besideTheInstall(parentFolder(installDirectory()));
+    ASSERT_TRUE(besideTheInstall.isSet());
+    ASSERT_EQ(installDirectory().compare(1, 2, ":\\"), 0) << installDirectory();
+    ASSERT_EQ(GetParam().store(registry_, installDirectory()), ERROR_SUCCESS);
 
     EXPECT_FALSE(runPlugin(pluginNumber, anyMode, noParameter));
     EXPECT_FALSE(log_.fileExists()) << log_.contents();
     EXPECT_EQ(launchCalls(goodPlugin), "");
 }
 
-// From 260 on, with or without a terminator, the value does not fit: a raw
-// 260 bytes fill the whole buffer, leaving no room for the NUL the read needs.
+// Each of these bytes read as text would spell "A", a folder in the current directory.
+const std::string dwordSpellingA("\x41\0\0\0", 4);
+const std::string qwordSpellingA("\x41\0\0\0\0\0\0\0", 8);
+
 INSTANTIATE_TEST_SUITE_P(
     RunPlugin, RefusedInstallDirectory,
     ::testing::ValuesIn(withValuesOfLengths(
-        {RegistryValue{"KeyAbsent", [](ScratchRegistry& registry) { return registry.removeInstallDirectory(); }},
-         RegistryValue{"Of1000Characters",
-                       [](ScratchRegistry& registry) { return registry.setInstallDirectory(std::string(1000, 'a')); }}},
+        {RegistryValue{"KeyAbsent",
+                       [](ScratchRegistry& registry, const std::string&) { return registry.removeInstallDirectory(); }},
+         RegistryValue{"DefaultValueAbsent",
+                       [](ScratchRegistry& registry, const std::string&) {
+                           return registry.removeInstallDirectoryValue();
+                       }},
+         storedAs("ZeroBytes", REG_SZ, fixed("")),
+         storedText("Empty", fixed("")),
+         storedText("Of1000Characters", fixed("C:\\" + std::string(997, 'a'))),
+         // Relative forms, each naming the install directory from the current one.
+         storedText("FolderName", folderName),
+         storedText("DotFolderName", [](const std::string& path) { return ".\\" + folderName(path); }),
+         storedText("DriveRelative", [](const std::string& path) { return path.substr(0, 2) + folderName(path); }),
+         storedText("RootRelative", [](const std::string& path) { return path.substr(2); }),
+         storedText("TwoBackslashesAlone", fixed("\\\\")),
+         storedText("ThreeBackslashes", [](const std::string& path) { return "\\\\" + path.substr(2); }),
+         // The install directory's path, in a type that is not text.
+         storedAs("Binary", REG_BINARY, [](const std::string& path) { return path + '\0'; }),
+         storedAs("NoType", REG_NONE, [](const std::string& path) { return path + '\0'; }),
+         storedAs("DwordSpellingA", REG_DWORD, fixed(dwordSpellingA)),
+         storedAs("QwordSpellingA", REG_QWORD, fixed(qwordSpellingA))},
         longestAccepted + 1, longestAroundTheLimit)),
     RowName{});
 
-// Values that fit are used as they are, however odd: the lookup is reached,
+// The text types, and the absolute forms of a path, are taken as they are.
+class InstallDirectoryOfTextType : public RunPlugin, public ::testing::WithParamInterface<RegistryValue> {};
+
+TEST_P(InstallDirectoryOfTextType, LaunchesFromIt) {
+    registerGoodPlugin();
+    ASSERT_EQ(GetParam().store(registry_, installDirectory()), ERROR_SUCCESS);
+
+    EXPECT_TRUE(runPlugin(pluginNumber, anyMode, noParameter));
+    EXPECT_EQ(log_.lines(), inProcessLaunchLines(binPath(goodPlugin)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunPlugin, InstallDirectoryOfTextType,
+    ::testing::Values(
+        storedText("Text", [](const std::string& path) { return path; }),
+        storedAs("TextWithoutTerminator", REG_SZ, [](const std::string& path) { return path; }),
+        // Handed over unexpanded; an absolute path needs no expansion.
+        storedAs("ExpandableText", REG_EXPAND_SZ, [](const std::string& path) { return path + '\0'; }),
+        // The first of the texts counts.
+        storedAs("MultipleTexts", REG_MULTI_SZ,
+                 [](const std::string& path) { return path + '\0' + "C:\\elsewhere" + '\0' + '\0'; }),
+        storedText("ForwardSlashAfterTheDrive",
+                   [](const std::string& path) { return path.substr(0, 2) + "/" + path.substr(3); }),
+        storedText("ExtendedLengthPrefix", [](const std::string& path) { return "\\\\?\\" + path; })),
+    RowName{});
+
+// Absolute values that fit are taken, however odd: the lookup is reached,
 // shown by its failure line, as no register lies where they point.
 class AcceptedInstallDirectory : public RunPlugin, public ::testing::WithParamInterface<RegistryValue> {};
 
 TEST_P(AcceptedInstallDirectory, ReachesTheRegisterLookup) {
-    ASSERT_EQ(GetParam().store(registry_), ERROR_SUCCESS);
+    ASSERT_EQ(GetParam().store(registry_, installDirectory()), ERROR_SUCCESS);
 
     EXPECT_FALSE(runPlugin(pluginNumber, anyMode, noParameter));
     EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerLookupFailedLine()});
 }
 
 // Up to 259, with or without a terminator: a raw 259 bytes leave the last
-// byte of the buffer for the NUL.
-INSTANTIATE_TEST_SUITE_P(
-    RunPlugin, AcceptedInstallDirectory,
-    ::testing::ValuesIn(withValuesOfLengths(
-        {RegistryValue{"Empty", [](ScratchRegistry& registry) { return registry.setInstallDirectory(""); }}},
-        shortestAroundTheLimit, longestAccepted)),
-    RowName{});
+// byte of the buffer for the NUL. A server path is absolute as well.
+INSTANTIATE_TEST_SUITE_P(RunPlugin, AcceptedInstallDirectory,
+                         ::testing::ValuesIn(withValuesOfLengths(
+                             {storedText("ServerPath", fixed("\\\\nosuchserver\\share"))},
+                             shortestAroundTheLimit, longestAccepted)),
+                         RowName{});
 
 // --- The register lookup ---
 

@@ -27,6 +27,13 @@ std::string builtTestRuntime() {
     return binFolder() + "\\test-runtime\\" + runtimeFileName;
 }
 
+UniqueHandle squatResultPipe() {
+    // Unlimited instances, so that a careless second create would join it
+    // rather than fail.
+    return UniqueHandle(CreateNamedPipeA(resultPipeName, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                         PIPE_UNLIMITED_INSTANCES, 4, 4, 0, nullptr));
+}
+
 UniqueHandle connectStranger() {
     return UniqueHandle(CreateFileA(resultPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -38,6 +38,10 @@ inline std::ostream& operator<<(std::ostream& stream, const RuntimeStartRecord& 
     return stream << "{" << record.modulePath << " | " << record.commandLine << "}";
 }
 
+// A server of the result pipe's name that is not a launch: another program
+// that took the name first. Empty when the name cannot be taken.
+UniqueHandle squatResultPipe();
+
 // A client of the result pipe in the test's own process: a stranger whose
 // answer a launch must not hear. Empty when the pipe cannot be opened. The
 // pipe's name is spelled here anew, not taken from the launcher, so that a
