@@ -55,10 +55,15 @@ private:
             return parentNode == other.parentNode && piece == other.piece;
         }
     };
+    // FNV-1a over the node and the piece: pieces are mostly short, and a
+    // call into a general string hash costs more than hashing them here.
     struct PieceKeyHash {
         std::size_t operator()(const PieceKey& key) const {
-            return std::hash<std::string_view>{}(key.piece) ^
-                   (static_cast<std::size_t>(key.parentNode) * 0x9E3779B97F4A7C15ull);
+            std::uint64_t hash = 0xCBF29CE484222325ull ^ static_cast<std::uint32_t>(key.parentNode);
+            for (const char c : key.piece) {
+                hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+            }
+            return static_cast<std::size_t>(hash);
         }
     };
     // One entry listed at one node, above the entry listed there before it.
@@ -70,10 +75,15 @@ private:
 
     std::int32_t childNode(std::int32_t parent, std::string_view piece);
     std::int32_t existingChildNode(std::int32_t parent, std::string_view piece) const;
+    void list(std::int32_t node, std::int32_t entry);
 
     std::unordered_map<PieceKey, std::int32_t, PieceKeyHash> children_;
     std::vector<std::int32_t> topListing_{none};  // per node; the root's first
     std::vector<Listing> listings_;               // in the order of their entries
+    // The nodes of the name added last: open elements often repeat a name,
+    // and then its path is known without a look-up.
+    std::string_view lastAdded_;
+    std::vector<std::int32_t> lastAddedPath_;
 };
 
 // The names of the open elements' start tags, innermost last. Storage only
@@ -82,9 +92,10 @@ private:
 class OpenTagStack {
 public:
     static constexpr std::size_t initialCapacity = 64;
-    // How many entries a search compares one by one before it lists them
-    // in the index: few enough that a search that finds nothing stays cheap,
-    // and documents that nest well never build the index.
+    // How many unlisted entries a search compares one by one, innermost
+    // first, before it lists them all in the index: few enough that a search
+    // that finds nothing stays cheap, and documents that nest well never
+    // build the index.
     static constexpr std::size_t entriesWalkedBeforeIndexing = 8;
 
     explicit OpenTagStack(const char* text) : text_(text), entries_(initialCapacity) {}
@@ -120,12 +131,19 @@ private:
     void grow() { entries_.resize(entries_.size() * 2); }
     void indexUpToDepth();
     void unindexFrom(std::size_t depth);
+    std::size_t depthFromIndex(std::string_view endTagName);
 
     const char* const text_;
     std::vector<TagName> entries_;
     std::size_t depth_ = 0;
     std::size_t indexedDepth_ = 0;  // the entries below it are listed in index_
     NameIndex index_;
+    // The index's last answer, which holds until the index changes: an end
+    // tag that names nothing tends to come again and again.
+    std::uint64_t indexChanges_ = 0;
+    std::uint64_t answeredAtChange_ = ~std::uint64_t{0};
+    std::string_view answeredName_;
+    std::size_t answeredDepth_ = 0;
 };
 
 }  // namespace vexa::xml::detail
