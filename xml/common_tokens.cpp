@@ -34,6 +34,9 @@ void record(const CommonToken& read, ScanCursor& cursor, NodeToken& token) {
             cursor.nameStart = read.nameStart;
             cursor.nameEnd = read.nameEnd - 1;
             break;
+        case NodeType::Error:
+            token.name = detail::openingErrorMessage(read.errorSubject, token.start);
+            break;
         default:
             break;
     }

@@ -5,12 +5,13 @@
 // text and whitespace), read run by run rather than byte by byte. Whatever
 // this reader does not take on, it leaves untouched for the general machine
 // (detail::scanNodeStepwise), which reads the token from its start again:
-// document type declarations, malformed openings, and every token that the
-// end of the text cuts off. scanNode and the document parse both use it.
+// document type declarations and every token that the end of the text cuts
+// off. scanNode and the document parse both use it.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "byte_runs.h"
@@ -27,7 +28,18 @@ struct CommonToken {
     std::int32_t nameStart = 0;
     std::int32_t nameEnd = 0;  // exclusive
     bool empty = false;
+    // For an Error: what its opening got wrong, for openingErrorMessage.
+    const char* errorSubject = nullptr;
 };
+
+// The message of an Error token whose opening is wrong. Its offset is the
+// token's start: outside a document type declaration no ">" has been tested
+// against a terminator before the wrong byte. Formatting costs more than
+// reading such a token, so callers that keep only the first message format
+// only that one.
+inline std::string openingErrorMessage(const char* subject, std::int32_t offset) {
+    return std::string("Incorrect ") + subject + " at offset " + std::to_string(offset);
+}
 
 class CommonTokenReader {
 public:
@@ -52,7 +64,8 @@ public:
             case '/': return readEndTag(token);
             case '?': return readProcessingInstruction(token);
             case '!': return readBangMarkup(token);
-            default: return false;
+            case '\0': return false;
+            default: return readOpeningError(token, start_ + 2, "tag name character");
         }
     }
 
@@ -157,17 +170,70 @@ private:
         return readUntilTerminator(token, NodeType::ProcessingInstruction, token.nameEnd, processingInstructionEnd);
     }
 
-    // "<!--" opens a comment and "<![C" a CDATA section; the general machine
-    // reports every other opening, and reads document type declarations.
+    // "<!--" opens a comment and "<![C" a CDATA section; a wrong byte after
+    // "<!", "<!-" or "<![" makes an Error. The general machine reads
+    // document type declarations and markup declarations, and openings that
+    // the end of the text cuts off.
     bool readBangMarkup(CommonToken& token) {
         const unsigned char third = text_[start_ + 2];
-        if (third == '-' && text_[start_ + 3] == '-') {
-            return readUntilTerminator(token, NodeType::Comment, start_ + 4, commentEnd);
+        switch (third) {
+            case '-': return readBangOpening(token, '-', NodeType::Comment, commentEnd, "comment tag");
+            case '[': return readBangOpening(token, 'C', NodeType::CDataSection, cdataSectionEnd, "tag");
+            case 'D':
+            case 'E':
+            case 'A':
+            case 'N':
+            case '\0': return false;
+            default: return readOpeningError(token, start_ + 3, "! tag");
         }
-        if (third == '[' && text_[start_ + 3] == 'C') {
-            return readUntilTerminator(token, NodeType::CDataSection, start_ + 4, cdataSectionEnd);
+    }
+
+    // The fourth byte of "<!--" or "<![C" decides; nothing after it is examined.
+    bool readBangOpening(CommonToken& token, unsigned char expected, NodeType kind, std::string_view terminator,
+                         const char* errorSubject) {
+        const unsigned char fourth = text_[start_ + 3];
+        if (fourth == expected) {
+            return readUntilTerminator(token, kind, start_ + 4, terminator);
         }
-        return false;
+        if (fourth == '\0') {
+            return false;
+        }
+        return readOpeningError(token, start_ + 4, errorSubject);
+    }
+
+    // After a wrong opening byte the token ends with the next ">" outside
+    // quotes, or before the next "<", quoted or not.
+    bool readOpeningError(CommonToken& token, std::int32_t bodyStart, const char* subject) {
+        bool inSingleQuotes = false;
+        bool inDoubleQuotes = false;
+        for (std::int32_t position = bodyStart;; ++position) {
+            position = findFirstOf<'>', '<', '"', '\''>(text_, position, end_);
+            if (position == end_) {
+                return false;
+            }
+            const unsigned char c = text_[position];
+            if (c == '<') {
+                return finishError(token, position - 1, subject);
+            }
+            if (c == '>') {
+                if (!inSingleQuotes && !inDoubleQuotes) {
+                    return finishError(token, position, subject);
+                }
+            } else if (c == '"') {
+                if (!inSingleQuotes) {
+                    inDoubleQuotes = !inDoubleQuotes;
+                }
+            } else if (!inDoubleQuotes) {
+                inSingleQuotes = !inSingleQuotes;
+            }
+        }
+    }
+
+    bool finishError(CommonToken& token, std::int32_t lastByte, const char* subject) {
+        token.kind = NodeType::Error;
+        token.lastByte = lastByte;
+        token.errorSubject = subject;
+        return true;
     }
 
     // The token ends at the first ">" from `from` on that completes

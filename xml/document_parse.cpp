@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common_tokens.h"
-#include "tag_name_match.h"
+#include "open_tags.h"
 #include "xml_document.h"
 
 namespace vexa::xml {
@@ -51,12 +51,6 @@ constexpr const char* rootHasSiblingMessage = "Root element has sibling";
 
 namespace detail {
 
-// A tag's name, in place in the text.
-struct TagName {
-    std::int32_t start;
-    std::int32_t length;
-};
-
 // A tag as the tree needs it.
 struct TagBounds {
     std::int32_t start;
@@ -65,42 +59,13 @@ struct TagBounds {
     bool empty;  // a start tag closed by "/>"
 };
 
-// The names of the open elements' start tags, innermost last. Storage only grows,
-// and apart from the push that outgrows it, nothing here allocates.
-class OpenTagStack {
-public:
-    static constexpr std::size_t initialCapacity = 64;
-
-    OpenTagStack() : entries_(initialCapacity) {}
-
-    std::size_t size() const { return depth_; }
-    bool empty() const { return depth_ == 0; }
-    const TagName& operator[](std::size_t index) const { return entries_[index]; }
-    const TagName& innermost() const { return entries_[depth_ - 1]; }
-
-    void push(const TagName& tag) {
-        if (depth_ == entries_.size()) {
-            grow();
-        }
-        entries_[depth_++] = tag;
-    }
-    void pop() { --depth_; }
-    void truncate(std::size_t depth) { depth_ = depth; }
-
-private:
-    void grow() { entries_.resize(entries_.size() * 2); }
-
-    std::vector<TagName> entries_;
-    std::size_t depth_ = 0;
-};
-
 // The pass over the tokens. `openElement_` receives new children; the entry
 // at depth - 1 of `openTags_` is its start tag.
 class TreeBuilder {
 public:
     TreeBuilder(XmlDocument& document, ElementIndex start, ScanCursor& cursor)
         : document_(document), cursor_(cursor), text_(cursor.text), start_(start), openElement_(start),
-          baseLevel_(record(start).level()), firstRecord_(document.recordCount_) {}
+          baseLevel_(record(start).level()), firstRecord_(document.recordCount_), openTags_(cursor.text) {}
 
     ElementIndex run() {
         document_.errorText_.clear();
@@ -140,9 +105,7 @@ private:
 
     ElementRecord& record(ElementIndex index) { return document_.table_.recordAt(index); }
 
-    std::string_view nameOf(const TagName& name) const {
-        return std::string_view(text_ + name.start, static_cast<std::size_t>(name.length));
-    }
+    std::string_view nameOf(const TagName& name) const { return openTags_.nameOf(name); }
 
     std::int32_t nextMarkup(std::int32_t from) const {
         return findFirstOf<'<'>(reinterpret_cast<const unsigned char*>(text_), from, cursor_.textEnd);
@@ -189,6 +152,11 @@ private:
             return readWithGeneralMachine(tag);
         }
         cursor_.position = read.lastByte + 1;
+        if (read.kind == NodeType::Error) {
+            markError();
+            keepFirstMessage([&] { return openingErrorMessage(read.errorSubject, position); });
+            return read.kind;
+        }
         tag = TagBounds{position, read.lastByte + 1 - position, TagName{read.nameStart, read.nameEnd - read.nameStart},
                         read.empty};
         return read.kind;
@@ -235,10 +203,12 @@ private:
 
     // A limit message outranks every other one: the tree cannot hold the
     // document, and other messages may only follow from the skipped token.
-    void rejectForLimit(const std::string& message) {
+    // Only the first is formatted: a document may exceed a limit at every tag.
+    template <typename MakeMessage>
+    void rejectForLimit(MakeMessage makeMessage) {
         markError();
         if (!document_.limitExceeded_) {
-            document_.errorText_ = message;
+            document_.errorText_ = makeMessage();
             document_.limitExceeded_ = true;
         }
     }
@@ -262,9 +232,9 @@ private:
 
     void refuseStartTag(const TagBounds& tag, std::uint32_t level) {
         if (static_cast<std::uint32_t>(tag.length) > ElementRecord::maxStartTagLength) {
-            rejectForLimit(startTagTooLongMessage(tag.start));
+            rejectForLimit([&] { return startTagTooLongMessage(tag.start); });
         } else if (level > ElementRecord::maxLevel) {
-            rejectForLimit(nestedTooDeeplyMessage(tag.start));
+            rejectForLimit([&] { return nestedTooDeeplyMessage(tag.start); });
         }
     }
 
@@ -306,22 +276,23 @@ private:
     // opened after it implicitly.
     void closeByEndTag(const TagBounds& endTag) {
         if (static_cast<std::uint32_t>(endTag.length) > ElementRecord::maxEndTagLength) {
-            rejectForLimit(endTagTooLongMessage(endTag.start));
+            rejectForLimit([&] { return endTagTooLongMessage(endTag.start); });
             return;
         }
         const std::string_view name = nameOf(endTag.name);
-        auto matchedDepth = static_cast<std::int32_t>(openTags_.size());
-        ElementIndex matched = openElement_;
-        while (matchedDepth > 0 && !namesTag(nameOf(openTags_[static_cast<std::size_t>(matchedDepth - 1)]), name)) {
-            --matchedDepth;
-            matched = record(matched).parentElement;
-        }
+        const auto matchedDepth = static_cast<std::int32_t>(openTags_.depthNamedBy(name));
         if (matchedDepth == 0) {
             markError();
             keepFirstMessage([&] { return noStartTagMessage(name, endTag.start); });
             return;
         }
 
+        // Every element passed on the way down is closed below, so the walk
+        // costs no more than the closes.
+        ElementIndex matched = openElement_;
+        for (auto depth = static_cast<std::int32_t>(openTags_.size()); depth > matchedDepth; --depth) {
+            matched = record(matched).parentElement;
+        }
         const ElementIndex parent = closeElement(matched, endTag.start, endTag.length);
         if (matchedDepth < static_cast<std::int32_t>(openTags_.size())) {
             const EndTagContext context{name, endTag.name.start - 1};
@@ -348,6 +319,7 @@ private:
             return;
         }
         record(start_).flags |= ElementRecord::documentErrorFlag;
+        ElementIndex outermostClosed = openElement_;
         for (std::int32_t entry = openDepth - 1; entry >= keptDepth; --entry) {
             const ElementIndex element = openElement_;
             ElementRecord& closed = record(element);
@@ -361,8 +333,9 @@ private:
                 closed.flags &= ~ElementRecord::innerErrorFlag;
                 record(parent).flags |= ElementRecord::innerErrorFlag;
             }
-            liftChildren(element, formerFirstChild, parent);
+            liftChildren(element, formerFirstChild);
             openElement_ = parent;
+            outermostClosed = element;
 
             keepFirstMessage([&] {
                 const std::string_view startTagName = nameOf(openTags_[static_cast<std::size_t>(entry)]);
@@ -372,17 +345,28 @@ private:
             });
         }
         openTags_.truncate(static_cast<std::size_t>(keptDepth));
+        adoptLiftedChildren(outermostClosed, openElement_);
     }
 
     // The closed element was its parent's last child, so its former children
-    // follow it directly; they keep their level.
-    void liftChildren(ElementIndex closedElement, ElementIndex formerFirstChild, ElementIndex parent) {
+    // follow it directly; they keep their level. Their parent is settled
+    // later, once for the whole close (adoptLiftedChildren): setting it at
+    // every level would walk the same children again at each.
+    void liftChildren(ElementIndex closedElement, ElementIndex formerFirstChild) {
         if (formerFirstChild == 0) {
             return;
         }
         record(closedElement).nextSibling = formerFirstChild;
         record(formerFirstChild).previousSibling = closedElement;
-        for (ElementIndex child = formerFirstChild; child != 0; child = record(child).nextSibling) {
+    }
+
+    // Every element that one implicit close lifted, at whatever level, now
+    // follows the outermost closed element in the chain of the element that
+    // stays open, which is their parent from now on. That element is closed
+    // by an end tag of its own or is the pass's start record, so none of them
+    // is lifted again, and each element is walked here at most once per pass.
+    void adoptLiftedChildren(ElementIndex outermostClosed, ElementIndex parent) {
+        for (ElementIndex child = record(outermostClosed).nextSibling; child != 0; child = record(child).nextSibling) {
             record(child).parentElement = parent;
         }
     }

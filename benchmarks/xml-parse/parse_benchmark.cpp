@@ -1,5 +1,6 @@
 // The reader's parse against pugixml, rapidxml, tinyxml2, expat and libxml2 on
-// the same bytes: throughput, peak heap use, and time per MB across sizes.
+// the same bytes: throughput, peak heap use, and time per MB across sizes;
+// then the reader alone on adversarial shapes.
 // A benchmark, not a test: nothing here runs under the test command.
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "adversarial_table.h"
 #include "allocation_meter.h"
 #include "benchmark_options.h"
 #include "corpus.h"
@@ -166,8 +168,11 @@ int run(const BenchmarkOptions& options) {
     }
     const auto parsers = makeParsers();
     const std::vector<DocumentResult> results = measureAll(parsers, options);
-    const ReportNotes notes{runsNote(policyFor(options), options.quick), timedWorkDescription(), comparatorVersions()};
-    const std::string report = formatReport(parserNames(parsers), results, notes);
+    const std::string runs = runsNote(policyFor(options), options.quick);
+    const std::string adversarialTable =
+        formatAdversarialTable(measureAdversarialShapes(*parsers.front(), policyFor(options)), runs);
+    const ReportNotes notes{runs, timedWorkDescription(), comparatorVersions()};
+    const std::string report = formatReport(parserNames(parsers), results, adversarialTable, notes);
     std::cout << report << std::flush;
     if (!options.markdownFile.empty() && !writeMarkdown(options.markdownFile, report)) {
         std::cerr << "vexa_parse_benchmark: cannot write " << options.markdownFile << "\n";

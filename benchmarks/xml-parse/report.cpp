@@ -206,9 +206,10 @@ std::string elementCountNotes(const std::vector<DocumentResult>& documents) {
 }  // namespace
 
 std::string formatReport(const std::vector<std::string>& parserNames, const std::vector<DocumentResult>& documents,
-                         const ReportNotes& notes) {
+                         const std::string& adversarialTable, const ReportNotes& notes) {
     return "# XML parse benchmark\n\n" + throughputTable(parserNames, documents, notes) + "\n" +
-           memoryTable(parserNames, documents) + "\n" + sizeTable(parserNames, documents) + "\n## Notes\n\n- " +
+           memoryTable(parserNames, documents) + "\n" + sizeTable(parserNames, documents) + "\n" + adversarialTable +
+           "\n## Notes\n\n- " +
            notes.timedWork + "\n- " + notes.versions + "\n" + elementCountNotes(documents) +
            rejectionNotes(parserNames, documents);
 }

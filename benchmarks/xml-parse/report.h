@@ -31,7 +31,8 @@ struct ReportNotes {
     std::string versions;   // of the comparator libraries
 };
 
+// `adversarialTable` is a section of its own, put before the notes.
 std::string formatReport(const std::vector<std::string>& parserNames, const std::vector<DocumentResult>& documents,
-                         const ReportNotes& notes);
+                         const std::string& adversarialTable, const ReportNotes& notes);
 
 }  // namespace vexa::bench

@@ -56,4 +56,19 @@ ParseTiming timeParser(BenchParser& parser, const std::string& nulTerminatedText
     return timing;
 }
 
+double bestSecondsOfAnyAnswer(BenchParser& parser, const std::string& nulTerminatedText, const RunPolicy& policy) {
+    std::string rejection;
+    warmUp(parser, nulTerminatedText, rejection);
+    double bestSeconds = std::numeric_limits<double>::infinity();
+    double totalSeconds = 0;
+    for (int runs = 0; runs < policy.maximumRuns && (runs < policy.minimumRuns || totalSeconds < policy.minimumSeconds);
+         ++runs) {
+        bool accepted = false;
+        const double seconds = timeOneRun(parser, nulTerminatedText, accepted);
+        totalSeconds += seconds;
+        bestSeconds = std::min(bestSeconds, seconds);
+    }
+    return bestSeconds;
+}
+
 }  // namespace vexa::bench

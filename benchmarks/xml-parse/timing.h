@@ -25,4 +25,8 @@ struct ParseTiming {
 // One untimed warm-up run first; a text the warm-up rejects is not timed.
 ParseTiming timeParser(BenchParser& parser, const std::string& nulTerminatedText, const RunPolicy& policy);
 
+// The same runs for a text that the parser may reject: the best time of its
+// answer, whichever it is.
+double bestSecondsOfAnyAnswer(BenchParser& parser, const std::string& nulTerminatedText, const RunPolicy& policy);
+
 }  // namespace vexa::bench
