@@ -162,9 +162,12 @@ private:
         return read.kind;
     }
 
-    // Markup that the common reader leaves; errors are taken here.
+    // Markup that the common reader leaves; errors are taken here. Once a
+    // message is kept, later ones are not even composed.
     NodeType readWithGeneralMachine(TagBounds& tag) {
-        const NodeType kind = scanNodeStepwise(cursor_, token_);
+        const ErrorMessages messages =
+            document_.errorText_.empty() ? ErrorMessages::composed : ErrorMessages::skipped;
+        const NodeType kind = scanNodeStepwise(cursor_, token_, messages);
         switch (kind) {
             case NodeType::ElementTag:
                 // The name is the bytes after the "<".

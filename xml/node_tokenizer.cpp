@@ -68,9 +68,9 @@ const char* unterminatedSubject(NodeType kind) {
 // decision of what the bytes read so far open.
 class NodeScanner {
 public:
-    NodeScanner(ScanCursor& cursor, NodeToken& token)
+    NodeScanner(ScanCursor& cursor, NodeToken& token, detail::ErrorMessages messages)
         : cursor_(cursor), token_(token), text_(reinterpret_cast<const unsigned char*>(cursor.text)),
-          reportOffset_(token.start) {}
+          composesMessages_(messages == detail::ErrorMessages::composed), reportOffset_(token.start) {}
 
     NodeType scan() {
         for (std::int32_t i = token_.start;; ++i) {
@@ -281,23 +281,34 @@ private:
     // The scan goes on as an Error token up to the next ">" outside quotes
     // or the next "<", so that the caller can resume after it.
     void openingError(const char* subject) {
+        beginBody(NodeType::Error, TagEnd);
+        if (!composesMessages_) {
+            token_.name.clear();
+            return;
+        }
         char message[MessageBufferSize];
         std::snprintf(message, sizeof message, "Incorrect %s at offset %d", subject, static_cast<int>(reportOffset_));
         token_.name = message;
-        beginBody(NodeType::Error, TagEnd);
     }
 
     NodeType finishAtEndOfText(std::int32_t nulOffset) {
         if (kind_ != NodeType::Whitespace && kind_ != NodeType::Text) {
-            const char* subject = (flags_ & InDoctype) != 0 ? "Doctype" : unterminatedSubject(kind_);
-            char message[MessageBufferSize];
-            std::snprintf(message, sizeof message, "%s at offset %d unterminated", subject,
-                          static_cast<int>(token_.start));
-            token_.name = message;
+            composeUnterminatedMessage();
             kind_ = NodeType::Error;
         }
         finishAt(nulOffset - 1);
         return kind_;
+    }
+
+    void composeUnterminatedMessage() {
+        if (!composesMessages_) {
+            token_.name.clear();
+            return;
+        }
+        const char* subject = (flags_ & InDoctype) != 0 ? "Doctype" : unterminatedSubject(kind_);
+        char message[MessageBufferSize];
+        std::snprintf(message, sizeof message, "%s at offset %d unterminated", subject, static_cast<int>(token_.start));
+        token_.name = message;
     }
 
     void finishAt(std::int32_t lastByte) {
@@ -315,6 +326,7 @@ private:
     std::int32_t pendingName_ = NoPendingName;
     unsigned char lastByte_ = 0;
     unsigned char byteBeforeLast_ = 0;
+    const bool composesMessages_;
     std::int32_t reportOffset_;
 };
 
@@ -351,7 +363,7 @@ bool scanName(ScanCursor& cursor) {
 
 namespace detail {
 
-NodeType scanNodeStepwise(ScanCursor& cursor, NodeToken& token) {
+NodeType scanNodeStepwise(ScanCursor& cursor, NodeToken& token, ErrorMessages messages) {
     token.start = cursor.position;
     token.flags = 0;
     if (cursor.text[cursor.position] == '\0') {
@@ -359,7 +371,7 @@ NodeType scanNodeStepwise(ScanCursor& cursor, NodeToken& token) {
         token.kind = NodeType::EndOfText;
         return NodeType::EndOfText;
     }
-    return NodeScanner(cursor, token).scan();
+    return NodeScanner(cursor, token, messages).scan();
 }
 
 }  // namespace detail

@@ -80,11 +80,18 @@ bool scanName(ScanCursor& cursor);
 NodeType scanNode(ScanCursor& cursor, NodeToken& token);
 
 namespace detail {
+// Whether an Error token's message is composed. A caller that keeps only the
+// first message of a text asks for the others without: composing one costs
+// more than reading the token, and a text may hold an error at every tag.
+enum class ErrorMessages { composed, skipped };
+
 // scanNode's general machine, which follows every byte through every state.
 // scanNode crosses the common tokens in runs and hands the rest (document
 // type declarations, malformed and cut-off markup) to this; for every input
-// both give the same token, cursor and message.
-NodeType scanNodeStepwise(ScanCursor& cursor, NodeToken& token);
+// both give the same token, cursor and message. With ErrorMessages::skipped
+// an Error token's `name` is left empty; everything else is the same.
+NodeType scanNodeStepwise(ScanCursor& cursor, NodeToken& token,
+                          ErrorMessages messages = ErrorMessages::composed);
 }  // namespace detail
 
 }  // namespace vexa::xml

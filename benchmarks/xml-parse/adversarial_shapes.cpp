@@ -105,6 +105,12 @@ std::string unknownReferences(std::size_t targetBytes) {
 // Each of the four wrong openings in turn.
 std::string errorAtEveryTag(std::size_t targetBytes) { return repeatedInRoot("<1/><!x><!-x><![x>", targetBytes); }
 
+// Errors that the general machine reads: a wrong tag inside a document type
+// declaration, and a declaration opened inside another.
+std::string errorInEveryDeclaration(std::size_t targetBytes) {
+    return repeatedInRoot("<!DOCTYPE x [<1]><!D<!D>", targetBytes);
+}
+
 }  // namespace
 
 std::vector<AdversarialShape> adversarialShapes() {
@@ -120,6 +126,7 @@ std::vector<AdversarialShape> adversarialShapes() {
         {"long attribute runs", longAttributeRuns},
         {"many unknown references", unknownReferences},
         {"an error at every tag", errorAtEveryTag},
+        {"an error in every document type declaration", errorInEveryDeclaration},
     };
 }
 

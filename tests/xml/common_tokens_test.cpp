@@ -1,7 +1,8 @@
 // scanNode reads the common tokens in runs and leaves the rest to the general
 // machine (detail::scanNodeStepwise). Both must agree on every byte of every
 // input: kind, bounds, flags, name, the cursor and its name bounds, and the
-// message of an error. These tests cut many texts with both and compare
+// message of an error; the general machine that skips messages cuts them as
+// well, without the message. These tests cut many texts with all and compare
 // after every call: texts built from the constructs the runs cross, with
 // runs of every length around the block size, every cut of such a text (a
 // cut-off token goes back to the general machine), and bytes at random.
@@ -40,18 +41,37 @@ void expectSameScan(const Scan& fast, const Scan& stepwise, const std::string& t
     ASSERT_EQ(fast.cursor.nameEnd, stepwise.cursor.nameEnd) << where();
 }
 
+// The stepwise machine that skips error messages cuts exactly as the one
+// that composes them; only an Error token's message is missing. Tokens of
+// the kinds that write no name keep whatever an earlier token left there,
+// which differs once an earlier message was skipped.
+void expectSameButMessage(Scan skipped, const Scan& stepwise, const std::string& text) {
+    if (stepwise.kind == NodeType::Error) {
+        ASSERT_EQ(skipped.token.name, "") << "at offset " << stepwise.token.start << " of \"" << text << "\"";
+    }
+    if (stepwise.kind != NodeType::ElementTag && stepwise.kind != NodeType::ProcessingInstruction) {
+        skipped.token.name = stepwise.token.name;
+    }
+    expectSameScan(skipped, stepwise, text);
+}
+
 // Cuts the whole text with both, token by token, from the same start state.
 void expectSameTokens(const std::string& text) {
     Scan fast;
     Scan stepwise;
+    Scan skipped;
     fast.cursor = ScanCursor(text.c_str());
     stepwise.cursor = ScanCursor(text.c_str());
+    skipped.cursor = ScanCursor(text.c_str());
     ASSERT_EQ(fast.cursor.textEnd, static_cast<std::int32_t>(text.size()));
-    fast.token.name = stepwise.token.name = "(before the first token)";
+    fast.token.name = stepwise.token.name = skipped.token.name = "(before the first token)";
     do {
         fast.kind = vexa::xml::scanNode(fast.cursor, fast.token);
         stepwise.kind = vexa::xml::detail::scanNodeStepwise(stepwise.cursor, stepwise.token);
+        skipped.kind = vexa::xml::detail::scanNodeStepwise(skipped.cursor, skipped.token,
+                                                           vexa::xml::detail::ErrorMessages::skipped);
         expectSameScan(fast, stepwise, text);
+        expectSameButMessage(skipped, stepwise, text);
         if (testing::Test::HasFatalFailure()) {
             return;
         }

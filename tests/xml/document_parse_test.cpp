@@ -261,6 +261,10 @@ TEST(DocumentParseTest, FirstErrorOfThePassIsKept) {
         // a is left open too, but the tokenizer's message came first.
         {"<a><b", "Element tag at offset 3 unterminated"},
         {"<a><!-- x", "Comment at offset 3 unterminated"},
+        // Errors inside document type declarations, read by the general
+        // machine, which composes no message once one is kept.
+        {"<a></b><!D<1></a>", "No start tag for end tag 'b' at offset 3"},
+        {"<a><!D<1<!D<x></a>", "Incorrect tag name character at offset 3"},
         // A document-level message replaces the first error of the pass.
         {"<a></b></a><c/>", "Root element has sibling"},
         {"</b><!x>", "No root element"},
