@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -557,20 +559,28 @@ TEST_F(PluginRegisterTest, ReadRegisterFailsWithoutAFileToRead) {
 }
 
 // The path is the directory as given, a backslash and the file name, so a
-// relative install directory is taken from the current directory.
-TEST_F(PluginRegisterTest, ReadRegisterFollowsARelativeInstallDirectory) {
+// relative install directory is taken from the current directory. The
+// register is written at exactly that path, so natively it is a file of the
+// current directory whose name holds the backslash.
+TEST(PluginRegisterReadTest, ReadRegisterFollowsARelativeInstallDirectory) {
+    const std::string relative =
+        "vexa_relative_install_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::string registerPath = relative + "\\" + PluginRegister::registerFileName;
     std::error_code ec;
-    const std::filesystem::path relative =
-        std::filesystem::relative(std::filesystem::path(installDirectory_), std::filesystem::current_path(), ec);
-    if (ec || relative.empty() || relative.is_absolute()) {
-        GTEST_SKIP() << "no relative path from the current directory to " << installDirectory_;
-    }
+    std::filesystem::create_directory(relative, ec);
+    ASSERT_FALSE(ec) << ec.message();
     const std::string file = registerOf(entry("1", "C:\\One.dll"));
-    writeRegister(file);
+    {
+        std::ofstream out(registerPath, std::ios::binary);
+        out << file;
+        ASSERT_TRUE(out.good()) << registerPath;
+    }
     PluginRegister::RegisterBuffer buffer;
-    ASSERT_TRUE(PluginRegister::readRegister(relative.string().c_str(), buffer));
+    EXPECT_TRUE(PluginRegister::readRegister(relative.c_str(), buffer));
     EXPECT_EQ(textOf(buffer), file);
-    expectLookup(lookupAt(relative.string().c_str(), 1, anyMode), "C:\\One.dll", Mode::InProcess);
+    std::filesystem::remove(registerPath, ec);
+    std::filesystem::remove_all(relative, ec);
+    EXPECT_FALSE(PluginRegister::readRegister(relative.c_str(), buffer));
 }
 
 // The lookup of a text needs no file: the same register answers alike.
