@@ -107,7 +107,7 @@ run_target() {
             >"$log" 2>&1 || status=$?
         # A process that found a crash ends with a non-zero status of its own.
         local crashed
-        crashed=$(grep -ls -e '^==[0-9]*==ERROR' -e 'check failed' "$worker_logs"/fuzz-*.log | head -n 1 || true)
+        crashed=$(grep -lsE -e '^==[0-9]+== ?ERROR' -e 'check failed' "$worker_logs"/fuzz-*.log | head -n 1 || true)
         if [ -n "$crashed" ]; then
             status=1
             report_log=$crashed
