@@ -1,9 +1,9 @@
-// libFuzzer target: decodeEntities on slices of the input, NULs included.
-// Decoded are the whole input, the input up to its first NUL, and one slice
-// whose offset and length the first four bytes choose, once with its length
-// and once "until the terminating zero" from its offset. A decoded text is
-// never longer than what it was decoded from, a slice without "&" comes back
-// as it stands, and a length below untilTerminatingZero gives nothing.
+// libFuzzer target: decodeEntities on slices of the input, NULs included,
+// held against the reference decoder (fuzz/reference/entities.h). Decoded are
+// the whole input, the input up to its first NUL, and one slice whose offset
+// and length the first four bytes choose, once with its length and once
+// "until the terminating zero" from its offset; a length below
+// untilTerminatingZero gives nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +12,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
+#include "fuzz/reference/entities.h"
 #include "xml/entity_decoder.h"
 
 namespace {
@@ -20,19 +21,14 @@ using vexa::xml::decodeEntities;
 using vexa::xml::untilTerminatingZero;
 
 void checkDecodedSlice(const char* slice, std::int32_t length) {
-    const std::string decoded = decodeEntities(slice, length);
-    FUZZ_CHECK(decoded.size() <= static_cast<std::size_t>(length));
-    const std::string_view input(slice, static_cast<std::size_t>(length));
-    if (input.find('&') == std::string_view::npos) {
-        FUZZ_CHECK(decoded == input);
-    }
+    const std::string_view range(slice, static_cast<std::size_t>(length));
+    FUZZ_CHECK_SAME(decodeEntities(slice, length), vexa::fuzz::reference::decodeEntities(range));
 }
 
 // "Until the terminating zero" decodes exactly what the text's C string holds.
 void checkDecodedToZero(const char* text) {
-    const auto terminated = static_cast<std::int32_t>(std::strlen(text));
-    FUZZ_CHECK(decodeEntities(text, untilTerminatingZero) == decodeEntities(text, terminated));
-    checkDecodedSlice(text, terminated);
+    const std::string_view range(text, std::strlen(text));
+    FUZZ_CHECK_SAME(decodeEntities(text, untilTerminatingZero), vexa::fuzz::reference::decodeEntities(range));
 }
 
 }  // namespace

@@ -1,18 +1,15 @@
 // The answer PluginRegister::lookup owes for a register text, worked out from
-// the rules of plugin_register.h by walking the element tree (records, tag
-// names, element texts) instead of by the navigation the lookup is built on,
-// so that the two readings check each other.
+// the register's rules on the reference model of the reader (fuzz/reference/),
+// by walking its records instead of by navigation, so that neither a fault of
+// the reader nor one of the lookup's walk shows on both sides alike.
 #pragma once
 
-#include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "launcher/register_format.h"
-#include "launcher/run_selector.h"
-#include "xml/xml_document.h"
+#include "fuzz/reference/document.h"
 
 namespace vexa::fuzz {
 
@@ -22,86 +19,133 @@ struct LookupAnswer {
     bool inProcess = false;
 };
 
-namespace detail {
+namespace expectation {
 
-using xml::ElementIndex;
-using xml::XmlDocument;
+using reference::Document;
 
-// A search name finds a tag name that it continues only with one of " =/[]",
-// and the register's names hold none of those, so names compare exactly.
-inline ElementIndex nextChildNamed(const XmlDocument& document, ElementIndex child, std::string_view name) {
-    for (; child != 0; child = document.record(child).nextSibling) {
-        if (document.tagName(child) == name) {
-            return child;
+// The register's names hold none of the bytes that may continue a tag name
+// in a search name, so a search by one of them finds exactly that tag name.
+inline constexpr std::string_view entryName = "Plugin";
+inline constexpr std::string_view numberName = "Num";
+inline constexpr std::string_view modulePathName = "FullPath";
+inline constexpr std::string_view runModeName = "RunMode";
+
+inline constexpr int anySelector = 0;
+inline constexpr int inProcessSelector = 1;
+inline constexpr int outProcessSelector = 2;
+inline constexpr int forcedSelector = 5176;
+
+inline const reference::Record& recordOf(const Document& document, std::int32_t index) {
+    return document.records[static_cast<std::size_t>(index)];
+}
+
+inline std::int32_t nextNamed(const Document& document, std::int32_t element, std::string_view name) {
+    for (; element != 0; element = recordOf(document, element).nextSibling) {
+        if (reference::tagName(document, element) == name) {
+            return element;
         }
     }
     return 0;
 }
 
-inline ElementIndex firstChildNamed(const XmlDocument& document, ElementIndex parent, std::string_view name) {
-    return nextChildNamed(document, document.record(parent).firstChild, name);
+inline std::int32_t firstChildNamed(const Document& document, std::int32_t parent, std::string_view name) {
+    return nextNamed(document, recordOf(document, parent).firstChild, name);
 }
 
-// Like atoi, but a text whose digits lie beyond the int range names no number.
-inline bool namesNumber(const std::string& text, int number) {
-    errno = 0;
-    const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    return errno != ERANGE && value == number;
+inline bool skippedByAtoi(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-inline ElementIndex entryNumbered(const XmlDocument& document, int pluginNumber) {
-    const ElementIndex root = document.record(0).firstChild;
-    for (ElementIndex entry = firstChildNamed(document, root, register_format::entryElement); entry != 0;
-         entry = nextChildNamed(document, document.record(entry).nextSibling, register_format::entryElement)) {
-        const ElementIndex number = firstChildNamed(document, entry, register_format::numberElement);
-        if (number != 0 && namesNumber(document.elementText(number), pluginNumber)) {
+// atoi's reading of the text, or none when its digits leave the int range.
+inline std::optional<std::int32_t> numberOf(const std::string& text) {
+    constexpr std::int64_t beyondIntRange = std::int64_t{1} << 32;
+    std::size_t at = 0;
+    while (at < text.size() && skippedByAtoi(text[at])) {
+        ++at;
+    }
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    std::int64_t magnitude = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        magnitude = magnitude * 10 + (text[at] - '0');
+        if (magnitude > beyondIntRange) {
+            return std::nullopt;
+        }
+    }
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (value < INT32_MIN || value > INT32_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+inline std::int32_t entryNumbered(const Document& document, int pluginNumber) {
+    const std::int32_t root = recordOf(document, 0).firstChild;
+    for (std::int32_t entry = firstChildNamed(document, root, entryName); entry != 0;
+         entry = nextNamed(document, recordOf(document, entry).nextSibling, entryName)) {
+        const std::int32_t number = firstChildNamed(document, entry, numberName);
+        if (number != 0 && numberOf(reference::elementText(document, number)) == pluginNumber) {
             return entry;
         }
     }
     return 0;
 }
 
-// The first RunMode after the module path that the selector accepts.
-inline std::optional<bool> acceptedRunMode(const XmlDocument& document, ElementIndex modulePath, int selector) {
-    for (ElementIndex mode = nextChildNamed(document, document.record(modulePath).nextSibling,
-                                            register_format::runModeElement);
-         mode != 0;
-         mode = nextChildNamed(document, document.record(mode).nextSibling, register_format::runModeElement)) {
-        const std::optional<bool> inProcess = register_format::runsInProcess(document.elementText(mode));
-        if (inProcess && register_format::selectorAccepts(selector, *inProcess)) {
+inline std::string resolved(const std::string& installDirectory, const std::string& path) {
+    if (path.find(":\\") != std::string::npos) {
+        return path;
+    }
+    return installDirectory + "\\" + path;
+}
+
+// The first RunMode after the module path that the selector takes.
+inline std::optional<bool> chosenRunMode(const Document& document, std::int32_t modulePath, int selector) {
+    for (std::int32_t mode = nextNamed(document, recordOf(document, modulePath).nextSibling, runModeName); mode != 0;
+         mode = nextNamed(document, recordOf(document, mode).nextSibling, runModeName)) {
+        const std::string text = reference::elementText(document, mode);
+        const bool inProcess = text == "InProcess";
+        const bool outProcess = text == "OutProcess";
+        const bool taken = (selector == anySelector && (inProcess || outProcess)) ||
+                           (selector == inProcessSelector && inProcess) ||
+                           (selector == outProcessSelector && outProcess);
+        if (taken) {
             return inProcess;
         }
     }
     return std::nullopt;
 }
 
-}  // namespace detail
+}  // namespace expectation
 
 // `registerText` is what the lookup parses: the file's first bytes up to a NUL.
 inline LookupAnswer expectedLookup(const std::string& registerText, const std::string& installDirectory,
                                    int pluginNumber, int selector) {
-    xml::XmlDocument document;
-    if (!document.parseText(registerText.c_str())) {
+    using namespace expectation;
+    const Document document = reference::parseDocument(registerText);
+    if (!document.valid) {
         return {};
     }
     // The first entry of the number decides.
-    const xml::ElementIndex entry = detail::entryNumbered(document, pluginNumber);
+    const std::int32_t entry = entryNumbered(document, pluginNumber);
     if (entry == 0) {
         return {};
     }
-    const xml::ElementIndex modulePath = detail::firstChildNamed(document, entry, register_format::modulePathElement);
+    const std::int32_t modulePath = firstChildNamed(document, entry, modulePathName);
     if (modulePath == 0) {
         return {};
     }
-    const std::string resolved = register_format::resolveModulePath(installDirectory, document.elementText(modulePath));
-    if (selector == run_selector::forceInProcess) {
-        return {true, resolved, true};
+    const std::string path = resolved(installDirectory, reference::elementText(document, modulePath));
+    if (selector == forcedSelector) {
+        return {true, path, true};
     }
-    const std::optional<bool> inProcess = detail::acceptedRunMode(document, modulePath, selector);
+    const std::optional<bool> inProcess = chosenRunMode(document, modulePath, selector);
     if (!inProcess) {
         return {};
     }
-    return {true, resolved, *inProcess};
+    return {true, path, *inProcess};
 }
 
 }  // namespace vexa::fuzz

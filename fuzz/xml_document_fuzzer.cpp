@@ -1,27 +1,26 @@
-// libFuzzer target: XmlDocument::parseText on any text. The text is the input
-// up to its first NUL, as a C string reads it; the bytes after that NUL (or,
-// without one, the text itself) drive a sequence of navigation moves and
-// serve as a second document that the same XmlDocument parses first.
+// libFuzzer target: XmlDocument::parseText on any text, held against the
+// reference model (fuzz/reference/). The text is the input up to its first
+// NUL, as a C string reads it; the bytes after that NUL (or, without one, the
+// text itself) drive a sequence of navigation moves and serve as a second
+// document that the same XmlDocument parses first.
 //
-// For every input: the records lie inside the text and form one tree below
-// the document record, the validity answer agrees with the message and with
-// the number of top-level elements, no element text is longer than its
-// element's content, a used document parses like a new one, and every move
-// leaves a position of valid indices that agrees with the tree.
+// For every input the reader and the model must give the same answer and
+// validity, the same message, the same number of records and every field of
+// every record alike, the same tag name and element text for every record,
+// and, move by move, the same results, positions and child texts.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
-#include "xml/tag_name_match.h"
+#include "fuzz/reference/document.h"
 #include "xml/xml_document.h"
 
 namespace {
 
+namespace model = vexa::fuzz::reference;
 using vexa::xml::ElementIndex;
 using vexa::xml::ElementRecord;
 using vexa::xml::XmlDocument;
@@ -30,129 +29,38 @@ using vexa::xml::XmlDocument;
 // whose every move searches a long sibling chain stays fast.
 constexpr std::size_t maxMoves = 256;
 
-bool isRecordIndex(const XmlDocument& document, ElementIndex index) {
-    return index >= 0 && index < document.recordCount();
+void checkSameRecord(const ElementRecord& actual, const model::Record& expected) {
+    FUZZ_CHECK_SAME(actual.startOffset, expected.startOffset);
+    FUZZ_CHECK_SAME(actual.totalLength, expected.totalLength);
+    FUZZ_CHECK_SAME(actual.tagLengths, expected.tagLengths);
+    FUZZ_CHECK_SAME(actual.flags, expected.flags);
+    FUZZ_CHECK_SAME(actual.parentElement, expected.parentElement);
+    FUZZ_CHECK_SAME(actual.firstChild, expected.firstChild);
+    FUZZ_CHECK_SAME(actual.nextSibling, expected.nextSibling);
+    FUZZ_CHECK_SAME(actual.previousSibling, expected.previousSibling);
 }
 
-std::int64_t contentLength(const ElementRecord& record) {
-    return static_cast<std::int64_t>(record.totalLength) - record.startTagLength() - record.endTagLength();
-}
-
-void checkRecordBounds(const XmlDocument& document, ElementIndex index) {
-    const ElementRecord& record = document.record(index);
-    FUZZ_CHECK(record.startOffset >= 0);
-    FUZZ_CHECK(record.totalLength >= 0);
-    FUZZ_CHECK(static_cast<std::int64_t>(record.startOffset) + record.totalLength <=
-               static_cast<std::int64_t>(document.text().size()));
-    FUZZ_CHECK(contentLength(record) >= 0);
-    const ElementIndex links[] = {record.parentElement, record.firstChild, record.nextSibling,
-                                  record.previousSibling};
-    for (const ElementIndex link : links) {
-        FUZZ_CHECK(isRecordIndex(document, link));
-    }
-    // Every record but the document's is an element, which starts at its "<".
-    if (index != 0) {
-        FUZZ_CHECK(document.text()[static_cast<std::size_t>(record.startOffset)] == '<');
-    }
-}
-
-// Walks the child chains breadth-first from the document record. Each record
-// must be met exactly once, in the chain of its own parent, with the chain's
-// previous element as its previous sibling (a first child's previousSibling
-// is only meaningful while the parent is open, so it is not looked at).
-// Answers the number of top-level elements.
-std::int32_t checkTree(const XmlDocument& document) {
-    const std::int32_t count = document.recordCount();
-    std::vector<bool> met(static_cast<std::size_t>(count), false);
-    std::vector<ElementIndex> parents{0};
-    met[0] = true;
-    std::int32_t topLevelElements = 0;
-    for (std::size_t next = 0; next < parents.size(); ++next) {
-        const ElementIndex parent = parents[next];
-        ElementIndex previous = 0;
-        for (ElementIndex child = document.record(parent).firstChild; child != 0;
-             child = document.record(child).nextSibling) {
-            FUZZ_CHECK(!met[static_cast<std::size_t>(child)]);
-            met[static_cast<std::size_t>(child)] = true;
-            FUZZ_CHECK(document.record(child).parentElement == parent);
-            if (previous != 0) {
-                FUZZ_CHECK(document.record(child).previousSibling == previous);
-            }
-            previous = child;
-            parents.push_back(child);
-            if (parent == 0) {
-                ++topLevelElements;
-            }
-        }
-    }
-    FUZZ_CHECK(parents.size() == static_cast<std::size_t>(count));
-    return topLevelElements;
-}
-
-void checkValidity(const XmlDocument& document, bool parseAnswer, std::int32_t topLevelElements) {
-    const bool valid = document.isValidDocument();
-    FUZZ_CHECK(parseAnswer == valid);
-    FUZZ_CHECK(valid == document.errorText().empty());
-    const bool parseError = document.record(0).hasFlag(ElementRecord::documentErrorFlag);
-    FUZZ_CHECK(valid == (!parseError && topLevelElements == 1));
-}
-
-void checkElementTexts(const XmlDocument& document) {
+void checkSameParse(const XmlDocument& document, bool parseAnswer, const model::Document& expected) {
+    FUZZ_CHECK_SAME(document.text(), expected.text);
+    FUZZ_CHECK_SAME(document.errorText(), expected.errorText);
+    FUZZ_CHECK_SAME(parseAnswer, expected.valid);
+    FUZZ_CHECK_SAME(document.isValidDocument(), expected.valid);
+    FUZZ_CHECK_SAME(static_cast<std::size_t>(document.recordCount()), expected.records.size());
     for (ElementIndex index = 0; index < document.recordCount(); ++index) {
-        const ElementRecord& record = document.record(index);
-        const std::string text = document.elementText(index);
-        FUZZ_CHECK(static_cast<std::int64_t>(text.size()) <= contentLength(record));
-        if (record.firstChild != 0) {
-            FUZZ_CHECK(text.empty());
-        }
+        checkSameRecord(document.record(index), expected.records[static_cast<std::size_t>(index)]);
     }
+}
+
+void checkSameTexts(const XmlDocument& document, const model::Document& expected) {
+    for (ElementIndex index = 0; index < document.recordCount(); ++index) {
+        if (index != 0) {
+            FUZZ_CHECK_SAME(document.tagName(index), model::tagName(expected, index));
+        }
+        FUZZ_CHECK_SAME(document.elementText(index), model::elementText(expected, index));
+    }
+    // Indices outside the parse have no text.
     FUZZ_CHECK(document.elementText(-1).empty());
     FUZZ_CHECK(document.elementText(document.recordCount()).empty());
-}
-
-bool sameParse(const XmlDocument& a, const XmlDocument& b) {
-    if (a.recordCount() != b.recordCount() || a.errorText() != b.errorText() ||
-        a.isValidDocument() != b.isValidDocument()) {
-        return false;
-    }
-    for (ElementIndex index = 0; index < a.recordCount(); ++index) {
-        if (std::memcmp(&a.record(index), &b.record(index), sizeof(ElementRecord)) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The navigation position, compared before and after a move.
-struct Position {
-    ElementIndex parent;
-    ElementIndex current;
-    ElementIndex child;
-
-    bool operator==(const Position& other) const {
-        return parent == other.parent && current == other.current && child == other.child;
-    }
-};
-
-Position positionOf(const XmlDocument& document) {
-    return {document.parentIndex(), document.currentIndex(), document.childIndex()};
-}
-
-// The position names the level's parent, the current element on that level
-// and the selected child of the current element.
-void checkPosition(const XmlDocument& document) {
-    const Position position = positionOf(document);
-    FUZZ_CHECK(isRecordIndex(document, position.parent));
-    FUZZ_CHECK(isRecordIndex(document, position.current));
-    FUZZ_CHECK(isRecordIndex(document, position.child));
-    FUZZ_CHECK(document.nodeKind() == (position.current != 0 ? 1 : 0));
-    if (position.current != 0) {
-        FUZZ_CHECK(document.record(position.current).parentElement == position.parent);
-    }
-    if (position.child != 0) {
-        FUZZ_CHECK(position.current != 0);
-        FUZZ_CHECK(document.record(position.child).parentElement == position.current);
-    }
 }
 
 // The move bytes, read one at a time; zero once they are used up.
@@ -177,24 +85,18 @@ private:
 // something: the tag name of a record the bytes choose, with a byte after it
 // now and then (which may or may not continue the name). The document record
 // gives the empty name, which matches any element.
-std::string searchName(const XmlDocument& document, MoveBytes& bytes) {
-    const auto index = static_cast<ElementIndex>(bytes.nextTwo() % static_cast<std::uint32_t>(document.recordCount()));
+std::string searchName(const model::Document& expected, MoveBytes& bytes) {
+    const auto count = static_cast<std::uint32_t>(expected.records.size());
+    const auto index = static_cast<std::int32_t>(bytes.nextTwo() % count);
     const std::uint8_t suffix = bytes.next();
     if (index == 0) {
         return {};
     }
-    std::string name(document.tagName(index));
+    std::string name(model::tagName(expected, index));
     if (suffix != 0 && suffix < 0x80) {
         name += static_cast<char>(suffix);
     }
     return name;
-}
-
-void checkFoundName(const XmlDocument& document, const std::string& name, ElementIndex found) {
-    FUZZ_CHECK(found != 0);
-    if (!name.empty()) {
-        FUZZ_CHECK(vexa::xml::detail::namesTag(name, document.tagName(found)));
-    }
 }
 
 enum class Move : std::uint8_t {
@@ -209,61 +111,52 @@ enum class Move : std::uint8_t {
     count
 };
 
-// A failed move leaves the position as it was, except that a child search
-// from no current element first makes the level's first element current.
-void makeMove(XmlDocument& document, Move move, MoveBytes& bytes) {
-    const Position before = positionOf(document);
+void makeMove(XmlDocument& document, model::Navigator& navigator, const model::Document& expected, Move move,
+              MoveBytes& bytes) {
     switch (move) {
     case Move::FindAnyElement:
+        FUZZ_CHECK_SAME(document.findElement(nullptr), navigator.findElement(nullptr));
+        break;
     case Move::FindNamedElement: {
-        const std::string name = move == Move::FindNamedElement ? searchName(document, bytes) : std::string();
-        const bool found = document.findElement(move == Move::FindNamedElement ? name.c_str() : nullptr);
-        if (found) {
-            checkFoundName(document, name, document.currentIndex());
-        } else {
-            FUZZ_CHECK(positionOf(document) == before);
-        }
+        const std::string name = searchName(expected, bytes);
+        FUZZ_CHECK_SAME(document.findElement(name.c_str()), navigator.findElement(name.c_str()));
         break;
     }
     case Move::FindAnyChild:
+        FUZZ_CHECK_SAME(document.findChildElement(nullptr), navigator.findChildElement(nullptr));
+        break;
     case Move::FindNamedChild: {
-        const std::string name = move == Move::FindNamedChild ? searchName(document, bytes) : std::string();
-        const bool found = document.findChildElement(move == Move::FindNamedChild ? name.c_str() : nullptr);
-        if (found) {
-            checkFoundName(document, name, document.childIndex());
-        } else if (before.current != 0) {
-            FUZZ_CHECK(positionOf(document) == before);
-        }
+        const std::string name = searchName(expected, bytes);
+        FUZZ_CHECK_SAME(document.findChildElement(name.c_str()), navigator.findChildElement(name.c_str()));
         break;
     }
     case Move::Enter:
-        if (!document.enterElement()) {
-            FUZZ_CHECK(positionOf(document) == before);
-        }
+        FUZZ_CHECK_SAME(document.enterElement(), navigator.enterElement());
         break;
     case Move::Leave:
-        if (!document.leaveElement()) {
-            FUZZ_CHECK(positionOf(document) == before);
-        }
+        FUZZ_CHECK_SAME(document.leaveElement(), navigator.leaveElement());
         break;
     case Move::Rewind:
         document.rewindChildren();
-        FUZZ_CHECK(document.childIndex() == 0);
+        navigator.rewindChildren();
         break;
     case Move::ReadChildText:
-        FUZZ_CHECK(document.childText() == document.elementText(document.childIndex()));
+        FUZZ_CHECK_SAME(document.childText(), navigator.childText());
         break;
     case Move::count:
         break;
     }
-    checkPosition(document);
+    FUZZ_CHECK_SAME(document.parentIndex(), navigator.parentIndex());
+    FUZZ_CHECK_SAME(document.currentIndex(), navigator.currentIndex());
+    FUZZ_CHECK_SAME(document.childIndex(), navigator.childIndex());
+    FUZZ_CHECK_SAME(document.nodeKind(), navigator.nodeKind());
 }
 
-void navigate(XmlDocument& document, MoveBytes bytes) {
-    checkPosition(document);
+void navigate(XmlDocument& document, const model::Document& expected, MoveBytes bytes) {
+    model::Navigator navigator(expected);
     for (std::size_t moves = 0; moves < maxMoves && !bytes.exhausted(); ++moves) {
         const auto move = static_cast<Move>(bytes.next() % static_cast<std::uint8_t>(Move::count));
-        makeMove(document, move, bytes);
+        makeMove(document, navigator, expected, move, bytes);
     }
 }
 
@@ -275,22 +168,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* rest = textLength < size ? data + textLength + 1 : data;
     const std::size_t restSize = textLength < size ? size - textLength - 1 : size;
 
+    const model::Document expected = model::parseDocument(text);
     XmlDocument document;
-    const bool parseAnswer = document.parseText(text.c_str());
-    FUZZ_CHECK(document.text() == text);
-    FUZZ_CHECK(document.recordCount() >= 1);
-    for (ElementIndex index = 0; index < document.recordCount(); ++index) {
-        checkRecordBounds(document, index);
-    }
-    checkValidity(document, parseAnswer, checkTree(document));
-    checkElementTexts(document);
+    checkSameParse(document, document.parseText(text.c_str()), expected);
+    checkSameTexts(document, expected);
 
     // Nothing of an earlier parse may carry over into the next.
     XmlDocument used;
     used.parseText(vexa::fuzz::textUpToFirstNul(rest, restSize).c_str());
-    used.parseText(text.c_str());
-    FUZZ_CHECK(sameParse(document, used));
+    checkSameParse(used, used.parseText(text.c_str()), expected);
 
-    navigate(document, MoveBytes(rest, restSize));
+    navigate(document, expected, MoveBytes(rest, restSize));
     return 0;
 }

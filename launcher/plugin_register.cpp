@@ -25,21 +25,6 @@ struct FileCloser {
 };
 using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 
-using RegisterBuffer = std::array<char, PluginRegister::registerBufferSize>;
-
-// Zero-filled, so the text always ends within the buffer: at the first NUL
-// of the file or after the last byte read.
-bool readRegister(const char* installDirectory, RegisterBuffer& buffer) {
-    buffer.fill('\0');
-    const UniqueFile file(std::fopen(installPath(installDirectory, PluginRegister::registerFileName).c_str(), "rb"));
-    if (!file) {
-        return false;
-    }
-    // A short or failed read leaves the rest zero; a longer register is cut.
-    std::fread(buffer.data(), 1, buffer.size() - 1, file.get());
-    return true;
-}
-
 // atoi, except that digits beyond the int range give false rather than a
 // value that could name another plugin.
 bool convertLikeAtoi(const std::string& text, int& value) {
@@ -88,15 +73,11 @@ bool selectFirstChild(xml::XmlDocument& document, const char* childName) {
     return document.findChildElement(childName);
 }
 
-bool resolveEntry(const char* installDirectory, int pluginNumber, int selector, std::string& modulePath,
-                  bool& inProcess) {
-    RegisterBuffer buffer;
-    if (!readRegister(installDirectory, buffer)) {
-        return false;
-    }
+bool resolveEntry(const char* registerText, const char* installDirectory, int pluginNumber, int selector,
+                  std::string& modulePath, bool& inProcess) {
     xml::XmlDocument document;
     // parseText answers whether the document is valid, not only whether it parsed.
-    if (!document.parseText(buffer.data())) {
+    if (!document.parseText(registerText)) {
         return false;
     }
     if (!enterEntry(document, pluginNumber)) {
@@ -116,6 +97,17 @@ bool resolveEntry(const char* installDirectory, int pluginNumber, int selector, 
 
 }  // namespace
 
+bool PluginRegister::readRegister(const char* installDirectory, RegisterBuffer& buffer) {
+    buffer.fill('\0');
+    const UniqueFile file(std::fopen(installPath(installDirectory, registerFileName).c_str(), "rb"));
+    if (!file) {
+        return false;
+    }
+    // A short or failed read leaves the rest zero; a longer register is cut.
+    std::fread(buffer.data(), 1, buffer.size() - 1, file.get());
+    return true;
+}
+
 bool PluginRegister::lookup(const char* installDirectory, int pluginNumber, int selector,
                             std::string& modulePath, bool& inProcess) const {
     if (installDirectory == nullptr) {
@@ -124,7 +116,23 @@ bool PluginRegister::lookup(const char* installDirectory, int pluginNumber, int 
     // Running out of memory is one more reason the register could not be read;
     // nothing may escape towards the host.
     try {
-        return resolveEntry(installDirectory, pluginNumber, selector, modulePath, inProcess);
+        RegisterBuffer buffer;
+        if (!readRegister(installDirectory, buffer)) {
+            return false;
+        }
+        return lookupInText(buffer.data(), installDirectory, pluginNumber, selector, modulePath, inProcess);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool PluginRegister::lookupInText(const char* registerText, const char* installDirectory, int pluginNumber,
+                                  int selector, std::string& modulePath, bool& inProcess) const {
+    if (registerText == nullptr || installDirectory == nullptr) {
+        return false;
+    }
+    try {
+        return resolveEntry(registerText, installDirectory, pluginNumber, selector, modulePath, inProcess);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -4,6 +4,7 @@
 // of the install directory. The file is read afresh for every lookup.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 
@@ -24,6 +25,13 @@ public:
     // The register is read into a buffer of this size that keeps a
     // terminating zero byte, so at most registerBufferSize - 1 bytes count.
     static constexpr std::size_t registerBufferSize = 7000;
+    using RegisterBuffer = std::array<char, registerBufferSize>;
+
+    // Reads the register of `installDirectory` as the lookup parses it: the
+    // buffer is zero-filled and takes at most registerBufferSize - 1 bytes of
+    // the file, so the text ends at the file's first NUL or after the last
+    // byte read. False when the file cannot be opened.
+    static bool readRegister(const char* installDirectory, RegisterBuffer& buffer);
 
     // Finds the first `Plugin` entry of the register whose `Num` is
     // `pluginNumber`, resolves its `FullPath` against `installDirectory` into
@@ -34,6 +42,11 @@ public:
     // `modulePath` may hold the entry's path. Writes no log line.
     bool lookup(const char* installDirectory, int pluginNumber, int selector, std::string& modulePath,
                 bool& inProcess) const;
+
+    // The lookup on a register already read: `registerText` is the text up
+    // to its terminating NUL. False as well when either text is missing.
+    bool lookupInText(const char* registerText, const char* installDirectory, int pluginNumber, int selector,
+                      std::string& modulePath, bool& inProcess) const;
 
     // Sets `value` to 0, then searches the current element's children from the
     // first for `childName` and converts its text like atoi. False when the

@@ -9,6 +9,14 @@
 # input that crashes a target is kept in build/fuzz/artifacts/TARGET/ and
 # makes the command fail once every target has run. Each target's output is
 # in build/fuzz/logs/TARGET.log.
+#
+# Environment:
+#   FUZZ_WORKERS=N  runs N processes of each target at once (libFuzzer's
+#                   -jobs and -workers), each for SECONDS, sharing the working
+#                   corpus; their logs are build/fuzz/logs/TARGET/fuzz-*.log.
+#   FUZZ_CORPUS=DIR keeps the working corpora in DIR/TARGET instead, e.g. a
+#                   fresh temporary folder for a run from the seeds alone.
+#   FUZZ_BUILD_JOBS=N  parallel compile jobs (default 4).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -35,10 +43,16 @@ input_timeout_seconds=25
 
 ./tools/setup.sh --fuzz
 
-jobs=$(nproc 2>/dev/null || echo 2)
+workers=${FUZZ_WORKERS:-1}
+case "$workers" in '' | *[!0-9]* | 0) echo "$0: FUZZ_WORKERS must be a positive number" >&2; exit 2 ;; esac
+build_jobs=${FUZZ_BUILD_JOBS:-4}
+corpus_root=${FUZZ_CORPUS:-"$build/corpus"}
+mkdir -p "$corpus_root"
+corpus_root=$(cd "$corpus_root" && pwd)
+
 echo "== fuzz: configure and build"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --parallel "$jobs" >/dev/null
+cmake --build --preset fuzz --parallel "$build_jobs" >/dev/null
 
 max_len_of() {
     case "$1" in
@@ -49,11 +63,16 @@ max_len_of() {
 
 reads_xml() { [ "$1" != register_lookup_fuzzer ]; }
 
+# "cov: N ft: M" of the log's last status line, where libFuzzer stopped.
+final_coverage() {
+    grep -ho 'cov: [0-9]* ft: [0-9]*' "$@" 2>/dev/null | tail -n 1
+}
+
 failed=()
 run_target() {
     local target=$1
     local program="$build/fuzz/$target"
-    local corpus="$build/corpus/$target"
+    local corpus="$corpus_root/$target"
     local artifacts="$build/artifacts/$target/"
     local log="$build/logs/$target.log"
     [ -x "$program" ] || { echo "$0: no fuzz target $target" >&2; exit 2; }
@@ -69,19 +88,42 @@ run_target() {
         fi
     fi
 
-    echo "== fuzz: $target for $seconds s"
-    local started status=0
+    local options=(-max_total_time="$seconds" -max_len="$(max_len_of "$target")" -timeout="$input_timeout_seconds"
+        -print_final_stats=1 -artifact_prefix="$artifacts")
+    local started status=0 executions coverage report_log="$log"
     started=$(date +%s)
-    "$program" -max_total_time="$seconds" -max_len="$(max_len_of "$target")" -timeout="$input_timeout_seconds" \
-        -print_final_stats=1 -artifact_prefix="$artifacts" "${inputs[@]}" >"$log" 2>&1 || status=$?
+    if [ "$workers" -eq 1 ]; then
+        echo "== fuzz: $target for $seconds s"
+        "$program" "${options[@]}" "${inputs[@]}" >"$log" 2>&1 || status=$?
+        executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+        coverage=$(final_coverage "$log")
+    else
+        echo "== fuzz: $target for $seconds s in $workers processes"
+        # libFuzzer writes one log per process into the current folder.
+        local worker_logs="$build/logs/$target"
+        rm -rf "$worker_logs"
+        mkdir -p "$worker_logs"
+        (cd "$worker_logs" && "$program" "${options[@]}" -jobs="$workers" -workers="$workers" "${inputs[@]}") \
+            >"$log" 2>&1 || status=$?
+        # A process that found a crash ends with a non-zero status of its own.
+        local crashed
+        crashed=$(grep -lsE -e '^==[0-9]+== ?ERROR' -e 'check failed' "$worker_logs"/fuzz-*.log | head -n 1 || true)
+        if [ -n "$crashed" ]; then
+            status=1
+            report_log=$crashed
+        fi
+        executions=$(cat "$worker_logs"/fuzz-*.log 2>/dev/null |
+            sed -n 's/^stat::number_of_executed_units: *//p' | awk '{ total += $1 } END { print total + 0 }')
+        # Each process reaches its own coverage; the corpus they share holds the union.
+        coverage="$(for worker_log in "$worker_logs"/fuzz-*.log; do final_coverage "$worker_log"; done |
+            sort -t' ' -k2,2n | tail -n 1) (the furthest process)"
+    fi
     local elapsed=$(($(date +%s) - started))
-    local executions
-    executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-    printf '   %s: %s executions in %d s, corpus %d files\n' "$target" "${executions:-no}" "$elapsed" \
-        "$(find "$corpus" -type f | wc -l)"
+    printf '   %s: %s executions in %d s, %s, corpus %d files\n' "$target" "${executions:-no}" "$elapsed" \
+        "${coverage:-no coverage line}" "$(find "$corpus" -type f | wc -l)"
     if [ "$status" -ne 0 ]; then
-        echo "   $target FAILED (exit status $status); the end of $log:"
-        tail -n 30 "$log" | sed 's/^/     /'
+        echo "   $target FAILED (exit status $status); the end of $report_log:"
+        tail -n 30 "$report_log" | sed 's/^/     /'
         failed+=("$target")
     fi
 }

@@ -4,10 +4,15 @@
 // two child readers the lookup is built on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "launcher/plugin_register.h"
@@ -474,6 +479,130 @@ TEST_F(PluginRegisterTest, RegisterBytesAreReadUntranslated) {
         {"Ctrl-Z before the entries", "<R><!-- \x1A -->" + entry("1", "C:\\One.dll") + "</R>", 1, anyMode,
          "C:\\One.dll", Mode::InProcess},
     });
+}
+
+// ---------------------------------------------------------------------------
+// Reading the register file apart from the lookup of its text.
+
+// The text the buffer holds: up to its first NUL, which the buffer must have.
+std::string textOf(const PluginRegister::RegisterBuffer& buffer) {
+    const auto nul = std::find(buffer.begin(), buffer.end(), '\0');
+    EXPECT_NE(nul, buffer.end()) << "no terminating NUL in the buffer";
+    return std::string(buffer.begin(), nul);
+}
+
+// Bytes that show where a cut falls: "0123456789" repeated.
+std::string countingBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>('0' + i % 10);
+    }
+    return bytes;
+}
+
+TEST_F(PluginRegisterTest, ReadRegisterTakesAtMostTheBufferLessOneAndStopsAtNul) {
+    const std::size_t limit = PluginRegister::registerBufferSize - 1;
+    struct ReadCase {
+        const char* name;
+        std::string file;
+        std::string text;
+    };
+    const ReadCase cases[] = {
+        {"empty file", "", ""},
+        {"short file", "<R/>", "<R/>"},
+        {"exactly the limit", countingBytes(limit), countingBytes(limit)},
+        {"one byte more", countingBytes(limit + 1), countingBytes(limit)},
+        {"far more", countingBytes(5 * limit), countingBytes(limit)},
+        {"NUL inside", std::string("<R>\0</R>", 8), "<R>"},
+        {"NUL first", std::string("\0<R/>", 5), ""},
+        {"NUL just past the limit", countingBytes(limit) + std::string(1, '\0'), countingBytes(limit)},
+        {"CR LF and Ctrl-Z kept", "<R>\r\n\x1A</R>", "<R>\r\n\x1A</R>"},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRegister(c.file);
+        PluginRegister::RegisterBuffer buffer;
+        // What an earlier, longer read left must not show through.
+        buffer.fill('x');
+        ASSERT_TRUE(PluginRegister::readRegister(installDirectory_.c_str(), buffer));
+        EXPECT_EQ(textOf(buffer), c.text);
+    }
+}
+
+TEST_F(PluginRegisterTest, ReadRegisterFailsWithoutAFileToRead) {
+    PluginRegister::RegisterBuffer buffer;
+    {
+        SCOPED_TRACE("no register file");
+        removeRegister();
+        EXPECT_FALSE(PluginRegister::readRegister(installDirectory_.c_str(), buffer));
+    }
+    {
+        SCOPED_TRACE("install directory that does not exist");
+        writeRegister("<R/>");
+        const std::string elsewhere = installDirectory_ + "_missing";
+        EXPECT_FALSE(PluginRegister::readRegister(elsewhere.c_str(), buffer));
+    }
+    {
+        // Some platforms open a directory for reading and then read nothing
+        // from it; either way no register text comes of it.
+        SCOPED_TRACE("a directory where the register should be");
+        removeRegister();
+        std::error_code ec;
+        ASSERT_TRUE(std::filesystem::create_directory(scratch_.registerPath(), ec)) << ec.message();
+        buffer.fill('x');
+        if (PluginRegister::readRegister(installDirectory_.c_str(), buffer)) {
+            EXPECT_EQ(textOf(buffer), "");
+        }
+        expectLookup(lookupAt(installDirectory_.c_str(), 1, force), nullptr, Mode::Untouched);
+        std::filesystem::remove(scratch_.registerPath(), ec);
+    }
+}
+
+// The path is the directory as given, a backslash and the file name, so a
+// relative install directory is taken from the current directory. The
+// register is written at exactly that path, so natively it is a file of the
+// current directory whose name holds the backslash.
+TEST(PluginRegisterReadTest, ReadRegisterFollowsARelativeInstallDirectory) {
+    const std::string relative =
+        "vexa_relative_install_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::string registerPath = relative + "\\" + PluginRegister::registerFileName;
+    std::error_code ec;
+    std::filesystem::create_directory(relative, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    const std::string file = registerOf(entry("1", "C:\\One.dll"));
+    {
+        std::ofstream out(registerPath, std::ios::binary);
+        out << file;
+        ASSERT_TRUE(out.good()) << registerPath;
+    }
+    PluginRegister::RegisterBuffer buffer;
+    EXPECT_TRUE(PluginRegister::readRegister(relative.c_str(), buffer));
+    EXPECT_EQ(textOf(buffer), file);
+    std::filesystem::remove(registerPath, ec);
+    std::filesystem::remove_all(relative, ec);
+    EXPECT_FALSE(PluginRegister::readRegister(relative.c_str(), buffer));
+}
+
+// The lookup of a text needs no file: the same register answers alike.
+TEST_F(PluginRegisterTest, LookupInTextAnswersLikeTheLookupOfTheFile) {
+    const std::string text = registerOf(entry("1", "Sub\\One.dll", {"OutProcess", "InProcess"}));
+    const PluginRegister pluginRegister{};
+    std::string path;
+    bool inProcess = false;
+    EXPECT_TRUE(pluginRegister.lookupInText(text.c_str(), "D:\\Elsewhere", 1, inOnly, path, inProcess));
+    EXPECT_EQ(path, "D:\\Elsewhere\\Sub\\One.dll");
+    EXPECT_TRUE(inProcess);
+
+    writeRegister(text);
+    expectLookup(lookupAt(installDirectory_.c_str(), 1, inOnly), "{dir}\\Sub\\One.dll", Mode::InProcess);
+    expectLookup(lookupAt(installDirectory_.c_str(), 1, outOnly), "{dir}\\Sub\\One.dll", Mode::OutProcess);
+
+    path = "keep";
+    inProcess = true;
+    EXPECT_FALSE(pluginRegister.lookupInText(nullptr, "D:\\Elsewhere", 1, anyMode, path, inProcess));
+    EXPECT_FALSE(pluginRegister.lookupInText(text.c_str(), nullptr, 1, anyMode, path, inProcess));
+    EXPECT_EQ(path, "keep");
+    EXPECT_TRUE(inProcess);
 }
 
 // ---------------------------------------------------------------------------
