@@ -1,0 +1,31 @@
+# vexa_add_version_resource(TARGET DESCRIPTION)
+# Gives a Windows binary a VERSIONINFO resource with the project's version,
+# its FileDescription and its file name as OriginalFilename.
+set(VEXA_VERSION_RESOURCE_TEMPLATE "${CMAKE_CURRENT_LIST_DIR}/version.rc.in")
+
+function(vexa_add_version_resource target description)
+    if(NOT WIN32)
+        return()
+    endif()
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+        set(vexa_file_type VFT_APP)
+    elseif(type STREQUAL "SHARED_LIBRARY" OR type STREQUAL "MODULE_LIBRARY")
+        set(vexa_file_type VFT_DLL)
+    else()
+        message(FATAL_ERROR "vexa_add_version_resource: ${target} is neither a program nor a DLL")
+    endif()
+    set(vexa_file_description "${description}")
+    set(vexa_internal_name "${target}")
+    # The file name as the generator makes it; left as an expression here and
+    # filled in by file(GENERATE), the same for every configuration.
+    set(vexa_original_filename "$<TARGET_FILE_NAME:${target}>")
+    # The Debug configuration's binaries say so.
+    set(vexa_file_flags "$<IF:$<CONFIG:Debug>,VS_FF_DEBUG,0>")
+
+    set(configured "${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc.in")
+    configure_file("${VEXA_VERSION_RESOURCE_TEMPLATE}" "${configured}" @ONLY)
+    set(resource "${CMAKE_CURRENT_BINARY_DIR}/${target}_version_$<CONFIG>.rc")
+    file(GENERATE OUTPUT "${resource}" INPUT "${configured}")
+    target_sources(${target} PRIVATE "${resource}")
+endfunction()
