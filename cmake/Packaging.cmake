@@ -52,6 +52,10 @@ install(TARGETS vexa_runtime RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPO
 install(EXPORT VexaStandInsTargets NAMESPACE Vexa::
     DESTINATION "${VEXA_PACKAGE_DIR}" COMPONENT stand-ins)
 
+# Never an empty name, which would install the whole file system.
+if(NOT VEXA_SAMPLE_INSTALL_DIR MATCHES "/sample-install$")
+    message(FATAL_ERROR "The sample install's folder is not known here")
+endif()
 # Its runtime's debug information installs with the runtime's in bin/.
 install(DIRECTORY "${VEXA_SAMPLE_INSTALL_DIR}/" DESTINATION sample-install COMPONENT sample
     PATTERN "*.debug" EXCLUDE)
@@ -64,16 +68,16 @@ endforeach()
 # The package's entry and its version: a host or plugin built against 1.x
 # takes any later 1.x. Both development components bring them.
 configure_package_config_file("${PROJECT_SOURCE_DIR}/cmake/package/VexaPluginLauncherConfig.cmake.in"
-    "${PROJECT_BINARY_DIR}/package/VexaPluginLauncherConfig.cmake"
+    "${PROJECT_BINARY_DIR}/package-config/VexaPluginLauncherConfig.cmake"
     INSTALL_DESTINATION "${VEXA_PACKAGE_DIR}"
     NO_SET_AND_CHECK_MACRO)
-write_basic_package_version_file("${PROJECT_BINARY_DIR}/package/VexaPluginLauncherConfigVersion.cmake"
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/package-config/VexaPluginLauncherConfigVersion.cmake"
     VERSION "${PROJECT_VERSION}"
     COMPATIBILITY SameMajorVersion)
 foreach(component host-dev plugin-dev)
     install(FILES
-            "${PROJECT_BINARY_DIR}/package/VexaPluginLauncherConfig.cmake"
-            "${PROJECT_BINARY_DIR}/package/VexaPluginLauncherConfigVersion.cmake"
+            "${PROJECT_BINARY_DIR}/package-config/VexaPluginLauncherConfig.cmake"
+            "${PROJECT_BINARY_DIR}/package-config/VexaPluginLauncherConfigVersion.cmake"
         DESTINATION "${VEXA_PACKAGE_DIR}" COMPONENT ${component})
 endforeach()
 
