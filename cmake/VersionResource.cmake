@@ -18,14 +18,14 @@ function(vexa_add_version_resource target description)
     set(vexa_file_description "${description}")
     set(vexa_internal_name "${target}")
     # The file name as the generator makes it; left as an expression here and
-    # filled in by file(GENERATE), the same for every configuration.
+    # filled in by file(GENERATE).
     set(vexa_original_filename "$<TARGET_FILE_NAME:${target}>")
-    # The Debug configuration's binaries say so.
-    set(vexa_file_flags "$<IF:$<CONFIG:Debug>,VS_FF_DEBUG,0>")
 
+    # One resource for every configuration: Visual Studio builds take no
+    # source file that differs by configuration.
     set(configured "${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc.in")
     configure_file("${VEXA_VERSION_RESOURCE_TEMPLATE}" "${configured}" @ONLY)
-    set(resource "${CMAKE_CURRENT_BINARY_DIR}/${target}_version_$<CONFIG>.rc")
+    set(resource "${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc")
     file(GENERATE OUTPUT "${resource}" INPUT "${configured}")
     target_sources(${target} PRIVATE "${resource}")
 endfunction()

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,7 +51,8 @@ std::optional<std::string> resourceString(const VersionResource& resource, const
     }
     const WORD* const languageAndCodePage = static_cast<const WORD*>(translation);
     char table[16] = {};
-    wsprintfA(table, "%04x%04x", languageAndCodePage[0], languageAndCodePage[1]);
+    std::snprintf(table, sizeof table, "%04x%04x", static_cast<unsigned int>(languageAndCodePage[0]),
+                  static_cast<unsigned int>(languageAndCodePage[1]));
     const std::string query = std::string("\\StringFileInfo\\") + table + "\\" + name;
     void* value = nullptr;
     UINT length = 0;
