@@ -5,6 +5,4 @@ configure_file("${CMAKE_CURRENT_LIST_DIR}/version.h.in" "${VEXA_GENERATED_INCLUD
 
 add_library(vexa_project_version INTERFACE)
 add_library(Vexa::ProjectVersion ALIAS vexa_project_version)
-target_include_directories(vexa_project_version INTERFACE
-    "$<BUILD_INTERFACE:${VEXA_GENERATED_INCLUDE_DIR}>"
-    "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
+target_include_directories(vexa_project_version INTERFACE "${VEXA_GENERATED_INCLUDE_DIR}")
