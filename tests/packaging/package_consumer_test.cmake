@@ -7,7 +7,8 @@
 #    package must work wherever it lies.
 # 2. Configures and builds tests/package-consumer against the moved prefix: a
 #    host linked through the import library and a plugin made by
-#    vexa_add_plugin. A plugin with a C++-linkage factory must fail its build.
+#    vexa_add_plugin. Plugins whose factory is exported under another name
+#    must fail their builds.
 # 3. Runs the host under Wine against a scratch install directory whose
 #    register names that plugin: runPlugin returns true and the plugin ran.
 # 4. Asks for versions the package does not satisfy: each configure must fail
@@ -73,19 +74,28 @@ set(consumer_build "${SCRATCH_DIR}/consumer-build")
 configure_consumer("configure asking for ${VERSION}" SUCCESS "${consumer_build}" "${VERSION}" out)
 run_step("build" SUCCESS out "${CMAKE_COMMAND}" --build "${consumer_build}" --config "${CONFIG}")
 
-run_step("build of the plugin with a C++-linkage factory" FAILURE out
-    "${CMAKE_COMMAND}" --build "${consumer_build}" --config "${CONFIG}" --target consumer_misnamed_plugin)
-# GCC's name for PluginInstance* createPlugintInstance().
-set(mangled "_Z21createPlugintInstancev")
-# CMake breaks the message's lines where it likes.
-string(REGEX REPLACE "[ \t\r\n]+" " " out "${out}")
-if(NOT out MATCHES "does not export createPlugintInstance: it exports ${mangled} instead")
-    message(FATAL_ERROR "the failed build does not name the export:\n${out}")
-endif()
-file(GLOB_RECURSE misnamed_left "${consumer_build}/MisnamedPlugin.dll")
-if(misnamed_left)
-    message(FATAL_ERROR "the module that failed the check is still there: ${misnamed_left}")
-endif()
+# The names GCC exports for PluginInstance* createPlugintInstance() of C++
+# linkage, and for it with C linkage and __stdcall.
+set(misnamed_plugins
+    "consumer_cxx_factory_plugin|CxxFactoryPlugin.dll|_Z21createPlugintInstancev"
+    "consumer_stdcall_factory_plugin|StdcallFactoryPlugin.dll|createPlugintInstance@0")
+foreach(plugin IN LISTS misnamed_plugins)
+    string(REPLACE "|" ";" fields "${plugin}")
+    list(GET fields 0 target)
+    list(GET fields 1 module)
+    list(GET fields 2 exported)
+    run_step("build of ${target}" FAILURE out
+        "${CMAKE_COMMAND}" --build "${consumer_build}" --config "${CONFIG}" --target ${target})
+    # CMake breaks the message's lines where it likes.
+    string(REGEX REPLACE "[ \t\r\n]+" " " out "${out}")
+    if(NOT out MATCHES "does not export createPlugintInstance: it exports ${exported} instead")
+        message(FATAL_ERROR "the failed build of ${target} does not name the export ${exported}:\n${out}")
+    endif()
+    file(GLOB_RECURSE left "${consumer_build}/${module}")
+    if(left)
+        message(FATAL_ERROR "the module that failed the check is still there: ${left}")
+    endif()
+endforeach()
 
 # 3. A scratch install directory with the plugin registered; the maker's log
 # and lock libraries (the stand-ins) beside the host, as in a product folder.
