@@ -16,10 +16,10 @@ function(vexa_add_version_resource target description)
         message(FATAL_ERROR "vexa_add_version_resource: ${target} is neither a program nor a DLL")
     endif()
     set(vexa_file_description "${description}")
-    set(vexa_internal_name "${target}")
-    # The file name as the generator makes it; left as an expression here and
-    # filled in by file(GENERATE).
+    # The file's name as the generator makes it, and that name without its
+    # extension; left as expressions here and filled in by file(GENERATE).
     set(vexa_original_filename "$<TARGET_FILE_NAME:${target}>")
+    set(vexa_internal_name "$<TARGET_FILE_BASE_NAME:${target}>")
 
     # One resource for every configuration: Visual Studio builds take no
     # source file that differs by configuration.

@@ -94,6 +94,8 @@ TEST(VersionResource, EveryShippedBinaryCarriesTheProjectsVersion) {
         EXPECT_EQ(resourceString(*resource, "FileVersion"), std::string(VEXA_VERSION_TEXT));
         EXPECT_EQ(resourceString(*resource, "ProductVersion"), std::string(VEXA_VERSION_TEXT));
         EXPECT_EQ(resourceString(*resource, "OriginalFilename"), std::string(binary.fileName));
+        const std::string fileName(binary.fileName);
+        EXPECT_EQ(resourceString(*resource, "InternalName"), fileName.substr(0, fileName.rfind('.')));
         EXPECT_EQ(resourceString(*resource, "ProductName"), std::string("Vexa plugin launcher"));
         const std::optional<std::string> description = resourceString(*resource, "FileDescription");
         ASSERT_TRUE(description.has_value());
