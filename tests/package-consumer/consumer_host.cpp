@@ -27,6 +27,17 @@ public:
     }
     RegistryKey(const RegistryKey&) = delete;
     RegistryKey& operator=(const RegistryKey&) = delete;
+    RegistryKey(RegistryKey&& other) noexcept : key_(other.key_) { other.key_ = nullptr; }
+    RegistryKey& operator=(RegistryKey&& other) noexcept {
+        if (this != &other) {
+            if (key_ != nullptr) {
+                RegCloseKey(key_);
+            }
+            key_ = other.key_;
+            other.key_ = nullptr;
+        }
+        return *this;
+    }
 
     HKEY get() const { return key_; }
     HKEY* receive() { return &key_; }
