@@ -1,18 +1,25 @@
-# Warnings and sanitizers for every target of the project, set in one place.
+# How the project's own sources are compiled. Options that every source of the
+# build needs (the source encoding, the sanitizers) are set for the whole
+# directory tree; the warnings belong to the interface target vexa_warnings,
+# which only the project's own targets link (privately), so that GoogleTest
+# and other outside sources are compiled as their authors intend.
 if(MSVC)
-    add_compile_options(/W4 /utf-8 /permissive-)
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:/utf-8> $<$<COMPILE_LANGUAGE:CXX>:/permissive->)
     # The register is read with the standard fopen on purpose; MSVC's advice
     # to use its own fopen_s variants would only be noise.
     add_compile_definitions(_CRT_SECURE_NO_WARNINGS)
-    if(VEXA_WARNINGS_AS_ERRORS)
-        add_compile_options(/WX)
-    endif()
-else()
-    add_compile_options(-Wall -Wextra -Wpedantic -Wshadow)
-    if(VEXA_WARNINGS_AS_ERRORS)
-        add_compile_options(-Werror)
-    endif()
 endif()
+
+add_library(vexa_warnings INTERFACE)
+add_library(Vexa::Warnings ALIAS vexa_warnings)
+# The resource compiler shares the targets' options but knows none of these.
+if(MSVC)
+    set(vexa_warning_flags /W4 $<$<BOOL:${VEXA_WARNINGS_AS_ERRORS}>:/WX>)
+else()
+    set(vexa_warning_flags -Wall -Wextra -Wpedantic -Wshadow $<$<BOOL:${VEXA_WARNINGS_AS_ERRORS}>:-Werror>)
+endif()
+target_compile_options(vexa_warnings INTERFACE "$<$<COMPILE_LANGUAGE:CXX>:${vexa_warning_flags}>")
+unset(vexa_warning_flags)
 
 if(VEXA_SANITIZE)
     if(MSVC OR WIN32)

@@ -20,9 +20,12 @@ endif()
 # Registers a GoogleTest executable with CTest. In a cross build CTest runs it
 # through CMAKE_CROSSCOMPILING_EMULATOR (Wine); those tests need the Wine prefix
 # fixture so that the prefix is made once before them and its server stopped after.
+# The tests are the project's own sources: its warnings, and its headers
+# (tests/support/ among them) spelled from the source root.
 function(vexa_add_gtest name)
     add_executable(${name} ${ARGN})
-    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PRIVATE GTest::gtest_main Vexa::Warnings)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     # Each wait inside a test has its own bound; this one catches the code
     # under test hanging where a test cannot bound it.

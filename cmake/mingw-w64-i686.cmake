@@ -9,7 +9,11 @@ set(CMAKE_C_COMPILER ${VEXA_MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${VEXA_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${VEXA_MINGW_PREFIX}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${VEXA_MINGW_PREFIX})
+# Packages for the target are found only under the root paths: MinGW's own,
+# and any given on the command line (-DCMAKE_FIND_ROOT_PATH=PREFIX, such as
+# the prefix the launcher's package was installed into).
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/${VEXA_MINGW_PREFIX})
+list(REMOVE_DUPLICATES CMAKE_FIND_ROOT_PATH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -68,6 +68,7 @@ struct SortedArguments {
     std::optional<std::string> installDirectory;
     std::optional<std::string> encoding;
     bool help = false;
+    bool version = false;
     std::string error;
 };
 
@@ -77,6 +78,10 @@ SortedArguments sortArguments(const std::vector<std::string>& arguments) {
         const std::string& argument = arguments[index];
         if (argument == "--help" || argument == "-h" || argument == "/?") {
             sorted.help = true;
+            continue;
+        }
+        if (argument == "--version") {
+            sorted.version = true;
             continue;
         }
         if (argument.rfind("--", 0) != 0) {
@@ -186,6 +191,10 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         command.action = HostAction::help;
         return ParsedCommandLine{command, {}};
     }
+    if (sorted.version || (sorted.positional.size() == 1 && sorted.positional[0] == "version")) {
+        command.action = HostAction::version;
+        return ParsedCommandLine{command, {}};
+    }
     if (sorted.positional.empty()) {
         return failure("no command given");
     }
@@ -212,6 +221,9 @@ std::string usageText(const std::string& program) {
            "      Launches nothing. Reads the register PluginsRegisterList.xml of the install\n"
            "      directory (the registry's, or DIR), lists its entries, and for NUMBER and\n"
            "      SELECTOR tells which entry and run mode runPlugin would choose, and why.\n"
+           "  " + program + " --version\n"
+           "      Prints this program's version and that of the VexaPluginLauncher.dll it\n"
+           "      would load, read from the library's version resource.\n"
            "  " + program + " --help\n"
            "\n"
            "SELECTOR is one of\n"

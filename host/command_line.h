@@ -9,7 +9,7 @@
 
 namespace vexa::host {
 
-enum class HostAction { help, launch, explain };
+enum class HostAction { help, version, launch, explain };
 
 struct HostCommand {
     HostAction action = HostAction::help;

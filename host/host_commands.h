@@ -1,4 +1,4 @@
-// The host program's two commands. Each returns the program's exit status
+// The host program's commands. Each returns the program's exit status
 // (exit_status.h).
 #pragma once
 
@@ -9,6 +9,16 @@
 #include <string>
 
 namespace vexa::host {
+
+// The library is loaded at run time, as hosts load it, and found by the
+// standard search: beside this program first.
+inline constexpr const char* launcherLibraryName = "VexaPluginLauncher.dll";
+
+// Why the library could not be loaded, for the error output.
+inline std::string launcherLoadFailure(unsigned long error) {
+    return std::string("VexaHost: cannot load ") + launcherLibraryName + " (error " + std::to_string(error) +
+           "); it belongs beside VexaHost.exe, with VexaLog.dll and VexaLock.dll\n";
+}
 
 // Where runPlugin finds the install directory, as the host names it.
 inline std::string installDirectoryValueName() { return std::string("HKEY_LOCAL_MACHINE\\") + installDirectoryKey; }
@@ -25,5 +35,8 @@ int runLaunchCommand(const HostCommand& command, const ConsoleOutput& out, const
 
 // Tells what the register lookup would make of the register, launching nothing.
 int runExplainCommand(const HostCommand& command, const ConsoleOutput& out, const ConsoleOutput& err);
+
+// Prints the host's version and the version resource of the library it loads.
+int runVersionCommand(const ConsoleOutput& out, const ConsoleOutput& err);
 
 }  // namespace vexa::host

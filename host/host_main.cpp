@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
         return runLaunchCommand(*parsed.command, out, err);
     case HostAction::explain:
         return runExplainCommand(*parsed.command, out, err);
+    case HostAction::version:
+        return runVersionCommand(out, err);
     case HostAction::help:
         break;
     }

@@ -12,9 +12,6 @@ namespace vexa::host {
 
 namespace {
 
-// The library is loaded at run time, as hosts load it, and found by the
-// standard search: beside this program first.
-constexpr const char* launcherLibraryName = "VexaPluginLauncher.dll";
 constexpr const char* runPluginExportName = "runPlugin";
 using RunPluginFunction = bool(__cdecl*)(int pluginNumber, int selector, int parameter);
 
@@ -51,9 +48,7 @@ int runLaunchCommand(const HostCommand& command, const ConsoleOutput& out, const
     const LogCapture capture;
     const LoadedModule library(LoadLibraryA(launcherLibraryName));
     if (!library) {
-        err.write(std::string("VexaHost: cannot load ") + launcherLibraryName + " (error " +
-                  std::to_string(GetLastError()) +
-                  "); it belongs beside VexaHost.exe, with VexaLog.dll and VexaLock.dll\n");
+        err.write(launcherLoadFailure(GetLastError()));
         return exit_status::setupError;
     }
     const auto runPlugin = moduleFunction<RunPluginFunction>(library.get(), runPluginExportName);

@@ -1,15 +1,14 @@
 // Running a plugin inside the calling process.
 #pragma once
 
+#include "launcher/run_plugin_arguments.h"
+
 #include <string>
 
 namespace vexa {
 
-// The parameter value that stands for "no parameter": setParameter is not called.
-inline constexpr int noParameter = 0;
-
 // Loads the module at `modulePath`, creates the plugin object with the
-// module's factory, hands it `parameter` unless that is noParameter, then
+// module's factory, hands it `parameter` unless that is noParameter (no parameter at all), then
 // calls init and run on this thread. True when both succeeded; otherwise
 // false after one error line. The module stays loaded and the object alive
 // on every way out: the plugin lives on in the host's process.

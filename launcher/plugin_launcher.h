@@ -1,6 +1,9 @@
 // The library's interface for hosts: VexaPluginLauncher.dll exports runPlugin
-// and the three members of DebugPrint, and nothing else.
+// and the three members of DebugPrint, and nothing else. Installed as
+// <vexa/plugin_launcher.h>, beside the header it includes.
 #pragma once
+
+#include "run_plugin_arguments.h"
 
 #if defined(VEXA_LAUNCHER_BUILD)
 #define VEXA_LAUNCHER_API __declspec(dllexport)
@@ -10,9 +13,9 @@
 
 // Starts the plugin registered under `pluginNumber` in the install
 // directory's PluginsRegisterList.xml. `selector` names the run modes the
-// host accepts (run_selector.h: 0 any, 1 in-process only, 2 out-of-process
+// host accepts (vexa::RunSelector: 0 any, 1 in-process only, 2 out-of-process
 // only, 5176 in-process whatever the register says). `parameter` goes to the
-// plugin object of an in-process launch; 0 means no parameter.
+// plugin object of an in-process launch; 0 (vexa::noParameter) means none.
 //
 // True when the plugin started: in-process, its init and run both succeeded;
 // out-of-process, the runtime process sent a non-zero result. Blocks until

@@ -1,19 +1,22 @@
 // Portable standard C++: this file includes no Windows header.
 //
 // The selector values a host passes to runPlugin: which of a plugin's
-// registered run modes it accepts.
+// registered run modes it accepts. The values are the public header's
+// (run_plugin_arguments.h); these are the names the library uses.
 #pragma once
+
+#include "launcher/run_plugin_arguments.h"
 
 namespace vexa::run_selector {
 
 // The first registered mode, whichever it is.
-inline constexpr int anyMode = 0;
+inline constexpr int anyMode = anyRunMode;
 // Only "InProcess".
-inline constexpr int inProcessOnly = 1;
+inline constexpr int inProcessOnly = vexa::inProcessOnly;
 // Only "OutProcess".
-inline constexpr int outProcessOnly = 2;
+inline constexpr int outProcessOnly = outOfProcessOnly;
 // In the calling process without looking at the run modes; the runtime
 // process uses it to start the plugin it was asked for.
-inline constexpr int forceInProcess = 5176;
+inline constexpr int forceInProcess = forcedInProcess;
 
 }  // namespace vexa::run_selector

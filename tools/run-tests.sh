@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine if needed, then configures, builds and runs every
-# test of both builds: native (with sanitizers) and 32-bit Windows (under Wine);
-# last, a short run of each fuzz target (tools/fuzz.sh).
+# test of three builds: native (with sanitizers), 32-bit Windows Debug and
+# 32-bit Windows release (both under Wine), the release one through its
+# workflow, which also packages it; last, a short run of each fuzz target
+# (tools/fuzz.sh). VEXA_JOBS sets the parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./tools/setup.sh --fuzz
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${VEXA_JOBS:-$(nproc 2>/dev/null || echo 2)}
 for preset in native win32; do
     echo "== $preset: configure and build"
     cmake --preset "$preset" >/dev/null
@@ -15,6 +17,21 @@ for preset in native win32; do
     echo "== $preset: test"
     ctest --preset "$preset" --parallel "$jobs"
 done
+
+# What ships: configure, build, test (on the stripped binaries) and package.
+echo "== win32-release: workflow (configure, build, test, package)"
+CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs cmake --workflow --preset win32-release
+version=$(sed -n 's/^project(VexaPluginLauncher VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+package="build/win32-release/package/VexaPluginLauncher-$version-win32.zip"
+listing=$(cmake -E tar tf "$package")
+for entry in bin/VexaPluginLauncher.dll bin/VexaHost.exe include/vexa/plugin_launcher.h \
+             lib/cmake/VexaPluginLauncher/VexaPluginLauncherConfig.cmake; do
+    if ! grep -qx "VexaPluginLauncher-$version-win32/$entry" <<<"$listing"; then
+        echo "$package lacks $entry" >&2
+        exit 1
+    fi
+done
+echo "== package: $package ($(stat -c %s "$package") bytes)"
 
 # Enough to replay each target's seeds and working corpus and to try fresh
 # inputs; with the fuzz build, the four targets add under a minute.

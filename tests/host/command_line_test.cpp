@@ -28,6 +28,9 @@ TEST(HostCommandLine, AcceptsEachCommandWithItsDefaults) {
         {"help", {"--help"}, HostAction::help, {}, 0, 0, {}, {}},
         {"help word", {"help"}, HostAction::help, {}, 0, 0, {}, {}},
         {"help wins over a command", {"launch", "1", "-h"}, HostAction::help, {}, 0, 0, {}, {}},
+        {"version", {"--version"}, HostAction::version, {}, 0, 0, {}, {}},
+        {"version word", {"version"}, HostAction::version, {}, 0, 0, {}, {}},
+        {"version wins over a command", {"explain", "3", "--version"}, HostAction::version, {}, 0, 0, {}, {}},
         {"launch defaults", {"launch", "7"}, HostAction::launch, 7, run_selector::anyMode, 0, {}, {}},
         {"launch by names", {"launch", "3", "out-of-process", "42"}, HostAction::launch, 3,
          run_selector::outProcessOnly, 42, {}, {}},
@@ -97,7 +100,8 @@ TEST(HostCommandLine, RefusesWhatNamesNoCommandWithAReason) {
 TEST(HostCommandLine, UsageNamesEveryCommandSelectorAndOption) {
     const std::string usage = usageText("VexaHost");
     for (const char* word : {"VexaHost launch NUMBER [SELECTOR [PARAMETER]]",
-                             "VexaHost explain [NUMBER [SELECTOR]] [--install-dir DIR]", "VexaHost --help", "any",
+                             "VexaHost explain [NUMBER [SELECTOR]] [--install-dir DIR]", "VexaHost --version",
+                             "VexaHost --help", "any",
                              "in-process", "out-of-process", "forced-in-process", "5176", "--encoding",
                              "VEXA_LOG_FILE", "Exit status"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;

@@ -11,6 +11,8 @@
 #include "tests/support/log_file.h"
 #include "tests/support/temporary_folder.h"
 
+#include <vexa/version.h>
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -98,7 +100,9 @@ protected:
 
     // Runs VexaHost.exe with `arguments`, its output in files of the scratch
     // directory; a run that outlasts the bound is ended and fails the test.
-    HostRun runHost(const std::string& arguments) const {
+    HostRun runHost(const std::string& arguments) const { return runProgram(binPath("VexaHost.exe"), arguments); }
+
+    HostRun runProgram(const std::string& program, const std::string& arguments) const {
         HostRun run;
         const std::string outPath = scratch_.path() + "\\out.txt";
         const std::string errPath = scratch_.path() + "\\err.txt";
@@ -107,7 +111,6 @@ protected:
             const UniqueHandle out = inheritableFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
             const UniqueHandle err = inheritableFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
             EXPECT_TRUE(out && err) << "cannot create the output files";
-            const std::string program = binPath("VexaHost.exe");
             std::string commandLine = "\"" + program + "\" " + arguments;
             STARTUPINFOA startup{};
             startup.cb = sizeof startup;
@@ -185,6 +188,47 @@ TEST_F(HostProgramTest, ArgumentsGiveUsageOrAClearErrorAndTheirExitStatus) {
         } else {
             EXPECT_EQ(run.err, "");
         }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The version
+
+TEST_F(HostProgramTest, VersionNamesTheHostsVersionAndThatOfTheLibraryItLoads) {
+    const HostRun run = runHost("--version");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, exit_status::started);
+    EXPECT_EQ(run.out, "VexaHost " VEXA_VERSION_TEXT "\nVexaPluginLauncher.dll " VEXA_VERSION_TEXT " (" +
+                           binPath("VexaPluginLauncher.dll") + ")\n");
+    EXPECT_EQ(run.err, "");
+}
+
+struct VersionCase {
+    const char* name;
+    const char* libraryCopiedFrom;  // copied beside the host as VexaPluginLauncher.dll; null for none
+    const char* err;
+};
+
+TEST_F(HostProgramTest, VersionFailsWithoutALibraryThatCarriesAVersion) {
+    const std::vector<VersionCase> cases = {
+        {"no library", nullptr, "VexaHost: cannot load VexaPluginLauncher.dll (error 126)"},
+        {"a library without a version resource", goodPlugin, "VexaPluginLauncher.dll carries no version resource\n"},
+    };
+    for (const VersionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDirectory folder;
+        ASSERT_TRUE(folder.create("vexa_host_version_"));
+        const std::string host = folder.path() + "\\VexaHost.exe";
+        ASSERT_TRUE(CopyFileA(binPath("VexaHost.exe").c_str(), host.c_str(), TRUE));
+        if (c.libraryCopiedFrom != nullptr) {
+            const std::string library = folder.path() + "\\VexaPluginLauncher.dll";
+            ASSERT_TRUE(CopyFileA(binPath(c.libraryCopiedFrom).c_str(), library.c_str(), TRUE));
+        }
+        const HostRun run = runProgram(host, "--version");
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, exit_status::setupError);
+        EXPECT_EQ(run.out, "VexaHost " VEXA_VERSION_TEXT "\n");
+        EXPECT_TRUE(contains(run.err, c.err));
     }
 }
 

@@ -1,0 +1,47 @@
+# The debug information of the shipped binaries.
+#
+# vexa_split_debug_info(TARGET)
+#   With VEXA_SPLIT_DEBUG_INFO (GNU toolchains), the build moves the binary's
+#   debug information into TARGET_FILE.debug beside it, strips the binary and
+#   links the two with a .gnu_debuglink: the tests run on the binary that
+#   ships, and a debugger given the .debug file still symbolises a crash.
+# vexa_install_debug_info(TARGET DESTINATION)
+#   Installs that .debug file (MSVC: the PDB file) beside the installed
+#   binary, in the debug-info component.
+if(VEXA_SPLIT_DEBUG_INFO)
+    if(MSVC)
+        message(FATAL_ERROR "VEXA_SPLIT_DEBUG_INFO is for GNU toolchains; MSVC keeps its debug information in PDB files")
+    endif()
+    if(NOT CMAKE_OBJCOPY)
+        message(FATAL_ERROR "VEXA_SPLIT_DEBUG_INFO needs objcopy, which CMake did not find")
+    endif()
+endif()
+
+set(VEXA_DEBUG_INFO_COMPONENT debug-info)
+
+function(vexa_split_debug_info target)
+    if(NOT VEXA_SPLIT_DEBUG_INFO)
+        return()
+    endif()
+    set(binary "$<TARGET_FILE:${target}>")
+    # --add-gnu-debuglink records the debug file's name and checksum, found
+    # beside the binary; run in the binary's folder, the name is all it sees.
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND "${CMAKE_OBJCOPY}" --only-keep-debug "$<TARGET_FILE_NAME:${target}>" "$<TARGET_FILE_NAME:${target}>.debug"
+        COMMAND "${CMAKE_OBJCOPY}" --strip-all "$<TARGET_FILE_NAME:${target}>"
+        COMMAND "${CMAKE_OBJCOPY}" "--add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug" "$<TARGET_FILE_NAME:${target}>"
+        WORKING_DIRECTORY "$<TARGET_FILE_DIR:${target}>"
+        COMMENT "Splitting the debug information of ${target} into ${binary}.debug"
+        VERBATIM)
+    set_property(TARGET ${target} APPEND PROPERTY ADDITIONAL_CLEAN_FILES "${binary}.debug")
+endfunction()
+
+function(vexa_install_debug_info target destination)
+    if(VEXA_SPLIT_DEBUG_INFO)
+        install(FILES "$<TARGET_FILE:${target}>.debug" DESTINATION "${destination}"
+            COMPONENT ${VEXA_DEBUG_INFO_COMPONENT})
+    elseif(MSVC)
+        install(FILES "$<TARGET_PDB_FILE:${target}>" DESTINATION "${destination}"
+            COMPONENT ${VEXA_DEBUG_INFO_COMPONENT} OPTIONAL)
+    endif()
+endfunction()

@@ -1,0 +1,54 @@
+// VexaHost --version: the host's own version, and the version resource of
+// the library that a launch would load, so that a mismatched pair shows.
+#include "host/exit_status.h"
+#include "host/file_version.h"
+#include "host/host_commands.h"
+#include "launcher/unique_handle.h"
+
+#include <vexa/version.h>
+
+#include <string>
+
+namespace vexa::host {
+
+namespace {
+
+constexpr unsigned int hostVersion[3] = {VEXA_VERSION_MAJOR, VEXA_VERSION_MINOR, VEXA_VERSION_PATCH};
+
+std::string modulePath(HMODULE module) {
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
+    return length == 0 || length >= MAX_PATH ? std::string() : std::string(path, length);
+}
+
+bool isHostVersion(const FileVersion& version) {
+    return version.numbers[0] == hostVersion[0] && version.numbers[1] == hostVersion[1] &&
+           version.numbers[2] == hostVersion[2];
+}
+
+}  // namespace
+
+int runVersionCommand(const ConsoleOutput& out, const ConsoleOutput& err) {
+    out.write("VexaHost " VEXA_VERSION_TEXT "\n");
+    // Loaded by the same search as a launch, so the file named is the one a
+    // launch would use.
+    const LoadedModule library(LoadLibraryA(launcherLibraryName));
+    if (!library) {
+        err.write(launcherLoadFailure(GetLastError()));
+        return exit_status::setupError;
+    }
+    const std::string path = modulePath(library.get());
+    const std::optional<FileVersion> version = readFileVersion(path);
+    if (!version) {
+        err.write("VexaHost: " + path + " carries no version resource\n");
+        return exit_status::setupError;
+    }
+    out.write(std::string(launcherLibraryName) + " " + versionText(*version) + " (" + path + ")\n");
+    if (!isHostVersion(*version)) {
+        out.write("The library's version is not the host's: VexaHost " VEXA_VERSION_TEXT
+                  " was built with another release.\n");
+    }
+    return exit_status::started;
+}
+
+}  // namespace vexa::host
