@@ -31,7 +31,7 @@ function(vexa_split_debug_info target)
         COMMAND "${CMAKE_OBJCOPY}" --strip-all "$<TARGET_FILE_NAME:${target}>"
         COMMAND "${CMAKE_OBJCOPY}" "--add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug" "$<TARGET_FILE_NAME:${target}>"
         WORKING_DIRECTORY "$<TARGET_FILE_DIR:${target}>"
-        COMMENT "Splitting the debug information of ${target} into ${binary}.debug"
+        COMMENT "Splitting the debug information of ${target} into a .debug file beside it"
         VERBATIM)
     set_property(TARGET ${target} APPEND PROPERTY ADDITIONAL_CLEAN_FILES "${binary}.debug")
 endfunction()
