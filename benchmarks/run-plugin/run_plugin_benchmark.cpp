@@ -225,7 +225,8 @@ std::string lookupReport(std::string& error) {
                            conditions,
                            lookups,
                            timings,
-                           {{1, 0}, {3, 2}}});
+                           {{1, 0}, {3, 2}},
+                           "Call"});
 }
 
 int measure(const BenchmarkOptions& options) {
