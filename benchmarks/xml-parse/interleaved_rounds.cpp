@@ -60,20 +60,24 @@ double median(std::vector<double> values) {
 }  // namespace
 
 std::vector<ParseTiming> timeInterleavedRounds(const std::vector<std::unique_ptr<BenchParser>>& parsers,
-                                               const std::string& nulTerminatedText, int rounds) {
+                                               const std::string& nulTerminatedText, const RoundPolicy& policy) {
     std::vector<ParseTiming> timings(parsers.size());
     for (std::size_t parser = 0; parser < parsers.size(); ++parser) {
         timings[parser].accepted = warmUp(*parsers[parser], nulTerminatedText, timings[parser].rejection);
     }
     std::vector<std::vector<double>> seconds(parsers.size());
     std::mt19937 random(orderSeed);
-    for (int round = 0; round < rounds; ++round) {
+    int rounds = 0;
+    double totalSeconds = 0;
+    for (; rounds < policy.maximumRounds && (rounds < policy.minimumRounds || totalSeconds < policy.minimumSeconds);
+         ++rounds) {
         for (const std::size_t parser : shuffledOrder(parsers.size(), random)) {
             if (!timings[parser].accepted) {
                 continue;
             }
             bool accepted = false;
             seconds[parser].push_back(timeOneParse(*parsers[parser], nulTerminatedText, accepted));
+            totalSeconds += seconds[parser].back();
             // A parser that accepted the text once and not again is broken.
             if (!accepted) {
                 timings[parser].accepted = false;

@@ -13,11 +13,19 @@
 
 namespace vexa::bench {
 
-// One untimed round in the order given, then `rounds` rounds in which every
-// parser parses the text once, in an order shuffled for each round; each
-// figure is the parser's median round.
-// A parser that rejects the text in the first round is not timed.
+// Rounds go on until there are at least `minimumRounds` and they took at
+// least `minimumSeconds` together, or there are `maximumRounds`.
+struct RoundPolicy {
+    int minimumRounds;
+    double minimumSeconds;
+    int maximumRounds;
+};
+
+// One untimed round in the order given, then rounds in which every parser
+// parses the text once, in an order shuffled for each round; each figure is
+// the parser's median round. A parser that rejects the text in the first
+// round is not timed.
 std::vector<ParseTiming> timeInterleavedRounds(const std::vector<std::unique_ptr<BenchParser>>& parsers,
-                                               const std::string& nulTerminatedText, int rounds);
+                                               const std::string& nulTerminatedText, const RoundPolicy& policy);
 
 }  // namespace vexa::bench

@@ -39,10 +39,12 @@ constexpr RunPolicy fullPolicy{5, 0.5, 200};
 // For trying the benchmark out, not for figures to quote.
 constexpr RunPolicy quickPolicy{2, 0.1, 20};
 
-// Rounds of the users' setting: a median of 15 holds against a few rounds
-// that another process on the machine slows down.
-constexpr int fullRounds = 15;
-constexpr int quickRounds = 5;
+// Rounds of the users' setting: a median of at least 15 holds against a few
+// rounds that another process on the machine slows down, and a second of
+// rounds at least against a slow stretch of the machine, which would
+// otherwise cover every round of a small document.
+constexpr RoundPolicy fullRounds{15, 1.0, 200};
+constexpr RoundPolicy quickRounds{5, 0.2, 20};
 
 // The reader takes texts below 2^31 bytes, as do expat and libxml2.
 constexpr std::size_t largestDocumentBytes = 0x7FFFFFFE;
@@ -51,7 +53,7 @@ const RunPolicy& policyFor(const BenchmarkOptions& options) {
     return options.quick ? quickPolicy : fullPolicy;
 }
 
-int roundsFor(const BenchmarkOptions& options) {
+const RoundPolicy& roundsFor(const BenchmarkOptions& options) {
     return options.quick ? quickRounds : fullRounds;
 }
 
@@ -70,12 +72,14 @@ std::string runsNote(const RunPolicy& policy, bool quick) {
     return buffer;
 }
 
-std::string roundsNote(int rounds, bool quick) {
-    char buffer[200];
+std::string roundsNote(const RoundPolicy& policy, bool quick) {
+    char buffer[300];
     std::snprintf(buffer, sizeof buffer,
-                  "R: %d rounds after one untimed round; in each, every parser parses the text once into a new "
-                  "document, in an order shuffled for each round from a fixed seed%s",
-                  rounds, quick ? " (quick mode: not for quoting)." : ".");
+                  "R: at least %d rounds and %g s of parsing in all, at most %d, after one untimed round; in each, "
+                  "every parser parses the text once into a new document, in an order shuffled for each round "
+                  "from a fixed seed%s",
+                  policy.minimumRounds, policy.minimumSeconds, policy.maximumRounds,
+                  quick ? " (quick mode: not for quoting)." : ".");
     return buffer;
 }
 
