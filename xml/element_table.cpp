@@ -91,8 +91,9 @@ void ElementTable::reserve(std::int32_t requestedTarget) {
     const std::int32_t lastBlockRecords = capacity_ - lastBlock * segmentSize;
 
     // The old last block stops being the last one: promote it to full size, so
-    // that no block but the last is ever copied again. An empty table's first block is not counted as in use until the
-    // capacity says so, so it is stored only once the step has succeeded.
+    // that no block but the last is ever copied again. An empty table's first
+    // block does not count as in use until the capacity says so, so it is
+    // stored only once the whole step has succeeded, or it would leak.
     PendingBlock firstBlock;
     if (lastBlock < targetBlock && lastBlockRecords < segmentSize) {
         if (lastBlockRecords > 0) {
