@@ -26,4 +26,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "${VEXA_MINGW_STATIC_RUNTIME}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${VEXA_MINGW_STATIC_RUNTIME}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${VEXA_MINGW_STATIC_RUNTIME}")
 
+# SSE2, as MSVC targets by default for x86: the reader's scans take it. Every
+# processor that runs a supported Windows has it.
+set(CMAKE_C_FLAGS_INIT "-msse2")
+set(CMAKE_CXX_FLAGS_INIT "-msse2")
+
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh")

@@ -4,11 +4,14 @@
 # trees, and runs, one after the other:
 #   - the parse benchmark: the reader against pugixml, rapidxml, tinyxml2,
 #     expat and libxml2 on the corpus and on generated documents of 1, 16 and
-#     128 MB (throughput, peak memory, time per MB across sizes), then the
-#     reader alone on adversarial shapes of 1, 4 and 16 MB against a plain
-#     document (both in quick runs too);
+#     128 MB (throughput in the users' setting and in the lab setting, peak
+#     memory, time per MB across sizes), then the reader alone on adversarial
+#     shapes of 1, 4 and 16 MB against a plain document (both in quick runs
+#     too);
 #   - the cost of reading: childText over every leaf, the register lookup;
-#   - under Wine, runPlugin of a loaded plugin against the same calls by hand.
+#   - under Wine, runPlugin of a loaded plugin against the same calls by hand,
+#     and the register lookup of a 60-entry register with SSE2 scans and
+#     byte by byte.
 # It prints their tables and writes them, with the machine they came from,
 # into benchmarks/results.md.
 #   bench.sh [--quick] [--corpus DIR]

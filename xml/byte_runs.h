@@ -13,7 +13,10 @@
 
 #include "token_rules.h"
 
-#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+// VEXA_XML_BYTEWISE_SCANS keeps the byte-by-byte path where SSE2 is there too,
+// so that a build of its own tests it.
+#if !defined(VEXA_XML_BYTEWISE_SCANS) && \
+    (defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #define VEXA_XML_BYTE_RUNS_SSE2 1
 #include <emmintrin.h>
 #if defined(_MSC_VER)

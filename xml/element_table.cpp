@@ -3,20 +3,47 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 namespace vexa::xml {
 
 namespace {
 
+// Blocks come from the C allocator, so that a block that grows is resized in
+// place where the allocator can: a large block is then remapped rather than
+// copied into fresh memory, which would cost a page fault per 4 KB on top of
+// the copy. Records are trivially copyable, so moving them bytewise is sound.
+struct BlockDeleter {
+    void operator()(ElementRecord* block) const { std::free(block); }
+};
 // A block allocated but not yet stored in the table: freed again if a later
 // allocation of the same growth step throws.
-using PendingBlock = std::unique_ptr<ElementRecord[]>;
+using PendingBlock = std::unique_ptr<ElementRecord, BlockDeleter>;
+
+std::size_t blockBytes(std::int32_t records) {
+    return static_cast<std::size_t>(records) * sizeof(ElementRecord);
+}
 
 // Storage is deliberately left uninitialised: a record means something only
 // once the parse has written it.
 PendingBlock allocateBlock(std::int32_t records) {
-    return PendingBlock(new ElementRecord[static_cast<std::size_t>(records)]);
+    auto* block = static_cast<ElementRecord*>(std::malloc(blockBytes(records)));
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return PendingBlock(block);
+}
+
+// The block with room for `records`, its first records kept. On failure the
+// old block is untouched and still the table's.
+ElementRecord* resizeBlock(ElementRecord* block, std::int32_t records) {
+    auto* resized = static_cast<ElementRecord*>(std::realloc(block, blockBytes(records)));
+    if (resized == nullptr) {
+        throw std::bad_alloc();
+    }
+    return resized;
 }
 
 }  // namespace
@@ -24,7 +51,7 @@ PendingBlock allocateBlock(std::int32_t records) {
 ElementTable::~ElementTable() {
     const std::int32_t blocks = blocksInUse();
     for (std::int32_t block = 0; block < blocks; ++block) {
-        delete[] segments_[block];
+        std::free(segments_[block]);
     }
     delete[] segments_;
 }
@@ -64,23 +91,27 @@ void ElementTable::reserve(std::int32_t requestedTarget) {
     const std::int32_t lastBlockRecords = capacity_ - lastBlock * segmentSize;
 
     // The old last block stops being the last one: promote it to full size, so
-    // that no block but the last is ever copied again.
+    // that no block but the last is ever copied again. An empty table's first
+    // block does not count as in use until the capacity says so, so it is
+    // stored only once the whole step has succeeded, or it would leak.
+    PendingBlock firstBlock;
     if (lastBlock < targetBlock && lastBlockRecords < segmentSize) {
-        PendingBlock full = allocateBlock(segmentSize);
         if (lastBlockRecords > 0) {
-            std::copy(segments_[lastBlock], segments_[lastBlock] + lastBlockRecords, full.get());
-            delete[] segments_[lastBlock];
+            segments_[lastBlock] = resizeBlock(segments_[lastBlock], segmentSize);
+        } else {
+            firstBlock = allocateBlock(segmentSize);
         }
-        segments_[lastBlock] = full.release();
     }
 
     const auto targetBlockRecords = static_cast<std::int32_t>(target - static_cast<std::int64_t>(targetBlock) * segmentSize);
-    PendingBlock grown = allocateBlock(targetBlockRecords);
     if (targetBlock == lastBlock && lastBlockRecords > 0) {
-        std::copy(segments_[lastBlock], segments_[lastBlock] + lastBlockRecords, grown.get());
-        delete[] segments_[lastBlock];
+        segments_[targetBlock] = resizeBlock(segments_[lastBlock], targetBlockRecords);
+    } else {
+        segments_[targetBlock] = allocateBlock(targetBlockRecords).release();
     }
-    segments_[targetBlock] = grown.release();
+    if (firstBlock) {
+        segments_[lastBlock] = firstBlock.release();
+    }
 
     capacity_ = static_cast<std::int32_t>(target);
 }

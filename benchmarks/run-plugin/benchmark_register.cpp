@@ -22,10 +22,11 @@ struct Entry {
     std::vector<const char*> runModes;
 };
 
-void appendElement(std::string& text, const char* indent, const char* name, const std::string& content) {
+void appendElement(std::string& text, const char* indent, const char* name, const std::string& content,
+                   const char* ending = lineEnd) {
     text.append(indent).append("<").append(name).append(">");
     text.append(content);
-    text.append("</").append(name).append(">").append(lineEnd);
+    text.append("</").append(name).append(">").append(ending);
 }
 
 void appendEntry(std::string& text, const Entry& entry) {
@@ -53,14 +54,25 @@ std::vector<Entry> registerEntries(const std::string& benchmarkModulePath) {
     };
 }
 
-}  // namespace
+// One line per entry, so that 60 entries stay within what the lookup reads.
+void appendCompactEntry(std::string& text, const Entry& entry) {
+    text.append("<").append(entryElement).append(">");
+    appendElement(text, "", numberElement, std::to_string(entry.number), "");
+    appendElement(text, "", modulePathElement, entry.fullPath, "");
+    for (const char* mode : entry.runModes) {
+        appendElement(text, "", runModeElement, mode, "");
+    }
+    text.append("</").append(entryElement).append(">").append(lineEnd);
+}
 
-BenchmarkRegister benchmarkRegister(const std::string& benchmarkModulePath) {
+using AppendEntry = void (*)(std::string& text, const Entry& entry);
+
+BenchmarkRegister registerOf(const std::vector<Entry>& entries, AppendEntry appendEntry) {
     BenchmarkRegister result;
     std::string& text = result.text;
     text.append(declaration).append(lineEnd);
     text.append("<").append(rootElement).append(">").append(lineEnd);
-    for (const Entry& entry : registerEntries(benchmarkModulePath)) {
+    for (const Entry& entry : entries) {
         appendEntry(text, entry);
         ++result.entryCount;
         if (entry.number == benchmarkPluginNumber && result.benchmarkEntryPosition == 0) {
@@ -69,6 +81,20 @@ BenchmarkRegister benchmarkRegister(const std::string& benchmarkModulePath) {
     }
     text.append("</").append(rootElement).append(">").append(lineEnd);
     return result;
+}
+
+}  // namespace
+
+BenchmarkRegister benchmarkRegister(const std::string& benchmarkModulePath) {
+    return registerOf(registerEntries(benchmarkModulePath), appendEntry);
+}
+
+BenchmarkRegister numberedRegister(int entries) {
+    std::vector<Entry> numbered;
+    for (int number = 1; number <= entries; ++number) {
+        numbered.push_back({number, "Plugins\\Plugin" + std::to_string(number) + ".dll", {inProcessMode}});
+    }
+    return registerOf(numbered, appendCompactEntry);
 }
 
 }  // namespace vexa::benchmark

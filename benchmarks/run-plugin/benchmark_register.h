@@ -22,4 +22,8 @@ struct BenchmarkRegister {
 // FullPath, with InProcess as its only run mode.
 BenchmarkRegister benchmarkRegister(const std::string& benchmarkModulePath);
 
+// A register of `entries` entries numbered from 1, each with a module path
+// of its own and InProcess; no module it names is ever loaded.
+BenchmarkRegister numberedRegister(int entries);
+
 }  // namespace vexa::benchmark

@@ -34,7 +34,7 @@ std::string conditionList(const std::vector<std::string>& conditions) {
 
 std::string launchTable(const ReportContents& contents) {
     const std::string unit = std::string(microseconds) + "/call";
-    std::string text = "| | Launch | Median " + unit + " | Best batch " + unit + " |\n|---|---|--:|--:|\n";
+    std::string text = "| | " + contents.subject + " | Median " + unit + " | Best batch " + unit + " |\n|---|---|--:|--:|\n";
     for (std::size_t index = 0; index < contents.launches.size(); ++index) {
         const TimedLaunch& launch = contents.launches[index];
         const std::vector<double>& batches = contents.timings[index].perCallMicroseconds;

@@ -25,6 +25,8 @@ struct ReportContents {
     std::vector<TimedLaunch> launches;
     std::vector<LaunchTiming> timings;
     std::vector<TimingRatio> ratios;
+    // The heading of the column that describes what each row times.
+    std::string subject = "Launch";
 };
 
 std::string markdownReport(const ReportContents& contents);

@@ -14,10 +14,12 @@
 #include "benchmarks/run-plugin/install_directory_override.h"
 #include "benchmarks/run-plugin/launch_paths.h"
 #include "benchmarks/run-plugin/markdown_report.h"
+#include "benchmarks/run-plugin/register_lookup_variant.h"
 #include "benchmarks/run-plugin/report_output.h"
 #include "benchmarks/run-plugin/run_conditions.h"
 #include "benchmarks/run-plugin/scratch_install.h"
 #include "launcher/module_export.h"
+#include "launcher/plugin_register.h"
 #include "launcher/run_selector.h"
 #include "launcher/unique_handle.h"
 
@@ -41,6 +43,9 @@ constexpr const char* benchmarkPluginFileName = VEXA_BENCHMARK_PLUGIN_FILE_NAME;
 constexpr int benchmarkParameter = 42;
 constexpr int benchmarkSelector = run_selector::inProcessOnly;
 constexpr BatchPlan batchPlan{20, 200};
+// The largest register the reading benchmark times, looked up at its last entry.
+constexpr int lookupRegisterEntries = 60;
+constexpr BatchPlan lookupBatchPlan{20, 200};
 
 // The launches' places in the report.
 enum LaunchIndex : std::size_t { launcherLaunch, floorLaunch, floorWithLogLaunch };
@@ -152,6 +157,78 @@ std::vector<std::string> reportConditions(const BenchmarkRegister& pluginRegiste
     };
 }
 
+// PluginRegister::lookup alone, in this 32-bit build, with the reader's
+// scans as the launcher has them and byte by byte. Appended to the report;
+// empty with `error` set when the lookups cannot be set up or fail.
+std::string lookupReport(std::string& error) {
+    const BenchmarkRegister numbered = numberedRegister(lookupRegisterEntries);
+    if (numbered.text.size() >= PluginRegister::registerBufferSize) {
+        error = "the " + std::to_string(lookupRegisterEntries) + "-entry register has " +
+                std::to_string(numbered.text.size()) + " bytes, more than the lookup reads";
+        return std::string();
+    }
+    ScratchInstall install;
+    if (!install.create(numbered.text, error)) {
+        return std::string();
+    }
+    const std::string directory = install.directory();
+    long calls = 0;
+    std::vector<TimedLaunch> lookups;
+    const RegisterLookupVariant variants[] = {launcherBuildLookup(), bytewiseLookup()};
+    const char* const lookupLabels[] = {"D", "E"};
+    const char* const parseLabels[] = {"F", "G"};
+    for (std::size_t index = 0; index < 2; ++index) {
+        const RegisterLookupVariant& variant = variants[index];
+        lookups.push_back({lookupLabels[index],
+                           std::string("`PluginRegister::lookup` of entry ") + std::to_string(lookupRegisterEntries) +
+                               ", reader scans " + variant.scans + (index == 0 ? " (as the launcher is built)" : ""),
+                           [lookup = variant.lookup, directory, &calls] {
+                               ++calls;
+                               return lookup(directory.c_str(), lookupRegisterEntries, run_selector::anyMode);
+                           }});
+    }
+    for (std::size_t index = 0; index < 2; ++index) {
+        const RegisterLookupVariant& variant = variants[index];
+        lookups.push_back({parseLabels[index],
+                           std::string("its part: new document and `parseText` of the register's bytes, reader scans ") +
+                               variant.scans,
+                           [parse = variant.parse, &numbered, &calls] {
+                               ++calls;
+                               return parse(numbered.text.c_str());
+                           }});
+    }
+    for (const TimedLaunch& lookup : lookups) {
+        if (!lookup.launch()) {
+            error = "the warm-up call of lookup " + lookup.label + " failed";
+            return std::string();
+        }
+    }
+    const std::vector<LaunchTiming> timings = timeInBatches(lookups, lookupBatchPlan, [&calls] { return calls; });
+    for (std::size_t index = 0; index < lookups.size(); ++index) {
+        if (timings[index].failedCalls != 0) {
+            error = std::to_string(timings[index].failedCalls) + " calls of lookup " + lookups[index].label + " failed";
+            return std::string();
+        }
+    }
+    const std::vector<std::string> conditions = {
+        "Register: " + std::to_string(numbered.entryCount) + " entries (Num 1 to " +
+            std::to_string(lookupRegisterEntries) + ", one FullPath and InProcess each), " +
+            std::to_string(numbered.text.size()) + " bytes, read afresh by every lookup",
+        "D and E are the same source, and so are F and G; E's and G's copy of the reader is built with its "
+        "byte-by-byte scans",
+        std::to_string(lookupBatchPlan.batches) + " rounds of one batch of " +
+            std::to_string(lookupBatchPlan.callsPerBatch) + " calls each, in order D E F G and then G F E D",
+        "Every timed lookup found the entry and its run mode",
+    };
+    return markdownReport({"Register lookup of a " + std::to_string(lookupRegisterEntries) +
+                               "-entry register in the 32-bit build",
+                           conditions,
+                           lookups,
+                           timings,
+                           {{1, 0}, {3, 2}},
+                           "Call"});
+}
+
 int measure(const BenchmarkOptions& options) {
     const std::string pluginPath = programFolder() + "\\" + benchmarkPluginFileName;
     const BenchmarkRegister pluginRegister = benchmarkRegister(pluginPath);
@@ -188,11 +265,17 @@ int measure(const BenchmarkOptions& options) {
 
     const std::vector<LaunchTiming> timings = timeInBatches(launches, batchPlan, counters.runCount);
     const std::vector<std::string> errors = measurementErrors(launches, timings, counters);
-    const std::string report = markdownReport({"runPlugin of a loaded in-process plugin against its floor",
-                                               reportConditions(pluginRegister, errors.empty()),
-                                               launches,
-                                               timings,
-                                               {{launcherLaunch, floorLaunch}, {launcherLaunch, floorWithLogLaunch}}});
+    std::string report = markdownReport({"runPlugin of a loaded in-process plugin against its floor",
+                                         reportConditions(pluginRegister, errors.empty()),
+                                         launches,
+                                         timings,
+                                         {{launcherLaunch, floorLaunch}, {launcherLaunch, floorWithLogLaunch}}});
+    std::string lookupError;
+    const std::string lookups = lookupReport(lookupError);
+    if (lookups.empty()) {
+        return fail(exit_code::launchFailed, lookupError);
+    }
+    report += "\n" + lookups;
     writeToStandardOutput(report);
     for (const std::string& message : errors) {
         fail(exit_code::launchFailed, message);

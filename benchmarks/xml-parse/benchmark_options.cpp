@@ -15,17 +15,23 @@ constexpr double largestGeneratedMegabytes = 2000;
 
 constexpr const char* usage =
     "Usage: vexa_parse_benchmark [--corpus DIR] [--sizes LIST] [--markdown FILE] [--quick]\n"
+    "                            [--lab-only] [--no-adversarial]\n"
     "\n"
     "Parses every *.xml file of DIR and generated documents with the reader and\n"
     "with pugixml, rapidxml, tinyxml2, expat and libxml2, and prints throughput,\n"
     "peak heap use and time per MB across sizes as markdown tables; then the\n"
-    "reader's time per MB on adversarial shapes of 1, 4 and 16 MB.\n"
+    "reader's time per MB on adversarial shapes of 1, 4 and 16 MB. Throughput is\n"
+    "measured in two settings: the users' (the C allocator at its defaults, the\n"
+    "parsers interleaved round by round, a new document per parse, the median\n"
+    "round), then the lab's (freed memory kept for reuse, the best of many runs).\n"
     "\n"
     "  --corpus DIR     parse every *.xml file of DIR too (by name)\n"
     "  --sizes LIST     generated document sizes in MB of 10^6 bytes, e.g. 1,16,128\n"
     "                   (the default; 0 or an empty list: none)\n"
     "  --markdown FILE  write the report to FILE as well\n"
     "  --quick          sizes 1,16 unless --sizes says otherwise, and fewer runs\n"
+    "  --lab-only       the lab setting alone\n"
+    "  --no-adversarial without the adversarial shapes\n"
     "  --help           this text\n";
 
 bool parseSizeList(std::string_view list, std::vector<double>& sizes) {
@@ -65,6 +71,14 @@ std::optional<BenchmarkOptions> parseBenchmarkOptions(int argc, char** argv, int
         }
         if (argument == "--quick") {
             options.quick = true;
+            continue;
+        }
+        if (argument == "--lab-only") {
+            options.labOnly = true;
+            continue;
+        }
+        if (argument == "--no-adversarial") {
+            options.adversarial = false;
             continue;
         }
         const bool takesValue = argument == "--corpus" || argument == "--sizes" || argument == "--markdown";

@@ -12,6 +12,8 @@ struct BenchmarkOptions {
     std::vector<double> generatedMegabytes;
     std::string markdownFile;  // empty: stdout only
     bool quick = false;
+    bool labOnly = false;     // skip the users' setting
+    bool adversarial = true;  // the adversarial shapes table
 };
 
 // Options from the arguments, or nothing after printing help (`exitCode` 0)

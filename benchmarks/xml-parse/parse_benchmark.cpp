@@ -21,6 +21,7 @@
 #include "document_generator.h"
 #include "element_counts.h"
 #include "heap_settings.h"
+#include "interleaved_rounds.h"
 #include "megabytes.h"
 #include "parsers.h"
 #include "peak_memory.h"
@@ -38,11 +39,22 @@ constexpr RunPolicy fullPolicy{5, 0.5, 200};
 // For trying the benchmark out, not for figures to quote.
 constexpr RunPolicy quickPolicy{2, 0.1, 20};
 
+// Rounds of the users' setting: a median of at least 15 holds against a few
+// rounds that another process on the machine slows down, and a second of
+// rounds at least against a slow stretch of the machine, which would
+// otherwise cover every round of a small document.
+constexpr RoundPolicy fullRounds{15, 1.0, 200};
+constexpr RoundPolicy quickRounds{5, 0.2, 20};
+
 // The reader takes texts below 2^31 bytes, as do expat and libxml2.
 constexpr std::size_t largestDocumentBytes = 0x7FFFFFFE;
 
 const RunPolicy& policyFor(const BenchmarkOptions& options) {
     return options.quick ? quickPolicy : fullPolicy;
+}
+
+const RoundPolicy& roundsFor(const BenchmarkOptions& options) {
+    return options.quick ? quickRounds : fullRounds;
 }
 
 struct InputDocument {
@@ -59,6 +71,30 @@ std::string runsNote(const RunPolicy& policy, bool quick) {
         policy.minimumRuns, policy.minimumSeconds, policy.maximumRuns, quick ? " (quick mode: not for quoting)." : ".");
     return buffer;
 }
+
+std::string roundsNote(const RoundPolicy& policy, bool quick) {
+    char buffer[300];
+    std::snprintf(buffer, sizeof buffer,
+                  "R: at least %d rounds and %g s of parsing in all, at most %d, after one untimed round; in each, "
+                  "every parser parses the text once into a new document, in an order shuffled for each round "
+                  "from a fixed seed%s",
+                  policy.minimumRounds, policy.minimumSeconds, policy.maximumRounds,
+                  quick ? " (quick mode: not for quoting)." : ".");
+    return buffer;
+}
+
+constexpr const char* settingsNote =
+    "Two settings. Lab: the C allocator is told to keep all freed memory (no block is mapped on its own, the heap "
+    "is never trimmed), each parser's runs follow one another after a warm-up run, and a figure is the best run: "
+    "the timed runs reuse the pages that the warm-up faulted in, so the figure is the parse's own work. Users': "
+    "the allocator at its defaults, as a program that links a parser gets it, with the parsers interleaved round "
+    "by round in one process, each parse into a new document, and a figure is the median round. There, glibc "
+    "maps a large block afresh and hands it back to the kernel when it is freed, and trims the heap's free top, so "
+    "a parse pays the page faults of the fresh memory it touches; how much depends on what ran before, as glibc "
+    "raises its mapping threshold to the size of each mapped block freed and each parser sees the heap that the "
+    "others left (the order of the parsers is shuffled for each round, as in a fixed order the parse after "
+    "libxml2's freed tree would always pay glibc for merging its many small blocks). The users' setting runs first, as the lab setting changes the allocator for the rest of the "
+    "process; the peak memory is measured in the lab setting.";
 
 std::string generatedName(double megabytes) {
     char buffer[64];
@@ -121,24 +157,45 @@ DocumentResult measureDocument(const std::vector<std::unique_ptr<BenchParser>>& 
     return result;
 }
 
-// One document in memory at a time, so that the largest sets the peak.
-std::vector<DocumentResult> measureAll(const std::vector<std::unique_ptr<BenchParser>>& parsers,
-                                       const BenchmarkOptions& options) {
-    std::vector<DocumentResult> results;
-    auto measure = [&](const InputDocument& document) {
+// The corpus files, then the generated documents; one in memory at a time,
+// so that the largest sets the peak.
+template <typename Visit>
+void forEachDocument(const BenchmarkOptions& options, Visit visit) {
+    auto checked = [&](const InputDocument& document) {
         if (document.text.size() > largestDocumentBytes) {
             throw std::runtime_error(document.name + " is too large for the parsers' 32-bit sizes");
         }
-        results.push_back(measureDocument(parsers, document, options));
+        visit(document);
     };
     if (!options.corpusDirectory.empty()) {
         for (const auto& file : corpusFiles(options.corpusDirectory)) {
-            measure(InputDocument{file.filename().string(), readWholeFile(file)});
+            checked(InputDocument{file.filename().string(), readWholeFile(file)});
         }
     }
     for (double megabytes : options.generatedMegabytes) {
-        measure(makeGeneratedDocument(megabytes));
+        checked(makeGeneratedDocument(megabytes));
     }
+}
+
+// Before the lab setting changes the allocator: per document, per parser.
+std::vector<std::vector<ParseTiming>> measureUsersSetting(const std::vector<std::unique_ptr<BenchParser>>& parsers,
+                                                          const BenchmarkOptions& options) {
+    std::cerr << "== users' setting\n";
+    std::vector<std::vector<ParseTiming>> timings;
+    forEachDocument(options, [&](const InputDocument& document) {
+        std::cerr << document.name << " (" << document.text.size() << " bytes)\n";
+        timings.push_back(timeInterleavedRounds(parsers, document.text, roundsFor(options)));
+    });
+    return timings;
+}
+
+std::vector<DocumentResult> measureLabSetting(const std::vector<std::unique_ptr<BenchParser>>& parsers,
+                                              const BenchmarkOptions& options) {
+    std::cerr << "== lab setting\n";
+    std::vector<DocumentResult> results;
+    forEachDocument(options, [&](const InputDocument& document) {
+        results.push_back(measureDocument(parsers, document, options));
+    });
     return results;
 }
 
@@ -162,16 +219,25 @@ int run(const BenchmarkOptions& options) {
         std::cerr << "vexa_parse_benchmark: " << meterFault << "\n";
         return 1;
     }
+    const auto parsers = makeParsers();
+    std::vector<std::vector<ParseTiming>> usersTimings;
+    if (!options.labOnly) {
+        usersTimings = measureUsersSetting(parsers, options);
+    }
     if (!keepFreedMemoryForReuse()) {
         std::cerr << "vexa_parse_benchmark: glibc refuses to keep freed memory for reuse\n";
         return 1;
     }
-    const auto parsers = makeParsers();
-    const std::vector<DocumentResult> results = measureAll(parsers, options);
+    std::vector<DocumentResult> results = measureLabSetting(parsers, options);
+    for (std::size_t document = 0; document < usersTimings.size() && document < results.size(); ++document) {
+        results[document].usersSetting = std::move(usersTimings[document]);
+    }
     const std::string runs = runsNote(policyFor(options), options.quick);
     const std::string adversarialTable =
-        formatAdversarialTable(measureAdversarialShapes(*parsers.front(), policyFor(options)), runs);
-    const ReportNotes notes{runs, timedWorkDescription(), comparatorVersions()};
+        options.adversarial ? formatAdversarialTable(measureAdversarialShapes(*parsers.front(), policyFor(options)), runs)
+                            : std::string();
+    const ReportNotes notes{runs, roundsNote(roundsFor(options), options.quick), settingsNote, timedWorkDescription(),
+                            comparatorVersions()};
     const std::string report = formatReport(parserNames(parsers), results, adversarialTable, notes);
     std::cout << report << std::flush;
     if (!options.markdownFile.empty() && !writeMarkdown(options.markdownFile, report)) {

@@ -206,9 +206,8 @@ std::string timedWorkDescription() {
     return "Timed: ours, parseText (including its copy of the text); pugixml, load_buffer (which copies too); "
            "rapidxml, a copy of the text plus parse<0> on it; tinyxml2, Parse (which copies too); "
            "expat, XML_ParserCreate + XML_Parse with an element-counting handler + XML_ParserFree; "
-           "libxml2, xmlReadMemory. Not timed: making a fresh document before the parse and destroying it after. "
-           "The C allocator keeps freed memory for the next run, so timed runs pay no page faults for memory "
-           "the warm-up run already used.";
+           "libxml2, xmlReadMemory. Not timed, in either setting: making a fresh document before the parse and "
+           "destroying it after.";
 }
 
 }  // namespace vexa::bench

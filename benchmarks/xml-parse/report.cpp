@@ -23,12 +23,33 @@ std::size_t parserIndex(const std::vector<std::string>& parserNames, const std::
     return static_cast<std::size_t>(std::find(parserNames.begin(), parserNames.end(), name) - parserNames.begin());
 }
 
-double megabytesPerSecond(const DocumentResult& document, const ParserResult& result) {
-    return megabytes(document.bytes) / result.timing.bestSeconds;
+// The figures of one setting.
+struct Setting {
+    const char* name;
+    const ParseTiming& (*timingOf)(const DocumentResult& document, std::size_t parser);
+};
+
+const ParseTiming& labTiming(const DocumentResult& document, std::size_t parser) {
+    return document.parsers[parser].timing;
 }
 
-double millisecondsPerMegabyte(const DocumentResult& document, const ParserResult& result) {
-    return result.timing.bestSeconds * 1000 / megabytes(document.bytes);
+const ParseTiming& usersTiming(const DocumentResult& document, std::size_t parser) {
+    return document.usersSetting[parser];
+}
+
+constexpr Setting labSetting{"lab", labTiming};
+constexpr Setting usersSetting{"users'", usersTiming};
+
+bool hasUsersSetting(const std::vector<DocumentResult>& documents) {
+    return !documents.empty() && !documents.front().usersSetting.empty();
+}
+
+double megabytesPerSecond(const DocumentResult& document, const ParseTiming& timing) {
+    return megabytes(document.bytes) / timing.seconds;
+}
+
+double millisecondsPerMegabyte(const DocumentResult& document, const ParseTiming& timing) {
+    return timing.seconds * 1000 / megabytes(document.bytes);
 }
 
 std::string headerRow(const std::vector<std::string>& columns) {
@@ -49,22 +70,23 @@ std::string dataRow(const std::vector<std::string>& cells) {
     return row + "\n";
 }
 
-std::string throughputCell(const DocumentResult& document, std::size_t parser) {
-    const ParserResult& result = document.parsers[parser];
-    return result.timing.accepted ? fixed(megabytesPerSecond(document, result), 1) : rejectedCell;
+std::string throughputCell(const DocumentResult& document, std::size_t parser, const Setting& setting) {
+    const ParseTiming& timing = setting.timingOf(document, parser);
+    return timing.accepted ? fixed(megabytesPerSecond(document, timing), 1) : rejectedCell;
 }
 
-std::string ratioCell(const DocumentResult& document, std::size_t numerator, std::size_t denominator) {
-    const ParserResult& top = document.parsers[numerator];
-    const ParserResult& bottom = document.parsers[denominator];
-    if (!top.timing.accepted || !bottom.timing.accepted) {
+std::string ratioCell(const DocumentResult& document, std::size_t numerator, std::size_t denominator,
+                      const Setting& setting) {
+    const ParseTiming& top = setting.timingOf(document, numerator);
+    const ParseTiming& bottom = setting.timingOf(document, denominator);
+    if (!top.accepted || !bottom.accepted) {
         return missingCell;
     }
     return fixed(megabytesPerSecond(document, top) / megabytesPerSecond(document, bottom), 2);
 }
 
 std::string throughputTable(const std::vector<std::string>& parserNames, const std::vector<DocumentResult>& documents,
-                            const ReportNotes& notes) {
+                            const Setting& setting, const std::string& heading, const std::string& runs) {
     const std::size_t ours = parserIndex(parserNames, oursName);
     const std::size_t pugixml = parserIndex(parserNames, pugixmlName);
     const std::size_t rapidxml = parserIndex(parserNames, rapidxmlName);
@@ -73,15 +95,15 @@ std::string throughputTable(const std::vector<std::string>& parserNames, const s
     columns.push_back(std::string(oursName) + "/" + pugixmlName);
     columns.push_back(std::string(oursName) + "/" + rapidxmlName);
 
-    std::string table = "## Parse throughput (MB/s, best of N runs)\n\n" + notes.runs + "\n\n" + headerRow(columns);
+    std::string table = "## " + heading + "\n\n" + runs + "\n\n" + headerRow(columns);
     for (const DocumentResult& document : documents) {
         std::vector<std::string> cells = {document.name, fixed(megabytes(document.bytes), 1),
                                           std::to_string(document.oursElements)};
         for (std::size_t parser = 0; parser < parserNames.size(); ++parser) {
-            cells.push_back(throughputCell(document, parser));
+            cells.push_back(throughputCell(document, parser, setting));
         }
-        cells.push_back(ratioCell(document, ours, pugixml));
-        cells.push_back(ratioCell(document, ours, rapidxml));
+        cells.push_back(ratioCell(document, ours, pugixml, setting));
+        cells.push_back(ratioCell(document, ours, rapidxml, setting));
         table += dataRow(cells);
     }
     return table;
@@ -117,16 +139,17 @@ std::string spreadCell(const std::vector<double>& values) {
     return fixed((*largest / *smallest - 1) * 100, 1) + " %";
 }
 
-std::string sizeRow(const std::vector<DocumentResult>& generated, std::size_t parser, const std::string& name) {
-    std::vector<std::string> cells = {name};
+std::string sizeRow(const std::vector<DocumentResult>& generated, std::size_t parser, const std::string& name,
+                    const Setting& setting) {
+    std::vector<std::string> cells = {name, setting.name};
     std::vector<double> accepted;
     for (const DocumentResult& document : generated) {
-        const ParserResult& result = document.parsers[parser];
-        if (!result.timing.accepted) {
+        const ParseTiming& timing = setting.timingOf(document, parser);
+        if (!timing.accepted) {
             cells.push_back(rejectedCell);
             continue;
         }
-        accepted.push_back(millisecondsPerMegabyte(document, result));
+        accepted.push_back(millisecondsPerMegabyte(document, timing));
         cells.push_back(fixed(accepted.back(), 2));
     }
     cells.push_back(spreadCell(accepted));
@@ -141,14 +164,20 @@ std::string sizeTable(const std::vector<std::string>& parserNames, const std::ve
     if (generated.empty()) {
         return table + "No generated documents.\n";
     }
-    std::vector<std::string> columns = {"parser"};
+    std::vector<std::string> columns = {"parser", "setting"};
     for (const DocumentResult& document : generated) {
         columns.push_back(fixed(megabytes(document.bytes), 1) + " MB");
     }
     columns.push_back("spread");
     table += "Milliseconds per MB; spread is the slowest over the fastest, less one.\n\n" + headerRow(columns);
-    for (const char* name : {oursName, pugixmlName}) {
-        table += sizeRow(generated, parserIndex(parserNames, name), name);
+    std::vector<Setting> settings = {labSetting};
+    if (hasUsersSetting(documents)) {
+        settings.push_back(usersSetting);
+    }
+    for (const Setting& setting : settings) {
+        for (const char* name : {oursName, pugixmlName}) {
+            table += sizeRow(generated, parserIndex(parserNames, name), name, setting);
+        }
     }
     return table;
 }
@@ -207,10 +236,17 @@ std::string elementCountNotes(const std::vector<DocumentResult>& documents) {
 
 std::string formatReport(const std::vector<std::string>& parserNames, const std::vector<DocumentResult>& documents,
                          const std::string& adversarialTable, const ReportNotes& notes) {
-    return "# XML parse benchmark\n\n" + throughputTable(parserNames, documents, notes) + "\n" +
-           memoryTable(parserNames, documents) + "\n" + sizeTable(parserNames, documents) + "\n" + adversarialTable +
-           "\n## Notes\n\n- " +
-           notes.timedWork + "\n- " + notes.versions + "\n" + elementCountNotes(documents) +
+    std::string tables =
+        throughputTable(parserNames, documents, labSetting, "Parse throughput, lab setting (MB/s, best of N runs)",
+                        notes.runs);
+    if (hasUsersSetting(documents)) {
+        tables += "\n" + throughputTable(parserNames, documents, usersSetting,
+                                         "Parse throughput, users' setting (MB/s, median of R interleaved rounds)",
+                                         notes.rounds);
+    }
+    return "# XML parse benchmark\n\n" + tables + "\n" + memoryTable(parserNames, documents) + "\n" +
+           sizeTable(parserNames, documents) + "\n" + adversarialTable + "\n## Notes\n\n- " + notes.settings +
+           "\n- " + notes.timedWork + "\n- " + notes.versions + "\n" + elementCountNotes(documents) +
            rejectionNotes(parserNames, documents);
 }
 

@@ -22,11 +22,14 @@ struct DocumentResult {
     std::int64_t oursElements = -1;
     std::int64_t pugixmlElements = -1;
     std::int64_t generatorElements = -1;  // generated documents only
-    std::vector<ParserResult> parsers;    // in the order of the parser names
+    std::vector<ParserResult> parsers;    // in the order of the parser names; the lab setting
+    std::vector<ParseTiming> usersSetting;  // in the same order; empty when not measured
 };
 
 struct ReportNotes {
-    std::string runs;       // how many runs each figure is the best of
+    std::string runs;       // how many runs each figure of the lab setting is the best of
+    std::string rounds;     // how many rounds each figure of the users' setting is the median of
+    std::string settings;   // what each setting measures, and why they differ
     std::string timedWork;  // what each parser's timed run includes
     std::string versions;   // of the comparator libraries
 };

@@ -37,7 +37,7 @@ ParseTiming timeParser(BenchParser& parser, const std::string& nulTerminatedText
         return timing;
     }
     timing.accepted = true;
-    timing.bestSeconds = std::numeric_limits<double>::infinity();
+    timing.seconds = std::numeric_limits<double>::infinity();
     double totalSeconds = 0;
     while (timing.runs < policy.maximumRuns &&
            (timing.runs < policy.minimumRuns || totalSeconds < policy.minimumSeconds)) {
@@ -45,7 +45,7 @@ ParseTiming timeParser(BenchParser& parser, const std::string& nulTerminatedText
         const double seconds = timeOneRun(parser, nulTerminatedText, accepted);
         ++timing.runs;
         totalSeconds += seconds;
-        timing.bestSeconds = std::min(timing.bestSeconds, seconds);
+        timing.seconds = std::min(timing.seconds, seconds);
         // A parser that accepted the text once and not again is broken.
         if (!accepted) {
             timing.accepted = false;

@@ -18,7 +18,8 @@ struct RunPolicy {
 struct ParseTiming {
     bool accepted = false;
     std::string rejection;  // why, when not accepted
-    double bestSeconds = 0;
+    // The best run's, or for interleaved rounds the median round's.
+    double seconds = 0;
     int runs = 0;
 };
 
