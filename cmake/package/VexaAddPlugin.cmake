@@ -1,6 +1,9 @@
 # vexa_add_plugin(NAME SOURCES source... [OUTPUT_NAME name] [LINK_LIBRARIES item...])
 #
-# Builds a plugin module for the Vexa plugin launcher: a 32-bit DLL, loaded by
+# Builds a plugin module for the Vexa plugin launcher: a DLL of the project's
+# architecture, which must be the host's and the launcher's (a process loads
+# only modules of its own; the package's version file already refuses a
+# launcher of the other one), loaded by
 # the path the register names (so no "lib" prefix), compiled against the
 # plugin contract (Vexa::PluginContracts). The module must export its factory
 # as
@@ -23,10 +26,6 @@ function(vexa_add_plugin name)
     endif()
     if(NOT WIN32)
         message(FATAL_ERROR "vexa_add_plugin(${name}): plugin modules are Windows DLLs")
-    endif()
-    if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
-        message(FATAL_ERROR "vexa_add_plugin(${name}): the launcher is a 32-bit DLL and loads only 32-bit modules; "
-                            "build for 32-bit Windows (Visual Studio: -A Win32)")
     endif()
     if(NOT plugin_OUTPUT_NAME)
         set(plugin_OUTPUT_NAME "${name}")
