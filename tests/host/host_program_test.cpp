@@ -217,11 +217,21 @@ struct VersionCase {
     const char* err;
 };
 
+// A 64-bit build also has the 32-bit build's test plugin (its sub-build's).
+std::string otherArchitecturePlugin() {
+    return sizeof(void*) == 8 ? "..\\win32-test-modules\\bin\\" + std::string(goodPlugin) : std::string();
+}
+
 TEST_F(HostProgramTest, VersionFailsWithoutALibraryThatCarriesAVersion) {
-    const std::vector<VersionCase> cases = {
+    std::vector<VersionCase> cases = {
         {"no library", nullptr, "VexaHost: cannot load VexaPluginLauncher.dll (error 126)"},
         {"a library without a version resource", goodPlugin, "VexaPluginLauncher.dll carries no version resource\n"},
     };
+    const std::string otherArchitecture = otherArchitecturePlugin();
+    if (!otherArchitecture.empty()) {
+        cases.push_back({"a library of the other architecture", otherArchitecture.c_str(),
+                         "VexaHost: cannot load VexaPluginLauncher.dll (error 193: not a 64-bit DLL, as VexaHost is)"});
+    }
     for (const VersionCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDirectory folder;
