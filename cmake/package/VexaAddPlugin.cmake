@@ -1,12 +1,11 @@
 # vexa_add_plugin(NAME SOURCES source... [OUTPUT_NAME name] [LINK_LIBRARIES item...])
 #
 # Builds a plugin module for the Vexa plugin launcher: a DLL of the project's
-# architecture, which must be the host's and the launcher's (a process loads
-# only modules of its own; the package's version file already refuses a
-# launcher of the other one), loaded by
-# the path the register names (so no "lib" prefix), compiled against the
-# plugin contract (Vexa::PluginContracts). The module must export its factory
-# as
+# architecture, which is the launcher's and its host's (a process loads only
+# modules of its own, and the package's version file refuses a project of the
+# other architecture), loaded by the path the register names (so no "lib"
+# prefix), compiled against the plugin contract (Vexa::PluginContracts). The
+# module must export its factory as
 #     extern "C" __declspec(dllexport) PluginInstance* createPlugintInstance()
 # In MinGW builds the link is followed by a check that it does, under exactly
 # that undecorated name: a factory of C++ linkage, or one declared __stdcall,
