@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs a 32-bit Windows program under Wine, in a prefix of the build's own.
+# Runs a Windows program under Wine, in a prefix of the build's own: a 32-bit
+# prefix, or a 64-bit one when VEXA_WINEARCH is win64 (wine64-run.sh).
 #   wine-run.sh PROGRAM [ARGS...]   run the program, exit with its status
 #   wine-run.sh --start             create the prefix if needed and start its server
 #   wine-run.sh --stop              stop every Wine process of the prefix
@@ -16,7 +17,7 @@ if [ -z "${VEXA_WINEPREFIX:-}" ] && [ ! -f "$build_dir/CMakeCache.txt" ]; then
 fi
 
 export WINEPREFIX="${VEXA_WINEPREFIX:-$build_dir/wineprefix}"
-export WINEARCH=win32
+export WINEARCH="${VEXA_WINEARCH:-win32}"
 export WINEDEBUG=-all
 # No desktop integration or first-run dialogs in a test prefix.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -30,6 +31,10 @@ make_prefix() {
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         wineboot --init >/dev/null 2>&1
         wineserver --wait
+    elif ! grep -qx "#arch=$WINEARCH" "$WINEPREFIX/system.reg"; then
+        # Wine would refuse it with a message that names neither.
+        echo "$0: $WINEPREFIX is not a $WINEARCH prefix; remove it to have it made anew" >&2
+        exit 2
     fi
     flock -u 9
     exec 9>&-

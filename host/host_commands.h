@@ -14,9 +14,19 @@ namespace vexa::host {
 // standard search: beside this program first.
 inline constexpr const char* launcherLibraryName = "VexaPluginLauncher.dll";
 
+// The host's architecture, which the library and every in-process plugin
+// must share: a process loads only modules of its own.
+inline constexpr const char* hostArchitecture = sizeof(void*) == 8 ? "64-bit" : "32-bit";
+
+// What LoadLibraryA reports for a module of the other architecture.
+inline constexpr unsigned long otherArchitectureError = 193;
+
 // Why the library could not be loaded, for the error output.
 inline std::string launcherLoadFailure(unsigned long error) {
-    return std::string("VexaHost: cannot load ") + launcherLibraryName + " (error " + std::to_string(error) +
+    const std::string cause = error == otherArchitectureError
+                                  ? std::string(": not a ") + hostArchitecture + " DLL, as VexaHost is"
+                                  : std::string();
+    return std::string("VexaHost: cannot load ") + launcherLibraryName + " (error " + std::to_string(error) + cause +
            "); it belongs beside VexaHost.exe, with VexaLog.dll and VexaLock.dll\n";
 }
 

@@ -1,5 +1,6 @@
-// VexaHost --version: the host's own version, and the version resource of
-// the library that a launch would load, so that a mismatched pair shows.
+// VexaHost --version: the host's own version and architecture, and the
+// version resource of the library that a launch would load, so that a
+// mismatched pair shows.
 #include "host/exit_status.h"
 #include "host/file_version.h"
 #include "host/host_commands.h"
@@ -29,7 +30,7 @@ bool isHostVersion(const FileVersion& version) {
 }  // namespace
 
 int runVersionCommand(const ConsoleOutput& out, const ConsoleOutput& err) {
-    out.write("VexaHost " VEXA_VERSION_TEXT "\n");
+    out.write(std::string("VexaHost " VEXA_VERSION_TEXT " (") + hostArchitecture + ")\n");
     // Loaded by the same search as a launch, so the file named is the one a
     // launch would use.
     const LoadedModule library(LoadLibraryA(launcherLibraryName));

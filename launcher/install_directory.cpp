@@ -36,7 +36,12 @@ bool isAbsoluteDirectory(const char* text) {
 
 bool readInstallDirectory(InstallDirectory& directory) {
     RegistryKey key;
-    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, installDirectoryKey, key.receive()) != ERROR_SUCCESS) {
+    // The product's setup is a 32-bit program, so on 64-bit Windows the value
+    // lives in the 32-bit view of the registry; a 64-bit build reads that view
+    // too, and both builds find the same directory. 32-bit Windows ignores
+    // the flag.
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, installDirectoryKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, key.receive()) !=
+        ERROR_SUCCESS) {
         return false;
     }
     directory.fill('\0');

@@ -10,7 +10,8 @@ namespace vexa {
 inline constexpr std::size_t installDirectoryBufferSize = 260;
 using InstallDirectory = std::array<char, installDirectoryBufferSize>;
 
-// The key under HKEY_LOCAL_MACHINE whose default value names the directory.
+// The key under HKEY_LOCAL_MACHINE whose default value names the directory,
+// read in the registry's 32-bit view by either build.
 inline constexpr const char* installDirectoryKey = "Software\\VexaSetupPath";
 
 // Fills `directory` with the default value of installDirectoryKey. False,

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine if needed, then configures, builds and runs every
-# test of three builds: native (with sanitizers), 32-bit Windows Debug and
-# 32-bit Windows release (both under Wine), the release one through its
-# workflow, which also packages it; last, a short run of each fuzz target
-# (tools/fuzz.sh). VEXA_JOBS sets the parallel jobs (default: every core).
+# test of four builds: native (with sanitizers), 32-bit Windows Debug,
+# 64-bit Windows Debug and 32-bit Windows release (under 32-bit or 64-bit
+# Wine), the release one through its workflow, which also packages it; last,
+# a short run of each fuzz target (tools/fuzz.sh). VEXA_JOBS sets the
+# parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./tools/setup.sh --fuzz
 
 jobs=${VEXA_JOBS:-$(nproc 2>/dev/null || echo 2)}
-for preset in native win32; do
+for preset in native win32 win64; do
     echo "== $preset: configure and build"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" --parallel "$jobs"

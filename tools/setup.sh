@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what the native and win32 builds need on a Debian machine; with
+# Installs what the native, win32 and win64 builds need on a Debian machine; with
 # --bench, also the XML parsers that the benchmarks compare the reader with;
 # with --fuzz, also clang and its runtimes (libFuzzer and the sanitizers).
 # Everything is skipped when it is already present, so running it again is cheap.
 set -euo pipefail
 
-packages=(cmake g++ make googletest libgtest-dev g++-mingw-w64-i686 wine)
+# wine runs the 32-bit programs through wine32:i386 (below); wine64 runs the
+# 64-bit ones.
+packages=(cmake g++ make googletest libgtest-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64)
 case "${1:-}" in
     "") ;;
     --bench) packages+=(pkgconf libpugixml-dev librapidxml-dev libtinyxml2-dev libexpat1-dev libxml2-dev) ;;

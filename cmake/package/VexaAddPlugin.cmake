@@ -1,9 +1,11 @@
 # vexa_add_plugin(NAME SOURCES source... [OUTPUT_NAME name] [LINK_LIBRARIES item...])
 #
-# Builds a plugin module for the Vexa plugin launcher: a 32-bit DLL, loaded by
-# the path the register names (so no "lib" prefix), compiled against the
-# plugin contract (Vexa::PluginContracts). The module must export its factory
-# as
+# Builds a plugin module for the Vexa plugin launcher: a DLL of the project's
+# architecture, which is the launcher's and its host's (a process loads only
+# modules of its own, and the package's version file refuses a project of the
+# other architecture), loaded by the path the register names (so no "lib"
+# prefix), compiled against the plugin contract (Vexa::PluginContracts). The
+# module must export its factory as
 #     extern "C" __declspec(dllexport) PluginInstance* createPlugintInstance()
 # In MinGW builds the link is followed by a check that it does, under exactly
 # that undecorated name: a factory of C++ linkage, or one declared __stdcall,
@@ -23,10 +25,6 @@ function(vexa_add_plugin name)
     endif()
     if(NOT WIN32)
         message(FATAL_ERROR "vexa_add_plugin(${name}): plugin modules are Windows DLLs")
-    endif()
-    if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
-        message(FATAL_ERROR "vexa_add_plugin(${name}): the launcher is a 32-bit DLL and loads only 32-bit modules; "
-                            "build for 32-bit Windows (Visual Studio: -A Win32)")
     endif()
     if(NOT plugin_OUTPUT_NAME)
         set(plugin_OUTPUT_NAME "${name}")

@@ -9,6 +9,7 @@
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
 #include "tests/support/log_file.h"
+#include "tests/support/module_architecture.h"
 #include "tests/support/temporary_folder.h"
 
 #include <vexa/version.h>
@@ -60,7 +61,8 @@ UniqueHandle inheritableFile(const std::string& path, DWORD access, DWORD dispos
 }
 
 // The machine's install directory value, set for one test and put back as
-// it was afterwards.
+// it was afterwards. Written, as the product's 32-bit setup writes it, in the
+// registry's 32-bit view, which a 64-bit host reads as well.
 class MachineInstallDirectory {
 public:
     MachineInstallDirectory() {
@@ -81,14 +83,14 @@ public:
 
     static bool set(const std::string& directory) {
         RegistryKey key;
-        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, installDirectoryKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                            key.receive(), nullptr) != ERROR_SUCCESS) {
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, installDirectoryKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY,
+                            nullptr, key.receive(), nullptr) != ERROR_SUCCESS) {
             return false;
         }
         return RegSetValueExA(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(directory.c_str()),
                               static_cast<DWORD>(directory.size() + 1)) == ERROR_SUCCESS;
     }
-    static void remove() { RegDeleteKeyA(HKEY_LOCAL_MACHINE, installDirectoryKey); }
+    static void remove() { RegDeleteKeyExA(HKEY_LOCAL_MACHINE, installDirectoryKey, KEY_WOW64_32KEY, 0); }
 
 private:
     std::optional<std::string> previous_;
@@ -194,11 +196,17 @@ TEST_F(HostProgramTest, ArgumentsGiveUsageOrAClearErrorAndTheirExitStatus) {
 // ---------------------------------------------------------------------------
 // The version
 
-TEST_F(HostProgramTest, VersionNamesTheHostsVersionAndThatOfTheLibraryItLoads) {
+// The architecture as the host's own file header states it.
+std::string hostVersionLine() {
+    return "VexaHost " VEXA_VERSION_TEXT " (" + moduleArchitecture(binPath("VexaHost.exe")) + ")\n";
+}
+
+TEST_F(HostProgramTest, VersionNamesTheHostsVersionAndArchitectureAndThatOfTheLibraryItLoads) {
+    ASSERT_NE(moduleArchitecture(binPath("VexaHost.exe")), "");
     const HostRun run = runHost("--version");
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, exit_status::started);
-    EXPECT_EQ(run.out, "VexaHost " VEXA_VERSION_TEXT "\nVexaPluginLauncher.dll " VEXA_VERSION_TEXT " (" +
+    EXPECT_EQ(run.out, hostVersionLine() + "VexaPluginLauncher.dll " VEXA_VERSION_TEXT " (" +
                            binPath("VexaPluginLauncher.dll") + ")\n");
     EXPECT_EQ(run.err, "");
 }
@@ -209,11 +217,21 @@ struct VersionCase {
     const char* err;
 };
 
+// A 64-bit build also has the 32-bit build's test plugin (its sub-build's).
+std::string otherArchitecturePlugin() {
+    return sizeof(void*) == 8 ? "..\\win32-test-modules\\bin\\" + std::string(goodPlugin) : std::string();
+}
+
 TEST_F(HostProgramTest, VersionFailsWithoutALibraryThatCarriesAVersion) {
-    const std::vector<VersionCase> cases = {
+    std::vector<VersionCase> cases = {
         {"no library", nullptr, "VexaHost: cannot load VexaPluginLauncher.dll (error 126)"},
         {"a library without a version resource", goodPlugin, "VexaPluginLauncher.dll carries no version resource\n"},
     };
+    const std::string otherArchitecture = otherArchitecturePlugin();
+    if (!otherArchitecture.empty()) {
+        cases.push_back({"a library of the other architecture", otherArchitecture.c_str(),
+                         "VexaHost: cannot load VexaPluginLauncher.dll (error 193: not a 64-bit DLL, as VexaHost is)"});
+    }
     for (const VersionCase& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDirectory folder;
@@ -227,7 +245,7 @@ TEST_F(HostProgramTest, VersionFailsWithoutALibraryThatCarriesAVersion) {
         const HostRun run = runProgram(host, "--version");
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, exit_status::setupError);
-        EXPECT_EQ(run.out, "VexaHost " VEXA_VERSION_TEXT "\n");
+        EXPECT_EQ(run.out, hostVersionLine());
         EXPECT_TRUE(contains(run.err, c.err));
     }
 }

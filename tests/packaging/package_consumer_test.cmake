@@ -1,7 +1,7 @@
 # The package as another project meets it:
 #   cmake -DBUILD_DIR=... -DCONSUMER_SOURCE_DIR=... -DSCRATCH_DIR=... -DGENERATOR=...
-#         [-DTOOLCHAIN_FILE=...] -DCONFIG=... -DEMULATOR=... -DVERSION=1.2.3
-#         -P package_consumer_test.cmake
+#         [-DTOOLCHAIN_FILE=... -DOTHER_TOOLCHAIN_FILE=...] -DCONFIG=... -DEMULATOR=...
+#         -DVERSION=1.2.3 -DPOINTER_SIZE=4|8 -P package_consumer_test.cmake
 # 1. Installs the runtime, both development components and the stand-ins of
 #    BUILD_DIR into a scratch prefix, and moves that prefix elsewhere: the
 #    package must work wherever it lies.
@@ -12,10 +12,11 @@
 # 3. Runs the host under Wine against a scratch install directory whose
 #    register names that plugin: runPlugin returns true and the plugin ran.
 # 4. Asks for versions the package does not satisfy: each configure must fail
-#    on the version.
+#    on the version. With OTHER_TOOLCHAIN_FILE, a project of the other
+#    architecture must not find the package either.
 cmake_minimum_required(VERSION 3.21)
 
-foreach(required BUILD_DIR CONSUMER_SOURCE_DIR SCRATCH_DIR GENERATOR CONFIG EMULATOR VERSION)
+foreach(required BUILD_DIR CONSUMER_SOURCE_DIR SCRATCH_DIR GENERATOR CONFIG EMULATOR VERSION POINTER_SIZE)
     if(NOT DEFINED ${required})
         message(FATAL_ERROR "package_consumer_test.cmake: ${required} not given")
     endif()
@@ -39,7 +40,9 @@ endfunction()
 
 function(configure_consumer name expect binary_dir version out_var)
     set(toolchain "")
-    if(TOOLCHAIN_FILE)
+    if(ARGV5)
+        set(toolchain "-DCMAKE_TOOLCHAIN_FILE=${ARGV5}")
+    elseif(TOOLCHAIN_FILE)
         set(toolchain "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}")
     endif()
     # A cross build finds packages only under its root paths: the prefix is one.
@@ -75,10 +78,20 @@ configure_consumer("configure asking for ${VERSION}" SUCCESS "${consumer_build}"
 run_step("build" SUCCESS out "${CMAKE_COMMAND}" --build "${consumer_build}" --config "${CONFIG}")
 
 # The names GCC exports for PluginInstance* createPlugintInstance() of C++
-# linkage, and for it with C linkage and __stdcall.
-set(misnamed_plugins
-    "consumer_cxx_factory_plugin|CxxFactoryPlugin.dll|_Z21createPlugintInstancev"
-    "consumer_stdcall_factory_plugin|StdcallFactoryPlugin.dll|createPlugintInstance@0")
+# linkage, and for it with C linkage and __stdcall. x86-64 has one calling
+# convention: __stdcall changes nothing there, the name stays undecorated, and
+# the check must let the module be.
+set(misnamed_plugins "consumer_cxx_factory_plugin|CxxFactoryPlugin.dll|_Z21createPlugintInstancev")
+if(POINTER_SIZE EQUAL 4)
+    list(APPEND misnamed_plugins "consumer_stdcall_factory_plugin|StdcallFactoryPlugin.dll|createPlugintInstance@0")
+else()
+    run_step("build of consumer_stdcall_factory_plugin" SUCCESS out
+        "${CMAKE_COMMAND}" --build "${consumer_build}" --config "${CONFIG}" --target consumer_stdcall_factory_plugin)
+    file(GLOB_RECURSE kept "${consumer_build}/StdcallFactoryPlugin.dll")
+    if(NOT kept)
+        message(FATAL_ERROR "the check deleted StdcallFactoryPlugin.dll, whose export is undecorated here")
+    endif()
+endif()
 foreach(plugin IN LISTS misnamed_plugins)
     string(REPLACE "|" ";" fields "${plugin}")
     list(GET fields 0 target)
@@ -149,3 +162,12 @@ foreach(version IN LISTS refused)
         message(FATAL_ERROR "the configure asking for ${version} failed, but not on the version:\n${out}")
     endif()
 endforeach()
+if(OTHER_TOOLCHAIN_FILE)
+    math(EXPR bits "${POINTER_SIZE} * 8")
+    configure_consumer("configure for the other architecture" FAILURE "${SCRATCH_DIR}/other-architecture" "${VERSION}"
+        out "${OTHER_TOOLCHAIN_FILE}")
+    string(REGEX REPLACE "[ \t\r\n]+" " " out "${out}")
+    if(NOT out MATCHES "version: ${VERSION} \\(${bits}bit\\)")
+        message(FATAL_ERROR "the configure for the other architecture failed, but not on the architecture:\n${out}")
+    endif()
+endif()
