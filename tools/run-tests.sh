@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine if needed, then configures, builds and runs every
-# test of four builds: native (with sanitizers), 32-bit Windows Debug,
-# 64-bit Windows Debug and 32-bit Windows release (under 32-bit or 64-bit
-# Wine), the release one through its workflow, which also packages it; last,
+# test of five builds: native (with sanitizers), 32-bit and 64-bit Windows
+# Debug, and 32-bit and 64-bit Windows release (under 32-bit or 64-bit Wine),
+# the release ones through their workflows, which also package them; last,
 # a short run of each fuzz target (tools/fuzz.sh). VEXA_JOBS sets the
 # parallel jobs (default: every core).
 set -euo pipefail
@@ -19,20 +19,25 @@ for preset in native win32 win64; do
     ctest --preset "$preset" --parallel "$jobs"
 done
 
-# What ships: configure, build, test (on the stripped binaries) and package.
-echo "== win32-release: workflow (configure, build, test, package)"
-CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs cmake --workflow --preset win32-release
+# What ships, in both architectures: configure, build, test (on the
+# stripped binaries) and package; each ZIP must hold what a host and a plugin
+# project need.
 version=$(sed -n 's/^project(VexaPluginLauncher VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-package="build/win32-release/package/VexaPluginLauncher-$version-win32.zip"
-listing=$(cmake -E tar tf "$package")
-for entry in bin/VexaPluginLauncher.dll bin/VexaHost.exe include/vexa/plugin_launcher.h \
-             lib/cmake/VexaPluginLauncher/VexaPluginLauncherConfig.cmake; do
-    if ! grep -qx "VexaPluginLauncher-$version-win32/$entry" <<<"$listing"; then
-        echo "$package lacks $entry" >&2
-        exit 1
-    fi
+for architecture in win32 win64; do
+    preset="$architecture-release"
+    echo "== $preset: workflow (configure, build, test, package)"
+    CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs cmake --workflow --preset "$preset"
+    package="build/$preset/package/VexaPluginLauncher-$version-$architecture.zip"
+    listing=$(cmake -E tar tf "$package")
+    for entry in bin/VexaPluginLauncher.dll bin/VexaHost.exe include/vexa/plugin_launcher.h \
+                 lib/cmake/VexaPluginLauncher/VexaPluginLauncherConfig.cmake; do
+        if ! grep -qx "VexaPluginLauncher-$version-$architecture/$entry" <<<"$listing"; then
+            echo "$package lacks $entry" >&2
+            exit 1
+        fi
+    done
+    echo "== package: $package ($(stat -c %s "$package") bytes)"
 done
-echo "== package: $package ($(stat -c %s "$package") bytes)"
 
 # Enough to replay each target's seeds and working corpus and to try fresh
 # inputs; with the fuzz build, the four targets add under a minute.
