@@ -162,9 +162,6 @@ void readEntries(xml::XmlDocument& document, RegisterReading& reading, const Lin
 
 // "Root element has sibling" names no place; the list of top-level elements does.
 void readTopLevelElements(const xml::XmlDocument& document, RegisterReading& reading, const LineMap& lines) {
-    if (document.recordCount() == 0) {
-        return;
-    }
     for (xml::ElementIndex element = document.record(0).firstChild; element != 0;
          element = document.record(element).nextSibling) {
         reading.topLevelElements.emplace_back(std::string(document.tagName(element)),
