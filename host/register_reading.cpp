@@ -109,7 +109,8 @@ void readRegisterFile(RegisterReading& reading, std::string& wholeFile) {
 
 RegisterEntry readEntry(xml::XmlDocument& document, const std::string& installDirectory, const LineMap& lines) {
     RegisterEntry entry;
-    entry.position = lines.at(static_cast<std::size_t>(document.record(document.childIndex()).startOffset));
+    entry.offset = document.record(document.childIndex()).startOffset;
+    entry.position = lines.at(static_cast<std::size_t>(entry.offset));
     document.enterElement();
 
     int number = 0;
@@ -135,6 +136,7 @@ RegisterEntry readEntry(xml::XmlDocument& document, const std::string& installDi
         RunModeChild mode;
         mode.text = document.childText();
         mode.position = lines.at(static_cast<std::size_t>(offset));
+        mode.offset = offset;
         mode.beforeModulePath = entry.modulePathText.has_value() && offset < modulePathOffset;
         entry.runModes.push_back(std::move(mode));
     }
