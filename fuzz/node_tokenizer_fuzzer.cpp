@@ -26,7 +26,7 @@ using vexa::xml::NodeType;
 using vexa::xml::ScanCursor;
 
 struct Scan {
-    ScanCursor cursor;
+    ScanCursor cursor{""};
     NodeToken token;
     NodeType kind = NodeType::EndOfText;
 };

@@ -1,8 +1,11 @@
 // Portable standard C++: this file includes no Windows header.
 //
-// Which entry and run mode the lookup takes, worked out step by step in its
-// own order, then checked against the lookup itself.
+// Which entry and run mode the lookup takes: the library's lookup reports
+// its steps, and each one is told with the places that the reading found.
+// What the lookup never looks at (later entries of the same number, RunModes
+// before FullPath) comes from the reading alone.
 #include <algorithm>
+#include <cstdint>
 
 #include "host/register_explanation.h"
 #include "host/register_wording.h"
@@ -16,7 +19,21 @@ namespace vexa::host {
 namespace {
 
 using namespace detail;
-using namespace register_format;
+using StepKind = LookupStep::Kind;
+
+// A step kept beyond its report, whose texts live only as long as the report.
+struct RecordedStep {
+    StepKind kind;
+    std::int32_t offset;
+    std::string text;
+    std::string path;
+    bool absolute;
+};
+
+void recordStep(void* context, const LookupStep& step) {
+    static_cast<std::vector<RecordedStep>*>(context)->push_back(
+        RecordedStep{step.kind, step.offset, std::string(step.text), std::string(step.path), step.absolute});
+}
 
 // The run mode texts a selector lets through, for the reasons.
 std::string acceptedModes(int selector) {
@@ -32,113 +49,188 @@ std::string acceptedModes(int selector) {
     }
 }
 
-void chooseRunMode(const RegisterEntry& entry, int selector, LaunchChoice& choice) {
-    const std::string selectorText = describeSelector(selector);
-    bool anySeen = false;
-    for (const RunModeChild& mode : entry.runModes) {
-        if (mode.beforeModulePath) {
-            choice.reasons.push_back(describeRunMode(mode) + " stands before FullPath and is never seen");
-            continue;
-        }
-        anySeen = true;
-        const std::optional<bool> inProcess = runsInProcess(mode.text);
-        if (!inProcess) {
-            choice.reasons.push_back(describeRunMode(mode) +
-                                     " is neither \"InProcess\" nor \"OutProcess\" (exact, case-sensitive, "
-                                     "untrimmed) and is passed over");
-            continue;
-        }
-        if (!selectorAccepts(selector, *inProcess)) {
-            choice.reasons.push_back(describeRunMode(mode) + " is passed over: selector " + selectorText +
-                                     " accepts " + acceptedModes(selector));
-            continue;
-        }
-        choice.reasons.push_back(describeRunMode(mode) + " is accepted by selector " + selectorText);
-        choice.accepted = true;
-        choice.inProcess = *inProcess;
-        return;
-    }
-    choice.reasons.push_back(anySeen ? "no RunMode after FullPath is accepted by selector " + selectorText
-                                     : "the entry has no RunMode after its FullPath");
-}
+class Narration {
+public:
+    Narration(const RegisterReading& reading, int pluginNumber, int selector, LaunchChoice& choice)
+        : reading_(reading),
+          pluginNumber_(pluginNumber),
+          selectorText_(describeSelector(selector)),
+          acceptedModes_(acceptedModes(selector)),
+          choice_(choice) {}
 
-void chooseFromEntries(const RegisterReading& reading, int pluginNumber, int selector, LaunchChoice& choice) {
-    const auto& entries = reading.entries;
-    const auto matches = [pluginNumber](const RegisterEntry& entry) { return entry.number == pluginNumber; };
-    const auto first = std::find_if(entries.begin(), entries.end(), matches);
-    if (first == entries.end()) {
-        choice.reasons.push_back("no entry has Num " + std::to_string(pluginNumber));
-        for (std::size_t ordinal = 1; ordinal <= entries.size(); ++ordinal) {
-            const RegisterEntry& entry = entries[ordinal - 1];
-            if (!entry.numberText) {
-                choice.reasons.push_back(describeEntryName(reading, ordinal) + " has no Num and never matches");
-            } else if (!entry.number) {
-                choice.reasons.push_back(describeEntryName(reading, ordinal) + ": " + describeNumber(entry));
+    void tell(const RecordedStep& step) {
+        switch (step.kind) {
+        case StepKind::registerUnreadable:
+            return say("the register cannot be opened");
+        case StepKind::invalidDocument:
+            return say("the register is not a valid document");
+        case StepKind::noEntry:
+            return say("the root element has no Plugin child");
+        case StepKind::entryWithoutNumber:
+        case StepKind::entryNumberOutOfRange:
+        case StepKind::entryOtherNumber:
+            return notePassedEntry(step);
+        case StepKind::noMatchingEntry:
+            return tellNoMatchingEntry();
+        case StepKind::entryChosen:
+            return tellChosenEntry(step);
+        case StepKind::noModulePath:
+            return say("it has no FullPath, so the lookup fails");
+        case StepKind::modulePathResolved:
+            return tellModulePath(step);
+        case StepKind::forcedInProcess:
+            return say("selector " + selectorText_ + " reads no RunMode and runs it in-process");
+        case StepKind::unknownRunMode:
+        case StepKind::refusedRunMode:
+        case StepKind::acceptedRunMode:
+            return tellRunMode(step);
+        case StepKind::noRunModeAccepted:
+            return tellNoRunModeAccepted();
+        }
+    }
+
+private:
+    void say(const std::string& reason) { choice_.reasons.push_back(reason); }
+
+    void disagree(const char* what, std::int32_t offset) {
+        if (choice_.disagreement.empty()) {
+            choice_.disagreement = std::string("the lookup met ") + what + " at offset " + std::to_string(offset) +
+                                   " that the reading did not; the register may have changed meanwhile";
+        }
+    }
+
+    // The entry's ordinal, from 1; 0 when the reading has no entry there.
+    std::size_t entryAt(std::int32_t offset) {
+        const auto& entries = reading_.entries;
+        const auto found = std::find_if(entries.begin(), entries.end(),
+                                        [offset](const RegisterEntry& entry) { return entry.offset == offset; });
+        if (found == entries.end()) {
+            disagree("an entry", offset);
+            return 0;
+        }
+        return static_cast<std::size_t>(found - entries.begin()) + 1;
+    }
+
+    std::string entryName(std::size_t ordinal, std::int32_t offset) const {
+        return ordinal != 0 ? describeEntryName(reading_, ordinal) : "the entry at offset " + std::to_string(offset);
+    }
+
+    // An entry passed over is worth a word only when it could never match,
+    // and only once no entry has matched.
+    void notePassedEntry(const RecordedStep& step) {
+        const std::size_t ordinal = entryAt(step.offset);
+        if (step.kind == StepKind::entryWithoutNumber) {
+            passedEntries_.push_back(entryName(ordinal, step.offset) + " has no Num and never matches");
+        } else if (step.kind == StepKind::entryNumberOutOfRange) {
+            passedEntries_.push_back(entryName(ordinal, step.offset) + ": " +
+                                     (ordinal != 0 ? describeNumber(reading_.entries[ordinal - 1])
+                                                   : "its Num lies beyond the int range"));
+        }
+    }
+
+    void tellNoMatchingEntry() {
+        say("no entry has Num " + std::to_string(pluginNumber_));
+        for (const std::string& reason : passedEntries_) {
+            say(reason);
+        }
+    }
+
+    void tellChosenEntry(const RecordedStep& step) {
+        chosen_ = entryAt(step.offset);
+        say(entryName(chosen_, step.offset) + " is the first with Num " + std::to_string(pluginNumber_));
+        if (chosen_ == 0) {
+            return;
+        }
+        const auto& entries = reading_.entries;
+        for (std::size_t later = chosen_ + 1; later <= entries.size(); ++later) {
+            if (entries[later - 1].number == pluginNumber_) {
+                say(describeEntryName(reading_, later) + " has Num " + std::to_string(pluginNumber_) +
+                    " as well and is never looked at: the first entry of a number decides");
             }
         }
-        return;
     }
-    const std::size_t chosen = static_cast<std::size_t>(first - entries.begin()) + 1;
-    const RegisterEntry& entry = *first;
-    choice.reasons.push_back(describeEntryName(reading, chosen) + " is the first with Num " +
-                             std::to_string(pluginNumber));
-    for (auto later = std::find_if(first + 1, entries.end(), matches); later != entries.end();
-         later = std::find_if(later + 1, entries.end(), matches)) {
-        choice.reasons.push_back(describeEntryName(reading, static_cast<std::size_t>(later - entries.begin()) + 1) +
-                                 " has Num " + std::to_string(pluginNumber) +
-                                 " as well and is never looked at: the first entry of a number decides");
-    }
-    if (!entry.modulePathText) {
-        choice.reasons.push_back("it has no FullPath, so the lookup fails");
-        return;
-    }
-    choice.modulePath = entry.modulePath;
-    choice.reasons.push_back(entry.modulePathText->find(drivePathMark) != std::string::npos
-                                 ? "its FullPath " + quoted(*entry.modulePathText) + " holds \":\\\" and is used as it stands"
-                                 : "its FullPath " + quoted(*entry.modulePathText) +
-                                       " is taken relative to the install directory: " + entry.modulePath);
-    if (selector == run_selector::forceInProcess) {
-        choice.reasons.push_back("selector " + describeSelector(selector) + " reads no RunMode and runs it in-process");
-        choice.accepted = true;
-        choice.inProcess = true;
-        return;
-    }
-    chooseRunMode(entry, selector, choice);
-}
 
-void checkAgainstLookup(const RegisterReading& reading, int pluginNumber, int selector, LaunchChoice& choice) {
-    std::string modulePath;
-    bool inProcess = false;
-    const bool found =
-        PluginRegister().lookup(reading.installDirectory.c_str(), pluginNumber, selector, modulePath, inProcess);
-    if (found == choice.accepted && (!found || (inProcess == choice.inProcess && modulePath == choice.modulePath))) {
-        return;
+    void tellModulePath(const RecordedStep& step) {
+        const std::string fullPath = "its FullPath " + quoted(step.text);
+        say(step.absolute ? fullPath + " holds \":\\\" and is used as it stands"
+                          : fullPath + " is taken relative to the install directory: " + step.path);
     }
-    choice.disagreement = found ? std::string("the library's lookup starts it ") +
-                                      (inProcess ? "in-process" : "out of process") + " from " + modulePath
-                                : "the library's lookup does not start it";
-    // The library decides; the explanation above may have missed something.
-    choice.accepted = found;
-    if (found) {
-        choice.inProcess = inProcess;
-        choice.modulePath = modulePath;
+
+    // The RunModes before FullPath, which the lookup passes by unseen, in
+    // their place: before every RunMode it does see.
+    void tellRunModesNeverSeen() {
+        if (neverSeenTold_ || chosen_ == 0) {
+            return;
+        }
+        neverSeenTold_ = true;
+        for (const RunModeChild& mode : reading_.entries[chosen_ - 1].runModes) {
+            if (mode.beforeModulePath) {
+                say(describeRunMode(mode) + " stands before FullPath and is never seen");
+            }
+        }
     }
-}
+
+    std::string runModeName(const RecordedStep& step) {
+        if (chosen_ != 0) {
+            for (const RunModeChild& mode : reading_.entries[chosen_ - 1].runModes) {
+                if (mode.offset == step.offset) {
+                    return describeRunMode(mode);
+                }
+            }
+        }
+        disagree("a RunMode", step.offset);
+        return "RunMode " + quoted(step.text) + " (offset " + std::to_string(step.offset) + ")";
+    }
+
+    void tellRunMode(const RecordedStep& step) {
+        tellRunModesNeverSeen();
+        runModeSeen_ = true;
+        const std::string mode = runModeName(step);
+        if (step.kind == StepKind::unknownRunMode) {
+            say(mode + " is neither \"InProcess\" nor \"OutProcess\" (exact, case-sensitive, untrimmed) and is "
+                       "passed over");
+        } else if (step.kind == StepKind::refusedRunMode) {
+            say(mode + " is passed over: selector " + selectorText_ + " accepts " + acceptedModes_);
+        } else {
+            say(mode + " is accepted by selector " + selectorText_);
+        }
+    }
+
+    void tellNoRunModeAccepted() {
+        tellRunModesNeverSeen();
+        say(runModeSeen_ ? "no RunMode after FullPath is accepted by selector " + selectorText_
+                         : "the entry has no RunMode after its FullPath");
+    }
+
+    const RegisterReading& reading_;
+    int pluginNumber_;
+    std::string selectorText_;
+    std::string acceptedModes_;
+    LaunchChoice& choice_;
+    std::vector<std::string> passedEntries_;
+    // The chosen entry's ordinal, 0 before one is chosen.
+    std::size_t chosen_ = 0;
+    bool runModeSeen_ = false;
+    bool neverSeenTold_ = false;
+};
 
 }  // namespace
 
 LaunchChoice chooseLaunch(const RegisterReading& reading, int pluginNumber, int selector) {
+    std::vector<RecordedStep> steps;
+    const LookupObserver observer{recordStep, &steps};
+    std::string modulePath;
+    bool inProcess = false;
     LaunchChoice choice;
-    if (!reading.opened) {
-        choice.reasons.push_back("the register cannot be opened");
-    } else if (!reading.valid) {
-        choice.reasons.push_back("the register is not a valid document");
-    } else if (reading.entries.empty()) {
-        choice.reasons.push_back("the root element has no Plugin child");
-    } else {
-        chooseFromEntries(reading, pluginNumber, selector, choice);
+    choice.accepted =
+        PluginRegister().lookup(reading.installDirectory.c_str(), pluginNumber, selector, modulePath, inProcess,
+                                &observer);
+    choice.inProcess = choice.accepted && inProcess;
+    choice.modulePath = modulePath;
+    Narration narration(reading, pluginNumber, selector, choice);
+    for (const RecordedStep& step : steps) {
+        narration.tell(step);
     }
-    checkAgainstLookup(reading, pluginNumber, selector, choice);
     return choice;
 }
 

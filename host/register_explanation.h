@@ -3,8 +3,8 @@
 // What the register lookup makes of an install directory's register, told
 // for a person: the entries as the lookup sees them, and for one plugin
 // number and selector which entry and run mode it picks and why it passes
-// the others over. The final answer is always the lookup's own; the reasons
-// are worked out alongside it, and a disagreement is reported, never hidden.
+// the others over. The answer and its reasons are the lookup's own steps,
+// told with the places the reading found.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +24,16 @@ struct TextPosition {
 struct RunModeChild {
     std::string text;
     TextPosition position;
+    // Of the RunMode element in the register text.
+    std::int32_t offset = 0;
     // Stands before the entry's first FullPath, where the lookup never looks.
     bool beforeModulePath = false;
 };
 
 struct RegisterEntry {
     TextPosition position;
+    // Of the Plugin element in the register text.
+    std::int32_t offset = 0;
     std::optional<std::string> numberText;
     // The atoi value of the first Num; none without Num or beyond the int range.
     std::optional<int> number;
@@ -77,7 +81,8 @@ struct LaunchChoice {
     std::string modulePath;
     // Why, step by step, in the lookup's order.
     std::vector<std::string> reasons;
-    // Empty when the lookup's own answer agrees with the reasons.
+    // Empty unless the lookup met an element the reading did not, as when
+    // the register changed between the two reads.
     std::string disagreement;
 };
 

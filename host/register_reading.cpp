@@ -109,7 +109,8 @@ void readRegisterFile(RegisterReading& reading, std::string& wholeFile) {
 
 RegisterEntry readEntry(xml::XmlDocument& document, const std::string& installDirectory, const LineMap& lines) {
     RegisterEntry entry;
-    entry.position = lines.at(static_cast<std::size_t>(document.record(document.childIndex()).startOffset));
+    entry.offset = document.record(document.childIndex()).startOffset;
+    entry.position = lines.at(static_cast<std::size_t>(entry.offset));
     document.enterElement();
 
     int number = 0;
@@ -135,6 +136,7 @@ RegisterEntry readEntry(xml::XmlDocument& document, const std::string& installDi
         RunModeChild mode;
         mode.text = document.childText();
         mode.position = lines.at(static_cast<std::size_t>(offset));
+        mode.offset = offset;
         mode.beforeModulePath = entry.modulePathText.has_value() && offset < modulePathOffset;
         entry.runModes.push_back(std::move(mode));
     }
@@ -162,9 +164,6 @@ void readEntries(xml::XmlDocument& document, RegisterReading& reading, const Lin
 
 // "Root element has sibling" names no place; the list of top-level elements does.
 void readTopLevelElements(const xml::XmlDocument& document, RegisterReading& reading, const LineMap& lines) {
-    if (document.recordCount() == 0) {
-        return;
-    }
     for (xml::ElementIndex element = document.record(0).firstChild; element != 0;
          element = document.record(element).nextSibling) {
         reading.topLevelElements.emplace_back(std::string(document.tagName(element)),

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string_view>
 
 #include "register_format.h"
 #include "run_selector.h"
@@ -37,33 +38,95 @@ bool convertLikeAtoi(const std::string& text, int& value) {
     return true;
 }
 
+using StepKind = LookupStep::Kind;
+
+// Reports the lookup's steps when someone listens; otherwise each report is
+// one test of a null pointer, and nothing is computed for it.
+class StepReporter {
+public:
+    explicit StepReporter(const LookupObserver* observer) : observer_(observer) {}
+
+    bool listening() const { return observer_ != nullptr && observer_->report != nullptr; }
+
+    void report(StepKind kind, std::int32_t offset = 0, std::string_view text = {}, std::string_view path = {},
+                bool absolute = false) const {
+        if (!listening()) {
+            return;
+        }
+        LookupStep step{kind, offset, text, path, absolute};
+        observer_->report(observer_->context, step);
+    }
+
+private:
+    const LookupObserver* observer_;
+};
+
+std::int32_t offsetOf(const xml::XmlDocument& document, xml::ElementIndex element) {
+    return document.record(element).startOffset;
+}
+
+// Why an entry that has no Num of `pluginNumber` is passed over. Its Num, if
+// any, is the selected child after readChildInt.
+void reportPassedEntry(const xml::XmlDocument& document, bool numberRead, const StepReporter& steps) {
+    if (!steps.listening()) {
+        return;
+    }
+    const std::int32_t entry = offsetOf(document, document.currentIndex());
+    if (numberRead) {
+        steps.report(StepKind::entryOtherNumber, entry);
+    } else if (document.childIndex() != 0) {
+        steps.report(StepKind::entryNumberOutOfRange, entry);
+    } else {
+        steps.report(StepKind::entryWithoutNumber, entry);
+    }
+}
+
 // Moves the document's current element to the entry numbered `pluginNumber`.
-bool enterEntry(xml::XmlDocument& document, int pluginNumber) {
+bool enterEntry(xml::XmlDocument& document, int pluginNumber, const StepReporter& steps) {
     if (!document.findChildElement(entryElement)) {
+        steps.report(StepKind::noEntry);
         return false;
     }
     for (;;) {
         document.enterElement();
         int number = 0;
-        if (PluginRegister::readChildInt(&document, numberElement, number) && number == pluginNumber) {
+        const bool numberRead = PluginRegister::readChildInt(&document, numberElement, number);
+        if (numberRead && number == pluginNumber) {
+            if (steps.listening()) {
+                steps.report(StepKind::entryChosen, offsetOf(document, document.currentIndex()));
+            }
             return true;
         }
+        reportPassedEntry(document, numberRead, steps);
         document.leaveElement();
         if (!document.findChildElement(entryElement)) {
+            steps.report(StepKind::noMatchingEntry);
             return false;
         }
     }
 }
 
+StepKind runModeStep(const std::optional<bool>& mode, int selector) {
+    if (!mode) {
+        return StepKind::unknownRunMode;
+    }
+    return selectorAccepts(selector, *mode) ? StepKind::acceptedRunMode : StepKind::refusedRunMode;
+}
+
 // Only the `RunMode` children after the selected `FullPath` are looked at.
-bool chooseRunMode(xml::XmlDocument& document, int selector, bool& inProcess) {
+bool chooseRunMode(xml::XmlDocument& document, int selector, bool& inProcess, const StepReporter& steps) {
     while (document.findChildElement(runModeElement)) {
-        const std::optional<bool> mode = runsInProcess(document.childText());
+        const std::string text = document.childText();
+        const std::optional<bool> mode = runsInProcess(text);
+        if (steps.listening()) {
+            steps.report(runModeStep(mode, selector), offsetOf(document, document.childIndex()), text);
+        }
         if (mode && selectorAccepts(selector, *mode)) {
             inProcess = *mode;
             return true;
         }
     }
+    steps.report(StepKind::noRunModeAccepted);
     return false;
 }
 
@@ -74,25 +137,34 @@ bool selectFirstChild(xml::XmlDocument& document, const char* childName) {
 }
 
 bool resolveEntry(const char* registerText, const char* installDirectory, int pluginNumber, int selector,
-                  std::string& modulePath, bool& inProcess) {
+                  std::string& modulePath, bool& inProcess, const StepReporter& steps) {
     xml::XmlDocument document;
     // parseText answers whether the document is valid, not only whether it parsed.
     if (!document.parseText(registerText)) {
+        steps.report(StepKind::invalidDocument);
         return false;
     }
-    if (!enterEntry(document, pluginNumber)) {
+    if (!enterEntry(document, pluginNumber, steps)) {
         return false;
     }
     // The first entry of that number decides, even when it fails from here on.
     if (!PluginRegister::readChildString(&document, modulePathElement, modulePath)) {
+        steps.report(StepKind::noModulePath);
         return false;
     }
-    modulePath = resolveModulePath(installDirectory, modulePath);
+    if (steps.listening()) {
+        const std::string text = modulePath;
+        modulePath = resolveModulePath(installDirectory, text);
+        steps.report(StepKind::modulePathResolved, 0, text, modulePath, isAbsoluteModulePath(text));
+    } else {
+        modulePath = resolveModulePath(installDirectory, modulePath);
+    }
     if (selector == run_selector::forceInProcess) {
+        steps.report(StepKind::forcedInProcess);
         inProcess = true;
         return true;
     }
-    return chooseRunMode(document, selector, inProcess);
+    return chooseRunMode(document, selector, inProcess, steps);
 }
 
 }  // namespace
@@ -109,7 +181,7 @@ bool PluginRegister::readRegister(const char* installDirectory, RegisterBuffer& 
 }
 
 bool PluginRegister::lookup(const char* installDirectory, int pluginNumber, int selector,
-                            std::string& modulePath, bool& inProcess) const {
+                            std::string& modulePath, bool& inProcess, const LookupObserver* observer) const {
     if (installDirectory == nullptr) {
         return false;
     }
@@ -118,21 +190,25 @@ bool PluginRegister::lookup(const char* installDirectory, int pluginNumber, int 
     try {
         RegisterBuffer buffer;
         if (!readRegister(installDirectory, buffer)) {
+            StepReporter(observer).report(StepKind::registerUnreadable);
             return false;
         }
-        return lookupInText(buffer.data(), installDirectory, pluginNumber, selector, modulePath, inProcess);
+        return lookupInText(buffer.data(), installDirectory, pluginNumber, selector, modulePath, inProcess,
+                            observer);
     } catch (const std::bad_alloc&) {
         return false;
     }
 }
 
 bool PluginRegister::lookupInText(const char* registerText, const char* installDirectory, int pluginNumber,
-                                  int selector, std::string& modulePath, bool& inProcess) const {
+                                  int selector, std::string& modulePath, bool& inProcess,
+                                  const LookupObserver* observer) const {
     if (registerText == nullptr || installDirectory == nullptr) {
         return false;
     }
     try {
-        return resolveEntry(registerText, installDirectory, pluginNumber, selector, modulePath, inProcess);
+        return resolveEntry(registerText, installDirectory, pluginNumber, selector, modulePath, inProcess,
+                            StepReporter(observer));
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -6,13 +6,52 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vexa {
 
 namespace xml {
 class XmlDocument;
 }
+
+// One step of a lookup, in the order the lookup takes them, for a tool that
+// tells a person what it did. Texts and paths are valid during the report only.
+struct LookupStep {
+    enum class Kind {
+        registerUnreadable,     // the file cannot be opened
+        invalidDocument,        // the text does not parse as one valid document
+        noEntry,                // the root has no Plugin child
+        entryWithoutNumber,     // an entry passed over: it has no Num
+        entryNumberOutOfRange,  // an entry passed over: its Num lies beyond the int range
+        entryOtherNumber,       // an entry passed over: its Num is another number
+        noMatchingEntry,        // every entry was passed over
+        entryChosen,            // the first entry with the number
+        noModulePath,           // the chosen entry has no FullPath
+        modulePathResolved,     // text: the FullPath text; path: the module path; absolute: used as it stands
+        forcedInProcess,        // the selector reads no RunMode
+        unknownRunMode,         // text: a RunMode that names no run mode
+        refusedRunMode,         // text: a RunMode the selector does not accept
+        acceptedRunMode,        // text: the RunMode that decides
+        noRunModeAccepted,      // the RunModes after FullPath ran out
+    };
+
+    Kind kind;
+    // Where the element the step is about starts in the register text: the
+    // entry's Plugin element, or the RunMode; 0 for the other kinds.
+    std::int32_t offset = 0;
+    std::string_view text;
+    std::string_view path;
+    bool absolute = false;
+};
+
+// Where a lookup reports its steps. The library's own lookups have none,
+// and without one the lookup computes nothing for it.
+struct LookupObserver {
+    void (*report)(void* context, const LookupStep& step) = nullptr;
+    void* context = nullptr;
+};
 
 class PluginRegister {
 public:
@@ -40,13 +79,14 @@ public:
     // no entry has that number, when the entry has no `FullPath`, or when no
     // `RunMode` after it is accepted; `inProcess` is then untouched and
     // `modulePath` may hold the entry's path. Writes no log line.
+    // With an `observer`, each step is reported to it as it is taken.
     bool lookup(const char* installDirectory, int pluginNumber, int selector, std::string& modulePath,
-                bool& inProcess) const;
+                bool& inProcess, const LookupObserver* observer = nullptr) const;
 
     // The lookup on a register already read: `registerText` is the text up
     // to its terminating NUL. False as well when either text is missing.
     bool lookupInText(const char* registerText, const char* installDirectory, int pluginNumber, int selector,
-                      std::string& modulePath, bool& inProcess) const;
+                      std::string& modulePath, bool& inProcess, const LookupObserver* observer = nullptr) const;
 
     // Sets `value` to 0, then searches the current element's children from the
     // first for `childName` and converts its text like atoi. False when the

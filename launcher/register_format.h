@@ -30,10 +30,15 @@ inline std::string installPath(std::string_view installDirectory, std::string_vi
     return path;
 }
 
+// A FullPath text holding drivePathMark is used as it stands.
+inline bool isAbsoluteModulePath(std::string_view text) {
+    return text.find(drivePathMark) != std::string_view::npos;
+}
+
 // The module path a FullPath text names: the text itself when it holds
 // drivePathMark, otherwise the text in the install directory.
 inline std::string resolveModulePath(std::string_view installDirectory, const std::string& text) {
-    if (text.find(drivePathMark) != std::string::npos) {
+    if (isAbsoluteModulePath(text)) {
         return text;
     }
     return installPath(installDirectory, text);

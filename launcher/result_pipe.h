@@ -23,7 +23,7 @@ struct ServerPipeTraits {
     static bool isValid(HANDLE pipe) { return KernelHandleTraits::isValid(pipe); }
     static void close(HANDLE pipe) {
         DisconnectNamedPipe(pipe);
-        CloseHandle(pipe);
+        KernelHandleTraits::close(pipe);
     }
 };
 using ServerPipe = UniqueResource<ServerPipeTraits>;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 
 namespace vexa {
 namespace {
@@ -51,9 +52,9 @@ RuntimeStart startRuntime(const char* installDirectory, int pluginNumber) {
         start.errorCode = GetLastError();
         return start;
     }
-    CloseHandle(started.hThread);
-    start.process.reset(started.hProcess);
-    start.processId = started.dwProcessId;
+    StartedProcess owned(started);
+    start.process = std::move(owned.process);
+    start.processId = owned.processId;
     return start;
 }
 

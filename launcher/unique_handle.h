@@ -39,9 +39,14 @@ public:
         return &handle_;
     }
     Handle release() { return std::exchange(handle_, Handle{}); }
+    // Keeps the caller's GetLastError(): an owner often goes out of scope
+    // between a failing call and the line that reports its error, and a
+    // close may set the error of its own (a server pipe's disconnect does).
     void reset(Handle handle = Handle{}) {
         if (Traits::isValid(handle_)) {
+            const DWORD callerError = GetLastError();
             Traits::close(handle_);
+            SetLastError(callerError);
         }
         handle_ = handle;
     }
@@ -75,5 +80,18 @@ struct LoadedModuleTraits {
 using UniqueHandle = UniqueResource<KernelHandleTraits>;
 using RegistryKey = UniqueResource<RegistryKeyTraits>;
 using LoadedModule = UniqueResource<LoadedModuleTraits>;
+
+// Both handles that CreateProcess hands back. A caller that needs only the
+// process still owns the thread handle, so it is released with the rest.
+struct StartedProcess {
+    StartedProcess() = default;
+    // Takes over both handles of a successful CreateProcess.
+    explicit StartedProcess(const PROCESS_INFORMATION& started)
+        : process(started.hProcess), thread(started.hThread), processId(started.dwProcessId) {}
+
+    UniqueHandle process;
+    UniqueHandle thread;
+    DWORD processId = 0;
+};
 
 }  // namespace vexa

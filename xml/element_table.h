@@ -79,6 +79,9 @@ public:
     // table as it was, apart from a last block that may already be full-size.
     void reserve(std::int32_t target);
 
+    // The table's three fields as documented. Only capacity() has a reader
+    // in the reader itself; segments() and segmentSlots() are there for the
+    // tests that check the documented block and pointer-array growth.
     const ElementRecord* const* segments() const { return segments_; }
     std::int32_t capacity() const { return capacity_; }
     std::int32_t segmentSlots() const { return segmentSlots_; }

@@ -27,18 +27,17 @@ enum class NodeType : std::int32_t {
     Doctype = 64,
 };
 
-// The tokenizer's place in one text; owned by the caller.
+// The tokenizer's place in one text; owned by the caller. A cursor is always
+// made over its text, so that its end is known.
 struct ScanCursor {
     std::int32_t nameStart = 0;   // first byte of the name most recently delimited
     std::int32_t nameEnd = -1;    // its last byte, inclusive; nameStart - 1 when empty
     std::int32_t position = 0;    // next byte to read
     const char* text = nullptr;   // not owned; must not change while the cursor is in use
     // Offset of the text's terminating NUL, so that runs of bytes can be
-    // crossed in blocks without reading beyond it; -1 when unknown, which
-    // makes every token go byte by byte.
-    std::int32_t textEnd = -1;
+    // crossed in blocks without reading beyond it.
+    std::int32_t textEnd = 0;
 
-    ScanCursor() = default;
     // Measures the text once.
     explicit ScanCursor(const char* documentText);
     // `length` must be the text's length, as strlen gives it.

@@ -38,9 +38,14 @@ public:
     // throws std::bad_alloc.
     bool reserveRecords(std::int32_t requested);
 
+    // The copy that every offset of the table refers to; the product reads
+    // element text through the operations below, the tests and the fuzz
+    // target read it to check the copy itself.
     const std::string& text() const { return text_; }
     const std::string& errorText() const { return errorText_; }
     std::int32_t recordCount() const { return recordCount_; }
+    // Only tests read the table as a whole: its capacity and blocks are the
+    // reader's documented growth, which they check after a parse.
     const ElementTable& table() const { return table_; }
     // `index` must lie below recordCount().
     const ElementRecord& record(ElementIndex index) const { return table_.recordAt(index); }
@@ -75,7 +80,9 @@ public:
     // elementText(childIndex()).
     std::string childText() const;
 
-    // The navigation position.
+    // The navigation position. The register lookup needs none of it but
+    // childIndex(); the rest is the documented state of every move, which
+    // the tests and the fuzz target's model compare move by move.
     ElementIndex parentIndex() const { return parentIndex_; }
     ElementIndex currentIndex() const { return currentIndex_; }
     ElementIndex childIndex() const { return childIndex_; }
@@ -100,6 +107,9 @@ private:
     ElementIndex childIndex_ = 0;
     std::int32_t recordCount_ = 0;
     std::int32_t nodeKind_ = 0;
+    // The rest of the position as the document's documented field layout
+    // has it: every move sets both to 0 and nothing reads them. They stay
+    // because that layout names them, not for any reader.
     std::int32_t nodeOffset_ = 0;
     std::int32_t nodeLength_ = 0;
     ElementTable table_;

@@ -126,9 +126,9 @@ protected:
                 ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
                 return run;
             }
-            const UniqueHandle process(started.hProcess);
-            CloseHandle(started.hThread);
-            run.processId = started.dwProcessId;
+            const StartedProcess owned(started);
+            const UniqueHandle& process = owned.process;
+            run.processId = owned.processId;
             if (WaitForSingleObject(process.get(), testWaitBoundMs) != WAIT_OBJECT_0) {
                 TerminateProcess(process.get(), 99);
                 WaitForSingleObject(process.get(), testWaitBoundMs);

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 namespace vexa::test {
 
@@ -32,8 +33,8 @@ inline UniqueHandle startProgramCopy(const std::string& filter, const char* vari
         SetLastError(startError);
         return UniqueHandle();
     }
-    CloseHandle(started.hThread);
-    return UniqueHandle(started.hProcess);
+    StartedProcess owned(started);
+    return std::move(owned.process);
 }
 
 }  // namespace vexa::test

@@ -23,7 +23,7 @@ using vexa::xml::NodeType;
 using vexa::xml::ScanCursor;
 
 struct Scan {
-    ScanCursor cursor;
+    ScanCursor cursor{""};
     NodeToken token;
     NodeType kind = NodeType::EndOfText;
 };
