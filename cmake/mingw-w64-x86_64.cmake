@@ -1,24 +1,5 @@
 # Cross toolchain: 64-bit Windows with MinGW-w64, programs run under 64-bit Wine.
-set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
-
 set(VEXA_MINGW_PREFIX x86_64-w64-mingw32)
-# The posix thread model, as for the 32-bit build: GoogleTest needs std::mutex.
-set(CMAKE_C_COMPILER ${VEXA_MINGW_PREFIX}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${VEXA_MINGW_PREFIX}-g++-posix)
-set(CMAKE_RC_COMPILER ${VEXA_MINGW_PREFIX}-windres)
-
-list(APPEND CMAKE_FIND_ROOT_PATH /usr/${VEXA_MINGW_PREFIX})
-list(REMOVE_DUPLICATES CMAKE_FIND_ROOT_PATH)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# No MinGW runtime DLL needed at run time, as in the 32-bit build.
-set(VEXA_MINGW_STATIC_RUNTIME "-static -static-libgcc -static-libstdc++")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "${VEXA_MINGW_STATIC_RUNTIME}")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "${VEXA_MINGW_STATIC_RUNTIME}")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "${VEXA_MINGW_STATIC_RUNTIME}")
-
-set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/wine64-run.sh")
+set(VEXA_WINE_RUNNER wine64-run.sh)
+include("${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake")
