@@ -11,7 +11,8 @@ packages=(cmake g++ make googletest libgtest-dev g++-mingw-w64-i686 g++-mingw-w6
 case "${1:-}" in
     "") ;;
     --bench) packages+=(pkgconf libpugixml-dev librapidxml-dev libtinyxml2-dev libexpat1-dev libxml2-dev) ;;
-    --fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    # libclang-rt-dev follows the default clang's version, as clang does.
+    --fuzz) packages+=(clang libclang-rt-dev) ;;
     *) echo "usage: $0 [--bench | --fuzz]" >&2; exit 2 ;;
 esac
 
