@@ -188,20 +188,12 @@ private:
         }
         if (afterBangDash_) {
             afterBangDash_ = false;
-            if (c == '-') {
-                decide(kind::comment, "-->");
-            } else {
-                openingError("comment tag");
-            }
+            decideOnLastOpeningByte(c, '-', kind::comment, "-->", "comment tag");
             return std::nullopt;
         }
         if (afterBangBracket_) {
             afterBangBracket_ = false;
-            if (c == 'C') {
-                decide(kind::cdataSection, "]]>");
-            } else {
-                openingError("tag");
-            }
+            decideOnLastOpeningByte(c, 'C', kind::cdataSection, "]]>", "tag");
             return std::nullopt;
         }
         if (inDoctype_) {
@@ -253,6 +245,17 @@ private:
             decide(kind::doctype, ">");
         } else {
             openingError("! tag");
+        }
+    }
+
+    // "<!-" and "<![" are each settled by one more byte: the expected one
+    // opens the node, any other is an error about the opening.
+    void decideOnLastOpeningByte(unsigned char c, char expected, int newKind, const char* terminator,
+                                 const char* errorSubject) {
+        if (c == static_cast<unsigned char>(expected)) {
+            decide(newKind, terminator);
+        } else {
+            openingError(errorSubject);
         }
     }
 
