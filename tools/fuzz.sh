@@ -18,6 +18,8 @@
 #                   fresh temporary folder for a run from the seeds alone.
 #   FUZZ_BUILD_JOBS=N  parallel compile jobs (default 4).
 set -euo pipefail
+# A relative FUZZ_CORPUS names a folder from where the command was given.
+caller=$(pwd)
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
@@ -46,7 +48,9 @@ input_timeout_seconds=25
 workers=${FUZZ_WORKERS:-1}
 case "$workers" in '' | *[!0-9]* | 0) echo "$0: FUZZ_WORKERS must be a positive number" >&2; exit 2 ;; esac
 build_jobs=${FUZZ_BUILD_JOBS:-4}
+case "$build_jobs" in '' | *[!0-9]* | 0) echo "$0: FUZZ_BUILD_JOBS must be a positive number" >&2; exit 2 ;; esac
 corpus_root=${FUZZ_CORPUS:-"$build/corpus"}
+case "$corpus_root" in /*) ;; *) corpus_root="$caller/$corpus_root" ;; esac
 mkdir -p "$corpus_root"
 corpus_root=$(cd "$corpus_root" && pwd)
 
