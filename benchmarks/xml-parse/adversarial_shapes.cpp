@@ -21,24 +21,24 @@ void fill(std::string& text, std::string_view piece, std::size_t targetBytes) {
     }
 }
 
+// `prefix`, then `piece` over and over up to `targetBytes`.
+std::string filledAfter(std::string prefix, std::string_view piece, std::size_t targetBytes) {
+    fill(prefix, piece, targetBytes);
+    return prefix;
+}
+
 std::string repeatedInRoot(std::string_view piece, std::size_t targetBytes) {
-    std::string text = "<r>";
-    fill(text, piece, targetBytes);
-    return text + "</r>";
+    return filledAfter("<r>", piece, targetBytes) + "</r>";
 }
 
 // <a><a><a>... never closed: at the end every level is closed implicitly.
 std::string deepUnclosedNesting(std::size_t targetBytes) {
-    std::string text;
-    fill(text, "<a>", targetBytes);
-    return text;
+    return filledAfter("", "<a>", targetBytes);
 }
 
 // <r><a></b><a></b>...: each a stays open, and each </b> names none of them.
 std::string strayEndTagAfterEachStartTag(std::size_t targetBytes) {
-    std::string text = "<r>";
-    fill(text, "<a></b>", targetBytes);
-    return text;
+    return filledAfter("<r>", "<a></b>", targetBytes);
 }
 
 // Start tags for half the text, then end tags that name none of them.
@@ -78,15 +78,11 @@ std::string endTagClosingManyAtOnce(std::size_t targetBytes) {
 std::string ltWithoutName(std::size_t targetBytes) { return repeatedInRoot("< ", targetBytes); }
 
 std::string unterminatedComment(std::size_t targetBytes) {
-    std::string text = "<r><!--";
-    fill(text, "a->b- ", targetBytes);
-    return text;
+    return filledAfter("<r><!--", "a->b- ", targetBytes);
 }
 
 std::string unterminatedCDataSection(std::size_t targetBytes) {
-    std::string text = "<r><![CDATA[";
-    fill(text, "a]>b] ", targetBytes);
-    return text;
+    return filledAfter("<r><![CDATA[", "a]>b] ", targetBytes);
 }
 
 // Start tags of some 60 KB, values in both kinds of quotes with ">" inside.

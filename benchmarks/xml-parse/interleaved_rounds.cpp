@@ -1,36 +1,12 @@
 #include "interleaved_rounds.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <numeric>
 #include <random>
 
 namespace vexa::bench {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// As in the lab runs, only the parse is timed: the new document before it
-// and its destruction after it are not.
-double timeOneParse(BenchParser& parser, const std::string& nulTerminatedText, bool& accepted) {
-    parser.prepare();
-    const Clock::time_point start = Clock::now();
-    accepted = parser.parse(nulTerminatedText);
-    const Clock::time_point end = Clock::now();
-    parser.release();
-    return std::chrono::duration<double>(end - start).count();
-}
-
-bool warmUp(BenchParser& parser, const std::string& nulTerminatedText, std::string& rejection) {
-    parser.prepare();
-    const bool accepted = parser.parse(nulTerminatedText);
-    if (!accepted) {
-        rejection = parser.rejection();
-    }
-    parser.release();
-    return accepted;
-}
 
 // A fixed seed, so that every run sees the same orders.
 constexpr std::uint32_t orderSeed = 19;

@@ -9,8 +9,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The untimed preparation and release around a timed parse.
-double timeOneRun(BenchParser& parser, const std::string& nulTerminatedText, bool& accepted) {
+}  // namespace
+
+double timeOneParse(BenchParser& parser, const std::string& nulTerminatedText, bool& accepted) {
     parser.prepare();
     const Clock::time_point start = Clock::now();
     accepted = parser.parse(nulTerminatedText);
@@ -29,8 +30,6 @@ bool warmUp(BenchParser& parser, const std::string& nulTerminatedText, std::stri
     return accepted;
 }
 
-}  // namespace
-
 ParseTiming timeParser(BenchParser& parser, const std::string& nulTerminatedText, const RunPolicy& policy) {
     ParseTiming timing;
     if (!warmUp(parser, nulTerminatedText, timing.rejection)) {
@@ -42,7 +41,7 @@ ParseTiming timeParser(BenchParser& parser, const std::string& nulTerminatedText
     while (timing.runs < policy.maximumRuns &&
            (timing.runs < policy.minimumRuns || totalSeconds < policy.minimumSeconds)) {
         bool accepted = false;
-        const double seconds = timeOneRun(parser, nulTerminatedText, accepted);
+        const double seconds = timeOneParse(parser, nulTerminatedText, accepted);
         ++timing.runs;
         totalSeconds += seconds;
         timing.seconds = std::min(timing.seconds, seconds);
@@ -64,7 +63,7 @@ double bestSecondsOfAnyAnswer(BenchParser& parser, const std::string& nulTermina
     for (int runs = 0; runs < policy.maximumRuns && (runs < policy.minimumRuns || totalSeconds < policy.minimumSeconds);
          ++runs) {
         bool accepted = false;
-        const double seconds = timeOneRun(parser, nulTerminatedText, accepted);
+        const double seconds = timeOneParse(parser, nulTerminatedText, accepted);
         totalSeconds += seconds;
         bestSeconds = std::min(bestSeconds, seconds);
     }

@@ -23,6 +23,13 @@ struct ParseTiming {
     int runs = 0;
 };
 
+// Only the parse is timed: the new document before it and its destruction
+// after it are not.
+double timeOneParse(BenchParser& parser, const std::string& nulTerminatedText, bool& accepted);
+
+// One untimed parse; `rejection` gets the parser's reason when it rejects.
+bool warmUp(BenchParser& parser, const std::string& nulTerminatedText, std::string& rejection);
+
 // One untimed warm-up run first; a text the warm-up rejects is not timed.
 ParseTiming timeParser(BenchParser& parser, const std::string& nulTerminatedText, const RunPolicy& policy);
 

@@ -413,26 +413,27 @@ std::string repeated(const std::string& piece, int count) {
 
 constexpr int deepCount = 200;
 
-// N start tags, never closed: at the end all N are top-level siblings.
-TEST(TreeRecoveryTest, DeepUnclosedNestingEndsAsTopLevelSiblings) {
-    const std::string text = repeated("<a>", deepCount);
-    std::vector<Expected> records = {{0, static_cast<std::int32_t>(text.size()), 0, 0, 0, D, 0, 1, 0, 0}};
+// The records of deepCount "<a>" at the start of `text`, all closed at its
+// end and so top-level siblings; the document record carries `documentFlags`.
+std::vector<Expected> deepStackAsTopLevelSiblings(const std::string& text, std::uint32_t documentFlags) {
+    std::vector<Expected> records = {{0, static_cast<std::int32_t>(text.size()), 0, 0, 0, documentFlags, 0, 1, 0, 0}};
     for (ElementIndex i = 1; i <= deepCount; ++i) {
         records.push_back({3 * (i - 1), 3, 3, 0, static_cast<std::uint32_t>(i - 1), F | I, 0, 0,
                            i < deepCount ? i + 1 : 0, i == 1 ? 1 : i - 1});
     }
-    expectParseLike(text, "Root element has sibling", false, records);
+    return records;
+}
+
+// N start tags, never closed: at the end all N are top-level siblings.
+TEST(TreeRecoveryTest, DeepUnclosedNestingEndsAsTopLevelSiblings) {
+    const std::string text = repeated("<a>", deepCount);
+    expectParseLike(text, "Root element has sibling", false, deepStackAsTopLevelSiblings(text, D));
 }
 
 // N start tags, then N end tags that name none of them.
 TEST(TreeRecoveryTest, DeepStackWithStrayEndTags) {
     const std::string text = repeated("<a>", deepCount) + repeated("</b>", deepCount);
-    std::vector<Expected> records = {{0, static_cast<std::int32_t>(text.size()), 0, 0, 0, D | E, 0, 1, 0, 0}};
-    for (ElementIndex i = 1; i <= deepCount; ++i) {
-        records.push_back({3 * (i - 1), 3, 3, 0, static_cast<std::uint32_t>(i - 1), F | I, 0, 0,
-                           i < deepCount ? i + 1 : 0, i == 1 ? 1 : i - 1});
-    }
-    expectParseLike(text, "Root element has sibling", false, records);
+    expectParseLike(text, "Root element has sibling", false, deepStackAsTopLevelSiblings(text, D | E));
 }
 
 // "<a></b>" over and over inside a root that is closed at the end: the a's
