@@ -9,6 +9,7 @@
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
 #include "tests/support/log_file.h"
+#include "tests/support/machine_registry_value.h"
 #include "tests/support/module_architecture.h"
 #include "tests/support/temporary_folder.h"
 
@@ -82,15 +83,9 @@ public:
     MachineInstallDirectory& operator=(const MachineInstallDirectory&) = delete;
 
     static bool set(const std::string& directory) {
-        RegistryKey key;
-        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, installDirectoryKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_32KEY,
-                            nullptr, key.receive(), nullptr) != ERROR_SUCCESS) {
-            return false;
-        }
-        return RegSetValueExA(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(directory.c_str()),
-                              static_cast<DWORD>(directory.size() + 1)) == ERROR_SUCCESS;
+        return test::setMachineInstallDirectory(KEY_WOW64_32KEY, directory) == ERROR_SUCCESS;
     }
-    static void remove() { RegDeleteKeyExA(HKEY_LOCAL_MACHINE, installDirectoryKey, KEY_WOW64_32KEY, 0); }
+    static void remove() { test::removeMachineInstallDirectory(KEY_WOW64_32KEY); }
 
 private:
     std::optional<std::string> previous_;

@@ -115,10 +115,15 @@ LONG ScratchRegistry::setRawInstallDirectory(const std::string& bytes) {
     return setInstallDirectoryValue(REG_SZ, bytes);
 }
 
+// Opens the key for writing its default value, creating it when absent.
+LONG ScratchRegistry::createInstallDirectoryKey(RegistryKey& key) const {
+    return RegCreateKeyExA(root_.get(), installDirectoryKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                           nullptr, key.receive(), nullptr);
+}
+
 LONG ScratchRegistry::setInstallDirectoryValue(DWORD type, const std::string& bytes) {
     RegistryKey key;
-    const LONG created = RegCreateKeyExA(root_.get(), installDirectoryKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                         KEY_SET_VALUE, nullptr, key.receive(), nullptr);
+    const LONG created = createInstallDirectoryKey(key);
     if (created != ERROR_SUCCESS) {
         return created;
     }
@@ -132,8 +137,7 @@ LONG ScratchRegistry::removeInstallDirectory() {
 
 LONG ScratchRegistry::removeInstallDirectoryValue() {
     RegistryKey key;
-    const LONG created = RegCreateKeyExA(root_.get(), installDirectoryKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                         KEY_SET_VALUE, nullptr, key.receive(), nullptr);
+    const LONG created = createInstallDirectoryKey(key);
     if (created != ERROR_SUCCESS) {
         return created;
     }

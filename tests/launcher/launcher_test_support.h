@@ -64,6 +64,8 @@ public:
     LONG removeInstallDirectoryValue();
 
 private:
+    LONG createInstallDirectoryKey(RegistryKey& key) const;
+
     std::string keyPath_;
     RegistryKey root_;
 };

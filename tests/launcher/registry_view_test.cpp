@@ -6,6 +6,7 @@
 #include "launcher/unique_handle.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
+#include "tests/support/machine_registry_value.h"
 #include "tests/support/row_name.h"
 
 #include <ostream>
@@ -17,7 +18,6 @@ namespace {
 using namespace vexa::test;
 using vexa::RegistryKey;
 
-constexpr const char* installDirectoryKey = "Software\\VexaSetupPath";
 constexpr int pluginNumber = 3;
 constexpr int inProcessOnly = 1;
 constexpr int noParameter = 0;
@@ -26,21 +26,12 @@ constexpr int noParameter = 0;
 struct RegistryView {
     REGSAM flag;
 
-    LONG set(const std::string& directory) const {
-        RegistryKey key;
-        const LONG created = RegCreateKeyExA(HKEY_LOCAL_MACHINE, installDirectoryKey, 0, nullptr, 0,
-                                             KEY_SET_VALUE | flag, nullptr, key.receive(), nullptr);
-        if (created != ERROR_SUCCESS) {
-            return created;
-        }
-        return RegSetValueExA(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(directory.c_str()),
-                              static_cast<DWORD>(directory.size() + 1));
-    }
-    void remove() const { RegDeleteKeyExA(HKEY_LOCAL_MACHINE, installDirectoryKey, flag, 0); }
+    LONG set(const std::string& directory) const { return setMachineInstallDirectory(flag, directory); }
+    void remove() const { removeMachineInstallDirectory(flag); }
     bool holdsKey() const {
         RegistryKey key;
-        return RegOpenKeyExA(HKEY_LOCAL_MACHINE, installDirectoryKey, 0, KEY_QUERY_VALUE | flag, key.receive()) ==
-               ERROR_SUCCESS;
+        return RegOpenKeyExA(HKEY_LOCAL_MACHINE, machineInstallDirectoryKey, 0, KEY_QUERY_VALUE | flag,
+                             key.receive()) == ERROR_SUCCESS;
     }
 };
 
