@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "launcher/plugin_register.h"
 #include "launcher/register_format.h"
 #include "launcher/run_selector.h"
+#include "owners/unique_file.h"
 #include "tests/support/register_builder.h"
 #include "xml/xml_document.h"
 
@@ -85,16 +85,12 @@ double lookupNanoseconds(const std::string& directory, int number) {
     });
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // The lookup's own read: the whole buffer zeroed, the file opened, at most
 // one byte less than the buffer read.
 std::size_t readAsTheLookupDoes(const std::string& path) {
     std::array<char, PluginRegister::registerBufferSize> buffer;
     buffer.fill('\0');
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    const UniqueFile file = openFile(path.c_str(), "rb");
     if (!file) {
         return 0;
     }

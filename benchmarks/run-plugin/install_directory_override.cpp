@@ -1,7 +1,7 @@
 #include "benchmarks/run-plugin/install_directory_override.h"
 
 #include "launcher/install_directory.h"
-#include "launcher/unique_handle.h"
+#include "owners/unique_handle.h"
 
 namespace vexa::benchmark {
 

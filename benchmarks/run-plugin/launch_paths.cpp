@@ -4,26 +4,21 @@
 #include "launcher/in_process_launch.h"
 #include "launcher/install_directory.h"
 #include "launcher/log_lines.h"
-#include "launcher/module_export.h"
 #include "launcher/plugin_register.h"
 #include "launcher/register_format.h"
+#include "owners/module_export.h"
+#include "owners/unique_file.h"
 
 #include <windows.h>
 
 #include <array>
 #include <cstdio>
-#include <memory>
 
 namespace vexa::benchmark {
 
 namespace {
 
 enum class LogLines { none, asTheLaunch };
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 
 using RegisterBuffer = std::array<char, PluginRegister::registerBufferSize>;
 

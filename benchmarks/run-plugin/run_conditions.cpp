@@ -1,6 +1,6 @@
 #include "benchmarks/run-plugin/run_conditions.h"
 
-#include "launcher/module_export.h"
+#include "owners/module_export.h"
 #include "stand-ins/log-library/log_file_variable.h"
 
 #include <windows.h>

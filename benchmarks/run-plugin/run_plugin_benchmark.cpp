@@ -18,10 +18,10 @@
 #include "benchmarks/run-plugin/report_output.h"
 #include "benchmarks/run-plugin/run_conditions.h"
 #include "benchmarks/run-plugin/scratch_install.h"
-#include "launcher/module_export.h"
 #include "launcher/plugin_register.h"
 #include "launcher/run_selector.h"
-#include "launcher/unique_handle.h"
+#include "owners/module_export.h"
+#include "owners/unique_handle.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 // install would be.
 #include "host/exit_status.h"
 #include "launcher/install_directory.h"
-#include "launcher/unique_handle.h"
+#include "owners/unique_handle.h"
 #include "stand-ins/log-library/log_file_variable.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"

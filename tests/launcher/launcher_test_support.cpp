@@ -1,6 +1,6 @@
 #include "tests/launcher/launcher_test_support.h"
 
-#include "launcher/module_export.h"
+#include "owners/module_export.h"
 #include "stand-ins/log-library/log_file_variable.h"
 #include "tests/support/log_file.h"
 #include "tests/support/temporary_folder.h"

@@ -4,7 +4,7 @@
 // the way a host reaches them, through LoadLibraryA and GetProcAddress.
 #pragma once
 
-#include "launcher/unique_handle.h"
+#include "owners/unique_handle.h"
 
 #include <windows.h>
 

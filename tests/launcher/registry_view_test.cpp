@@ -3,7 +3,7 @@
 // library reads, whatever the 64-bit view holds. The values go into the real
 // HKEY_LOCAL_MACHINE of the test prefix (a redirection to a key under
 // HKEY_CURRENT_USER would not do: that hive has a single view).
-#include "launcher/unique_handle.h"
+#include "owners/unique_handle.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/support/machine_registry_value.h"

@@ -1,7 +1,7 @@
 // The log library stand-in: one whole line per call, in the order and with
 // the bytes it was given, whoever writes at the same time.
 #include "launcher/contracts/log.h"
-#include "launcher/unique_handle.h"
+#include "owners/unique_handle.h"
 #include "stand-ins/log-library/log_file_variable.h"
 #include "tests/support/log_file.h"
 #include "tests/support/program_copy.h"

@@ -2,7 +2,7 @@
 // the registry, for tests that must set what the launcher itself reads.
 #pragma once
 
-#include "launcher/unique_handle.h"
+#include "owners/unique_handle.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // variable added to the environment it inherits.
 #pragma once
 
-#include "launcher/unique_handle.h"
+#include "owners/unique_handle.h"
 
 #include <windows.h>
 
