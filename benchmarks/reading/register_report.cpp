@@ -10,12 +10,12 @@
 
 #include "benchmarks/reading/batch_timer.h"
 #include "benchmarks/reading/markdown_table.h"
-#include "benchmarks/reading/scratch_register_directory.h"
 #include "launcher/plugin_register.h"
 #include "launcher/register_format.h"
 #include "launcher/run_selector.h"
 #include "owners/unique_file.h"
-#include "tests/support/register_builder.h"
+#include "support/register_text.h"
+#include "support/scratch_install.h"
 #include "xml/xml_document.h"
 
 namespace vexa::reading_benchmark {
@@ -41,9 +41,9 @@ std::string moduleText(int number, ModuleNaming naming) {
 std::string registerText(int entries, ModuleNaming naming) {
     std::string body;
     for (int number = firstEntryNumber; number <= entries; ++number) {
-        body += test::entry(std::to_string(number), moduleText(number, naming), {register_format::inProcessMode});
+        body += support::entry(std::to_string(number), moduleText(number, naming), {register_format::inProcessMode});
     }
-    return test::registerOf(body);
+    return support::registerOf(body);
 }
 
 struct RegisterResult {
@@ -106,7 +106,7 @@ std::string parseProblem(const std::string& text) {
 }
 
 // The first problem the answers show, or none.
-std::string answerProblem(const ScratchRegisterDirectory& scratch, const std::string& text, int entries,
+std::string answerProblem(const support::ScratchInstall& scratch, const std::string& text, int entries,
                           ModuleNaming naming) {
     if (readAsTheLookupDoes(scratch.registerPath()) != text.size()) {
         return "the register reads back short";
@@ -120,7 +120,7 @@ std::string answerProblem(const ScratchRegisterDirectory& scratch, const std::st
     return lookupProblem(scratch.directory(), entries, naming);
 }
 
-void timeRegister(const ScratchRegisterDirectory& scratch, const std::string& text, RegisterResult& result) {
+void timeRegister(const support::ScratchInstall& scratch, const std::string& text, RegisterResult& result) {
     result.firstLookupNanoseconds = lookupNanoseconds(scratch.directory(), firstEntryNumber);
     result.lastLookupNanoseconds = lookupNanoseconds(scratch.directory(), result.entries);
     const std::string& path = scratch.registerPath();
@@ -137,7 +137,7 @@ void timeRegister(const ScratchRegisterDirectory& scratch, const std::string& te
     });
 }
 
-RegisterResult measureRegister(const ScratchRegisterDirectory& scratch, int entries) {
+RegisterResult measureRegister(const support::ScratchInstall& scratch, int entries) {
     RegisterResult result;
     result.entries = entries;
     std::string text = registerText(entries, result.naming);
@@ -235,7 +235,8 @@ std::string sizeNote(const std::vector<RegisterResult>& results) {
 }  // namespace
 
 ReportSection registerSection() {
-    const ScratchRegisterDirectory scratch;
+    support::ScratchInstall scratch(support::throwProblem);
+    scratch.create("vexa_reading_benchmark");
     ReportSection section;
     std::vector<RegisterResult> results;
     for (const int entries : entryCounts) {

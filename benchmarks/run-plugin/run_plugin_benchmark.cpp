@@ -11,17 +11,18 @@
 #include "benchmarks/run-plugin/benchmark_plugin_exports.h"
 #include "benchmarks/run-plugin/benchmark_register.h"
 #include "benchmarks/run-plugin/file_bytes.h"
-#include "benchmarks/run-plugin/install_directory_override.h"
 #include "benchmarks/run-plugin/launch_paths.h"
 #include "benchmarks/run-plugin/markdown_report.h"
 #include "benchmarks/run-plugin/register_lookup_variant.h"
 #include "benchmarks/run-plugin/report_output.h"
 #include "benchmarks/run-plugin/run_conditions.h"
-#include "benchmarks/run-plugin/scratch_install.h"
 #include "launcher/plugin_register.h"
 #include "launcher/run_selector.h"
 #include "owners/module_export.h"
 #include "owners/unique_handle.h"
+#include "support/scratch_install.h"
+#include "support/win32/machine_install_directory.h"
+#include "support/win32/program_folder.h"
 
 #include <windows.h>
 
@@ -37,6 +38,8 @@ using namespace vexa::benchmark;
 // Loaded at run time and found beside this program, as hosts find it.
 constexpr const char* launcherLibraryName = "VexaPluginLauncher.dll";
 constexpr const char* runPluginExportName = "runPlugin";
+// The scratch install the machine's install directory names during the run.
+constexpr const char* scratchInstallName = "VexaRunPluginBenchmark";
 // Built beside this program; the build names it.
 constexpr const char* benchmarkPluginFileName = VEXA_BENCHMARK_PLUGIN_FILE_NAME;
 // Not the "no parameter" value, so that every launch calls setParameter.
@@ -65,13 +68,6 @@ struct PluginCounters {
 int fail(int exitCode, const std::string& message) {
     writeToStandardError(std::string(programName) + ": " + message + "\n");
     return exitCode;
-}
-
-std::string programFolder() {
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    const std::string program(path, length);
-    return program.substr(0, program.find_last_of('\\'));
 }
 
 std::string callText(const LaunchRequest& request) {
@@ -167,8 +163,8 @@ std::string lookupReport(std::string& error) {
                 std::to_string(numbered.text.size()) + " bytes, more than the lookup reads";
         return std::string();
     }
-    ScratchInstall install;
-    if (!install.create(numbered.text, error)) {
+    support::ScratchInstall install(support::keepProblemIn(error));
+    if (!install.create(scratchInstallName) || !install.writeRegister(numbered.text)) {
         return std::string();
     }
     const std::string directory = install.directory();
@@ -230,18 +226,17 @@ std::string lookupReport(std::string& error) {
 }
 
 int measure(const BenchmarkOptions& options) {
-    const std::string pluginPath = programFolder() + "\\" + benchmarkPluginFileName;
+    const std::string pluginPath = support::inProgramFolder(benchmarkPluginFileName);
     const BenchmarkRegister pluginRegister = benchmarkRegister(pluginPath);
-    ScratchInstall install;
     std::string error;
-    if (!install.create(pluginRegister.text, error)) {
+    support::ScratchInstall install(support::keepProblemIn(error));
+    if (!install.create(scratchInstallName) || !install.writeRegister(pluginRegister.text)) {
         return fail(exit_code::setupError, error);
     }
-    const InstallDirectoryOverride installDirectory(install.directory());
-    if (!installDirectory) {
+    const support::MachineInstallDirectoryOverride installDirectory;
+    if (const LONG set = installDirectory.set(install.directory()); set != ERROR_SUCCESS) {
         return fail(exit_code::setupError,
-                    "cannot set the install directory in the registry (error " +
-                        std::to_string(installDirectory.error()) + ")");
+                    "cannot set the install directory in the registry (error " + std::to_string(set) + ")");
     }
     const LoadedModule launcher(LoadLibraryA(launcherLibraryName));
     if (!launcher) {

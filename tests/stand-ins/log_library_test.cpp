@@ -3,9 +3,9 @@
 #include "launcher/contracts/log.h"
 #include "owners/unique_handle.h"
 #include "stand-ins/log-library/log_file_variable.h"
+#include "support/win32/temporary_folder.h"
 #include "tests/support/log_file.h"
 #include "tests/support/program_copy.h"
-#include "tests/support/temporary_folder.h"
 
 #include <windows.h>
 
@@ -32,7 +32,7 @@ const std::string filler(2000, 'x');
 class LogLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string folder = vexa::test::temporaryFolder();
+        const std::string folder = vexa::support::temporaryFolder();
         ASSERT_FALSE(folder.empty());
         path_ = folder + "vexa_log_library_test_" + std::to_string(GetCurrentProcessId()) + ".log";
         DeleteFileA(path_.c_str());
