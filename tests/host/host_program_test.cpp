@@ -70,7 +70,9 @@ protected:
 
     // Runs VexaHost.exe with `arguments`, its output in files of the scratch
     // directory; a run that outlasts the bound is ended and fails the test.
-    HostRun runHost(const std::string& arguments) const { return runProgram(inProgramFolder("VexaHost.exe"), arguments); }
+    HostRun runHost(const std::string& arguments) const {
+        return runProgram(inProgramFolder("VexaHost.exe"), arguments);
+    }
 
     HostRun runProgram(const std::string& program, const std::string& arguments) const {
         HostRun run;

@@ -94,7 +94,8 @@ TEST_F(DebugPrintAndLaunch, TheFlagChangesNothingInALaunch) {
         logs.push_back(log_.lines());
     }
 
-    const std::vector<LogLine> expected = {messageLine("loadInProc"), debugLine("LoadLibrary-" + inProgramFolder(goodPlugin))};
+    const std::vector<LogLine> expected = {messageLine("loadInProc"),
+                                           debugLine("LoadLibrary-" + inProgramFolder(goodPlugin))};
     EXPECT_EQ(logs[0], expected);
     EXPECT_EQ(logs[1], expected);
     EXPECT_EQ(launchCalls(goodPlugin), "create;init;run;create;init;run;");

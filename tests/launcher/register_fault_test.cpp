@@ -37,7 +37,8 @@ const std::string rootEndTag = "</PluginsRegisterList>";
 
 // The lines of a launch of the good plugin that did or did not get past the lookup.
 std::vector<LogLine> launchLines(bool started) {
-    return started ? inProcessLaunchLines(inProgramFolder(goodPlugin)) : std::vector<LogLine>{registerLookupFailedLine()};
+    return started ? inProcessLaunchLines(inProgramFolder(goodPlugin))
+                   : std::vector<LogLine>{registerLookupFailedLine()};
 }
 
 // The register of the good plugin, its last byte the root end tag's '>'.

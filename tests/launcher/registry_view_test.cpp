@@ -62,7 +62,9 @@ protected:
         view64.remove();
     }
 
-    std::string directory(Names names) const { return names == Names::install ? install_.directory() : empty_.directory(); }
+    std::string directory(Names names) const {
+        return names == Names::install ? install_.directory() : empty_.directory();
+    }
     void name(const MachineRegistryView& view, Names names) const {
         if (names != Names::nothing) {
             ASSERT_EQ(view.set(directory(names)), ERROR_SUCCESS);

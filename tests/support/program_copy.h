@@ -24,8 +24,8 @@ inline UniqueHandle startProgramCopy(const std::string& filter, const char* vari
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    const BOOL created =
-        CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started);
+    const BOOL created = CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                        &startup, &started);
     const DWORD startError = GetLastError();
     SetEnvironmentVariableA(variable, nullptr);
     if (!created) {
