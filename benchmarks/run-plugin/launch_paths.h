@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace vexa::benchmark {
+namespace vexa::bench {
 
 // The export's own declaration gives the type, so the two cannot drift apart.
 using RunPluginFunction = decltype(&::runPlugin);
@@ -33,4 +33,4 @@ bool launchByHand(const LaunchRequest& request);
 // it writes them.
 bool launchByHandWithLogLines(const LaunchRequest& request);
 
-}  // namespace vexa::benchmark
+}  // namespace vexa::bench
