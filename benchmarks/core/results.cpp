@@ -12,6 +12,14 @@ void append(ReportSection& report, const ReportSection& part) {
     report.problems.insert(report.problems.end(), part.problems.begin(), part.problems.end());
 }
 
+void writeToStandardOutput(const std::string& text) {
+    writeToStandardStream(StandardStream::output, text);
+}
+
+void writeToStandardError(const std::string& text) {
+    writeToStandardStream(StandardStream::error, text);
+}
+
 bool writeFileBytes(const std::string& path, const std::string& bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

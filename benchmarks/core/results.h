@@ -27,6 +27,10 @@ void append(ReportSection& report, const ReportSection& part);
 void writeToStandardOutput(const std::string& text);
 void writeToStandardError(const std::string& text);
 
+enum class StandardStream { output, error };
+// What both of them do, written once for each platform.
+void writeToStandardStream(StandardStream stream, const std::string& text);
+
 // Replaces the file's contents with `bytes`, unchanged. False when the file
 // cannot be written whole.
 bool writeFileBytes(const std::string& path, const std::string& bytes);

@@ -7,21 +7,10 @@
 
 namespace vexa::bench {
 
-namespace {
-
-void writeTo(std::FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
-}
-
-}  // namespace
-
-void writeToStandardOutput(const std::string& text) {
-    writeTo(stdout, text);
-}
-
-void writeToStandardError(const std::string& text) {
-    writeTo(stderr, text);
+void writeToStandardStream(StandardStream stream, const std::string& text) {
+    std::FILE* const file = stream == StandardStream::output ? stdout : stderr;
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fflush(file);
 }
 
 }  // namespace vexa::bench
