@@ -72,7 +72,6 @@ bool launchByHandWithLogLines(const LaunchRequest& request) {
     if (!readAsTheLauncher(installDirectory)) {
         return false;
     }
-    // The launcher's in-process launch itself, log lines and all.
     return loadInProc(modulePathOf(installDirectory, request), request.parameter);
 }
 
