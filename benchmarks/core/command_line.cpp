@@ -14,18 +14,18 @@ namespace {
 constexpr std::size_t helpColumnGap = 2;
 constexpr const char* helpText = "this text";
 
-const OptionSpec* findOption(const ProgramDescription& program, const std::string& name) {
+const CommandOption* findOption(const ProgramDescription& program, const std::string& name) {
     const auto found = std::find_if(program.options.begin(), program.options.end(),
-                                    [&name](const OptionSpec& option) { return option.name == name; });
+                                    [&name](const CommandOption& option) { return option.name == name; });
     return found == program.options.end() ? nullptr : &*found;
 }
 
-std::string optionWithValue(const OptionSpec& option) {
+std::string optionWithValue(const CommandOption& option) {
     return option.valueName.empty() ? option.name : option.name + " " + option.valueName;
 }
 
-std::vector<OptionSpec> optionsWithHelp(const ProgramDescription& program) {
-    std::vector<OptionSpec> options = program.options;
+std::vector<CommandOption> optionsWithHelp(const ProgramDescription& program) {
+    std::vector<CommandOption> options = program.options;
     options.push_back({helpOption, "", helpText});
     return options;
 }
@@ -49,7 +49,7 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
             commandLine.flags_.insert(argument);
             continue;
         }
-        const OptionSpec* const option = findOption(program, argument);
+        const CommandOption* const option = findOption(program, argument);
         if (option == nullptr) {
             error = "unknown argument '" + argument + "'";
             return std::nullopt;
@@ -68,15 +68,15 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
 }
 
 std::string usageText(const ProgramDescription& program) {
-    const std::vector<OptionSpec> options = optionsWithHelp(program);
+    const std::vector<CommandOption> options = optionsWithHelp(program);
     std::string text = "Usage: " + program.name;
     std::size_t widest = 0;
-    for (const OptionSpec& option : options) {
+    for (const CommandOption& option : options) {
         text += " [" + optionWithValue(option) + "]";
         widest = std::max(widest, optionWithValue(option).size());
     }
     text += "\n\n" + program.summary + "\n";
-    for (const OptionSpec& option : options) {
+    for (const CommandOption& option : options) {
         const std::string shown = optionWithValue(option);
         text += "  " + shown + std::string(widest + helpColumnGap - shown.size(), ' ') + option.help + "\n";
     }

@@ -12,7 +12,7 @@
 
 namespace vexa::bench {
 
-struct OptionSpec {
+struct CommandOption {
     std::string name;
     // What the value stands for in the usage text; empty for a flag.
     std::string valueName;
@@ -23,7 +23,7 @@ struct ProgramDescription {
     std::string name;
     // The lines of the usage text between the usage line and the options.
     std::string summary;
-    std::vector<OptionSpec> options;
+    std::vector<CommandOption> options;
 };
 
 // The options given; a later value of an option replaces an earlier one.
