@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "benchmarks/reading/batch_timer.h"
-#include "benchmarks/reading/markdown_table.h"
+#include "benchmarks/core/batch_timing.h"
+#include "benchmarks/core/markdown_table.h"
 #include "benchmarks/reading/scratch_register_directory.h"
 #include "launcher/plugin_register.h"
 #include "launcher/register_format.h"
@@ -18,9 +18,11 @@
 #include "tests/support/register_builder.h"
 #include "xml/xml_document.h"
 
-namespace vexa::reading_benchmark {
+namespace vexa::bench {
 
 namespace {
+
+using reading_benchmark::ScratchRegisterDirectory;
 
 constexpr std::array<int, 9> entryCounts{1, 2, 5, 10, 20, 30, 40, 50, 60};
 constexpr int firstEntryNumber = 1;
@@ -255,4 +257,4 @@ ReportSection registerSection() {
     return section;
 }
 
-}  // namespace vexa::reading_benchmark
+}  // namespace vexa::bench

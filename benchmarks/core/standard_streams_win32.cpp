@@ -1,10 +1,12 @@
-#include "benchmarks/run-plugin/report_output.h"
+// The standard streams of a Windows program, which a console shows in its
+// own code page unless it gets Unicode.
+#include "benchmarks/core/results.h"
 
 #include <windows.h>
 
-#include <string>
+#include <cstddef>
 
-namespace vexa::benchmark {
+namespace vexa::bench {
 
 namespace {
 
@@ -19,9 +21,11 @@ std::wstring widened(const std::string& utf8) {
     return wide;
 }
 
+}  // namespace
+
 // The standard handles belong to the process; they are used, not owned.
-void writeTo(DWORD standardHandle, const std::string& text) {
-    const HANDLE handle = GetStdHandle(standardHandle);
+void writeToStandardStream(StandardStream stream, const std::string& text) {
+    const HANDLE handle = GetStdHandle(stream == StandardStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
         return;
     }
@@ -35,14 +39,4 @@ void writeTo(DWORD standardHandle, const std::string& text) {
     WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-}  // namespace
-
-void writeToStandardOutput(const std::string& text) {
-    writeTo(STD_OUTPUT_HANDLE, text);
-}
-
-void writeToStandardError(const std::string& text) {
-    writeTo(STD_ERROR_HANDLE, text);
-}
-
-}  // namespace vexa::benchmark
+}  // namespace vexa::bench
