@@ -7,8 +7,6 @@ cd "$(dirname "$0")/.."
 
 ./tools/setup.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
-echo "== building the win32 preset (host, library, sample install)"
-cmake --preset win32 >/dev/null
-cmake --build --preset win32 --parallel "$jobs" --target vexa_host vexa_sample_install >/dev/null
+# The host, the library and the sample install.
+./tools/build-preset.sh --quiet win32 vexa_host vexa_sample_install
 exec ./tools/run-sample.sh build/win32
