@@ -13,7 +13,9 @@ cd "$(dirname "$0")/.."
 jobs=${VEXA_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 echo "== tools: test"
-./tools/tests/run.sh
+for script_test in tools/tests/*_test.sh; do
+    "$script_test"
+done
 
 for preset in native win32 win64; do
     ./tools/build-preset.sh --jobs "$jobs" "$preset"
