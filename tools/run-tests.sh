@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine if needed and tests the scripts of tools/, then
-# configures, builds and runs every test of five builds: native (with sanitizers), 32-bit and 64-bit Windows
-# Debug, and 32-bit and 64-bit Windows release (under 32-bit or 64-bit Wine),
-# the release ones through their workflows, which also package them; last,
-# a short run of each fuzz target (tools/fuzz.sh). VEXA_JOBS sets the
-# parallel jobs (default: every core).
+# configures, builds and runs every test of five builds: native (with
+# sanitizers), 32-bit and 64-bit Windows Debug, and 32-bit and 64-bit Windows
+# release (under 32-bit or 64-bit Wine), the release ones through their
+# workflows, which also package them; last, a short run of each fuzz target
+# (tools/fuzz.sh). VEXA_JOBS sets the parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
