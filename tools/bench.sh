@@ -20,7 +20,8 @@
 # The corpus is ../shared/xml-corpus unless --corpus names another folder,
 # which must exist. Without a corpus (--no-corpus, no ../shared/xml-corpus,
 # or a folder without *.xml files) the corpus rows are left out and the
-# results say so; everything else is measured as with one.
+# results say so; everything else is measured as with one. VEXA_JOBS sets the
+# build's parallel jobs (default: every core).
 set -euo pipefail
 # A relative --corpus names a folder from where the command was given.
 caller=$(pwd)

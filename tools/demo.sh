@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job, shown: sets up a fresh machine if needed, builds the 32-bit
 # Windows programs, and launches the sample plugins through the library under
-# Wine, once in the host's process and once in the runtime's.
+# Wine, once in the host's process and once in the runtime's. VEXA_JOBS sets
+# the build's parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
