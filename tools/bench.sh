@@ -14,35 +14,72 @@
 #     byte by byte.
 # It prints their tables and writes them, with the machine they came from,
 # into benchmarks/results.md.
-#   bench.sh [--quick] [--corpus DIR]
+#   bench.sh [--quick] [--corpus DIR | --no-corpus]
 # --quick runs smaller documents and fewer repetitions, for trying things
 # out; it writes build/bench-results-quick.md instead of the results file.
+# The corpus is ../shared/xml-corpus unless --corpus names another folder,
+# which must exist. Without a corpus (--no-corpus, no ../shared/xml-corpus,
+# or a folder without *.xml files) the corpus rows are left out and the
+# results say so; everything else is measured as with one. VEXA_JOBS sets the
+# build's parallel jobs (default: every core).
 set -euo pipefail
+# A relative --corpus names a folder from where the command was given.
+caller=$(pwd)
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
+usage() { echo "usage: $0 [--quick] [--corpus DIR | --no-corpus]" >&2; exit 2; }
+
 corpus="$root/../shared/xml-corpus"
+corpus_named=false
 quick=()
 results="$root/benchmarks/results.md"
 while [ $# -gt 0 ]; do
     case "$1" in
         --quick) quick=(--quick); results="$root/build/bench-results-quick.md"; shift ;;
-        --corpus) corpus="$2"; shift 2 ;;
-        *) echo "usage: $0 [--quick] [--corpus DIR]" >&2; exit 2 ;;
+        --corpus) [ $# -ge 2 ] || usage; corpus=$2; corpus_named=true; shift 2
+            case "$corpus" in /*) ;; *) corpus="$caller/$corpus" ;; esac ;;
+        --no-corpus) corpus=""; shift ;;
+        *) usage ;;
     esac
 done
-if [ ! -d "$corpus" ]; then
-    echo "$0: no corpus folder $corpus (give one with --corpus)" >&2
+# A folder named by hand that is not there is a mistake, not a wish for no corpus.
+if $corpus_named && [ ! -d "$corpus" ]; then
+    echo "$0: no corpus folder $corpus (leave the corpus out with --no-corpus)" >&2
     exit 2
+fi
+
+# The benchmark programs read the *.xml files of the folder, by name.
+holds_documents() {
+    local file
+    for file in "$1"/*.xml; do
+        [ -f "$file" ] && return 0
+    done
+    return 1
+}
+
+corpus_options=()
+# Inside the repository or beside it, as ../shared/xml-corpus: no machine's path in the results.
+corpus_label=${corpus#"$root"/}
+if [ -z "$corpus" ]; then
+    corpus_note="none (--no-corpus)"
+elif [ ! -d "$corpus" ]; then
+    corpus_note="none (no $corpus_label)"
+elif ! holds_documents "$corpus"; then
+    corpus_note="none ($corpus_label holds no *.xml files)"
+else
+    corpus_options=(--corpus "$corpus")
+    corpus_note=$corpus_label
+fi
+if [ ${#corpus_options[@]} -eq 0 ]; then
+    corpus_note="$corpus_note; the rows and the section of the corpus documents are left out"
+    echo "== corpus: $corpus_note" >&2
 fi
 
 ./tools/setup.sh --bench
 
-jobs=$(nproc 2>/dev/null || echo 2)
 for preset in bench-native bench-win32; do
-    echo "== $preset: configure and build" >&2
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" --parallel "$jobs" >/dev/null
+    ./tools/build-preset.sh --quiet "$preset" >&2
 done
 
 sections=$(mktemp -d)
@@ -51,10 +88,10 @@ stop_wine() { (cd "$win32" && "$root/cmake/wine-run.sh" --stop) || true; }
 trap 'stop_wine; rm -rf "$sections"' EXIT
 
 echo "== parse throughput and memory" >&2
-build/bench-native/benchmarks/xml-parse/vexa_parse_benchmark --corpus "$corpus" "${quick[@]}" \
+build/bench-native/benchmarks/xml-parse/vexa_parse_benchmark "${corpus_options[@]}" "${quick[@]}" \
     --markdown "$sections/1-parse.md" >/dev/null
 echo "== the cost of reading" >&2
-build/bench-native/benchmarks/reading/vexa_reading_benchmark --corpus "$corpus" \
+build/bench-native/benchmarks/reading/vexa_reading_benchmark "${corpus_options[@]}" \
     --markdown "$sections/2-reading.md" >/dev/null
 echo "== runPlugin under Wine" >&2
 # Log lines go where they go for a host without a log file: the stand-in's
@@ -77,6 +114,7 @@ machine() {
     echo "- Machine: $(uname -srm); CPU ${cpu:-unknown}; $(nproc) processors available; ${memory:-unknown memory}"
     echo "- Compilers: $(g++ --version | head -n 1); $(i686-w64-mingw32-g++-posix --version | head -n 1)"
     echo "- Wine: $(wine --version 2>/dev/null || echo unknown)"
+    echo "- Corpus: $corpus_note"
 }
 
 {

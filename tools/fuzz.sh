@@ -54,9 +54,7 @@ case "$corpus_root" in /*) ;; *) corpus_root="$caller/$corpus_root" ;; esac
 mkdir -p "$corpus_root"
 corpus_root=$(cd "$corpus_root" && pwd)
 
-echo "== fuzz: configure and build"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --parallel "$build_jobs" >/dev/null
+./tools/build-preset.sh --quiet --jobs "$build_jobs" fuzz
 
 max_len_of() {
     case "$1" in

@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine if needed, then configures, builds and runs every
-# test of five builds: native (with sanitizers), 32-bit and 64-bit Windows
-# Debug, and 32-bit and 64-bit Windows release (under 32-bit or 64-bit Wine),
-# the release ones through their workflows, which also package them; last,
-# a short run of each fuzz target (tools/fuzz.sh). VEXA_JOBS sets the
-# parallel jobs (default: every core).
+# Sets up a fresh machine if needed and tests the scripts of tools/, then
+# configures, builds and runs every test of five builds: native (with
+# sanitizers), 32-bit and 64-bit Windows Debug, and 32-bit and 64-bit Windows
+# release (under 32-bit or 64-bit Wine), the release ones through their
+# workflows, which also package them; last, a short run of each fuzz target
+# (tools/fuzz.sh). VEXA_JOBS sets the parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./tools/setup.sh --fuzz
+./tools/setup.sh --tests
 
 jobs=${VEXA_JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+echo "== tools: test"
+for script_test in tools/tests/*_test.sh; do
+    "$script_test"
+done
+
 for preset in native win32 win64; do
-    echo "== $preset: configure and build"
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" --parallel "$jobs"
+    ./tools/build-preset.sh --jobs "$jobs" "$preset"
     echo "== $preset: test"
     ctest --preset "$preset" --parallel "$jobs"
 done

@@ -1,24 +1,90 @@
 #include "benchmarks/reading/corpus_report.h"
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "benchmarks/reading/batch_timer.h"
-#include "benchmarks/reading/leaf_text_walk.h"
-#include "benchmarks/reading/markdown_table.h"
+#include "benchmarks/core/batch_timing.h"
+#include "benchmarks/core/corpus.h"
+#include "benchmarks/core/markdown_table.h"
 #include "xml/xml_document.h"
 
-namespace vexa::reading_benchmark {
+namespace vexa::bench {
 
 namespace {
 
-constexpr const char* corpusExtension = ".xml";
+// The two ways of reading every leaf text of a parsed document: walking the
+// tree with the navigation API and childText(), and scanning the record
+// table with elementText(index). Both must find the same leaves.
+struct LeafTotals {
+    std::int64_t leaves = 0;
+    std::size_t textBytes = 0;
+};
+
+bool operator==(const LeafTotals& a, const LeafTotals& b) {
+    return a.leaves == b.leaves && a.textBytes == b.textBytes;
+}
+
+// Null matches any element.
+constexpr const char* anyElement = nullptr;
+
+bool isLeaf(const xml::ElementRecord& record) {
+    return record.firstChild == 0;
+}
+
+void addLeaf(LeafTotals& totals, const std::string& text) {
+    ++totals.leaves;
+    totals.textBytes += text.size();
+}
+
+// Makes the document's top-level element current, as the walk expects.
+// False for a document without elements.
+bool enterTopLevelElement(xml::XmlDocument& document) {
+    return document.findElement(anyElement);
+}
+
+// Every element below the current one, in document order; childText() of
+// each leaf. Returns with the same element current, so the walk repeats.
+LeafTotals walkLeafTexts(xml::XmlDocument& document) {
+    LeafTotals totals;
+    // The previous walk ended with the top-level element's last child selected.
+    document.rewindChildren();
+    for (;;) {
+        if (!document.findChildElement(anyElement)) {
+            // Leaving selects the element just finished, so the search
+            // resumes after it; at the top level there is nothing to leave.
+            if (!document.leaveElement()) {
+                return totals;
+            }
+            continue;
+        }
+        if (!isLeaf(document.record(document.childIndex()))) {
+            document.enterElement();
+            continue;
+        }
+        addLeaf(totals, document.childText());
+    }
+}
+
+// elementText() of every record without children, except the top-level
+// elements: those are never a selected child, so the walk cannot read them
+// through childText().
+LeafTotals scanLeafRecords(const xml::XmlDocument& document) {
+    LeafTotals totals;
+    // Record 0 is the document itself.
+    for (xml::ElementIndex index = 1; index < document.recordCount(); ++index) {
+        const xml::ElementRecord& record = document.record(index);
+        if (!isLeaf(record) || record.parentElement == 0) {
+            continue;
+        }
+        addLeaf(totals, document.elementText(index));
+    }
+    return totals;
+}
+
 constexpr double nanosecondsPerMillisecond = 1e6;
 constexpr double percent = 100.0;
 
@@ -33,30 +99,6 @@ struct CorpusFileResult {
     std::optional<double> parseNanoseconds;
     std::string problem;
 };
-
-std::vector<std::filesystem::path> corpusFiles(const std::filesystem::path& directory) {
-    std::error_code error;
-    std::filesystem::directory_iterator entries(directory, error);
-    if (error) {
-        throw std::runtime_error("cannot read the corpus " + directory.string() + ": " + error.message());
-    }
-    std::vector<std::filesystem::path> files;
-    for (const std::filesystem::directory_entry& entry : entries) {
-        if (entry.is_regular_file() && entry.path().extension() == corpusExtension) {
-            files.push_back(entry.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::string fileText(const std::filesystem::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) {
-        throw std::runtime_error("cannot open " + file.string());
-    }
-    return std::string{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
 
 // Zero leaves leave nothing to divide by.
 std::optional<double> perLeaf(double nanoseconds, const LeafTotals& leaves) {
@@ -101,7 +143,7 @@ void measureParsedDocument(xml::XmlDocument& document, const std::string& text, 
 CorpusFileResult measureCorpusFile(const std::filesystem::path& file) {
     CorpusFileResult result;
     result.name = file.filename().string();
-    const std::string text = fileText(file);
+    const std::string text = readWholeFile(file);
     result.fileBytes = text.size();
     xml::XmlDocument document;
     // Only a valid document is sure to have a single top-level element; with
@@ -194,4 +236,4 @@ ReportSection corpusSection(const std::filesystem::path& directory) {
     return section;
 }
 
-}  // namespace vexa::reading_benchmark
+}  // namespace vexa::bench

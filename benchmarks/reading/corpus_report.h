@@ -4,12 +4,12 @@
 
 #include <filesystem>
 
-#include "benchmarks/reading/report_section.h"
+#include "benchmarks/core/results.h"
 
-namespace vexa::reading_benchmark {
+namespace vexa::bench {
 
 // Every *.xml file directly in `directory`, by name. Throws
 // std::runtime_error when the directory or a file cannot be read.
 ReportSection corpusSection(const std::filesystem::path& directory);
 
-}  // namespace vexa::reading_benchmark
+}  // namespace vexa::bench

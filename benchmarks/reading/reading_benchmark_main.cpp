@@ -2,26 +2,32 @@
 // real documents, and what one register lookup costs on registers of the
 // sizes installs have. Not a test: nothing here is judged against a limit.
 #include <exception>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <stdexcept>
+#include <optional>
 #include <string>
-#include <vector>
 
-#include "benchmarks/reading/batch_timer.h"
-#include "benchmarks/reading/benchmark_options.h"
+#include "benchmarks/core/batch_timing.h"
+#include "benchmarks/core/command_line.h"
+#include "benchmarks/core/results.h"
 #include "benchmarks/reading/corpus_report.h"
 #include "benchmarks/reading/register_report.h"
-#include "benchmarks/reading/report_section.h"
 
 namespace {
 
-using namespace vexa::reading_benchmark;
+using namespace vexa::bench;
 
-constexpr int exitMeasured = 0;
-constexpr int exitProblem = 1;
-constexpr int exitUsage = 2;
+constexpr const char* corpusOption = "--corpus";
+constexpr const char* markdownOption = "--markdown";
+
+const ProgramDescription program{
+    "vexa_reading_benchmark",
+    "Measures what reading costs: childText over every leaf element of each\n"
+    "*.xml file in DIR, and the register lookup on registers of 1 to 60 entries.\n"
+    "Writes GitHub-flavoured markdown tables to standard output.\n",
+    {
+        {corpusOption, "DIR", "the documents to walk; without it only the lookup is measured"},
+        {markdownOption, "FILE", "also write the tables to FILE"},
+    },
+};
 
 std::string timingNote() {
     return "Times come from std::chrono::steady_clock. Each operation is warmed up and\n"
@@ -36,15 +42,10 @@ std::string reportHeading() {
     return "# Cost of reading (native)\n\n" + timingNote() + "\n";
 }
 
-void append(ReportSection& report, ReportSection section) {
-    report.markdown += section.markdown + "\n";
-    report.problems.insert(report.problems.end(), section.problems.begin(), section.problems.end());
-}
-
-ReportSection measureAll(const BenchmarkOptions& options) {
+ReportSection measureAll(const std::optional<std::string>& corpusDirectory) {
     ReportSection report{reportHeading(), {}};
-    if (options.corpusDirectory) {
-        append(report, corpusSection(*options.corpusDirectory));
+    if (corpusDirectory) {
+        append(report, corpusSection(*corpusDirectory));
     } else {
         report.markdown += "No --corpus given: childText over documents was not measured.\n\n";
     }
@@ -52,44 +53,19 @@ ReportSection measureAll(const BenchmarkOptions& options) {
     return report;
 }
 
-void writeMarkdownFile(const std::filesystem::path& file, const std::string& markdown) {
-    std::ofstream stream(file, std::ios::binary);
-    stream << markdown;
-    stream.close();
-    if (!stream) {
-        throw std::runtime_error("cannot write " + file.string());
-    }
-}
-
-int run(const BenchmarkOptions& options) {
-    const ReportSection report = measureAll(options);
-    std::cout << report.markdown << std::flush;
-    if (options.markdownFile) {
-        writeMarkdownFile(*options.markdownFile, report.markdown);
-    }
-    for (const std::string& problem : report.problems) {
-        std::cerr << "vexa_reading_benchmark: " << problem << '\n';
-    }
-    return report.problems.empty() ? exitMeasured : exitProblem;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string program = argc > 0 ? argv[0] : "vexa_reading_benchmark";
-    const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
-    if (!parsed.options) {
-        std::cerr << program << ": " << parsed.error << "\n\n" << usageText(program);
-        return exitUsage;
-    }
-    if (parsed.options->helpWanted) {
-        std::cout << usageText(program);
-        return exitMeasured;
+    int exitCode = exit_code::measured;
+    const std::optional<CommandLine> commandLine = readCommandLine(argc, argv, program, exitCode);
+    if (!commandLine) {
+        return exitCode;
     }
     try {
-        return run(*parsed.options);
+        return publishReport(program.name, measureAll(commandLine->value(corpusOption)),
+                             commandLine->value(markdownOption));
     } catch (const std::exception& error) {
-        std::cerr << program << ": " << error.what() << '\n';
-        return exitProblem;
+        writeToStandardError(program.name + ": " + error.what() + "\n");
+        return exit_code::problem;
     }
 }

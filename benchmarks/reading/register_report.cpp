@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "benchmarks/reading/batch_timer.h"
-#include "benchmarks/reading/markdown_table.h"
+#include "benchmarks/core/batch_timing.h"
+#include "benchmarks/core/markdown_table.h"
 #include "launcher/plugin_register.h"
 #include "launcher/register_format.h"
 #include "launcher/run_selector.h"
@@ -18,9 +18,11 @@
 #include "support/scratch_install.h"
 #include "xml/xml_document.h"
 
-namespace vexa::reading_benchmark {
+namespace vexa::bench {
 
 namespace {
+
+using support::ScratchInstall;
 
 constexpr std::array<int, 9> entryCounts{1, 2, 5, 10, 20, 30, 40, 50, 60};
 constexpr int firstEntryNumber = 1;
@@ -106,7 +108,7 @@ std::string parseProblem(const std::string& text) {
 }
 
 // The first problem the answers show, or none.
-std::string answerProblem(const support::ScratchInstall& scratch, const std::string& text, int entries,
+std::string answerProblem(const ScratchInstall& scratch, const std::string& text, int entries,
                           ModuleNaming naming) {
     if (readAsTheLookupDoes(scratch.registerPath()) != text.size()) {
         return "the register reads back short";
@@ -120,7 +122,7 @@ std::string answerProblem(const support::ScratchInstall& scratch, const std::str
     return lookupProblem(scratch.directory(), entries, naming);
 }
 
-void timeRegister(const support::ScratchInstall& scratch, const std::string& text, RegisterResult& result) {
+void timeRegister(const ScratchInstall& scratch, const std::string& text, RegisterResult& result) {
     result.firstLookupNanoseconds = lookupNanoseconds(scratch.directory(), firstEntryNumber);
     result.lastLookupNanoseconds = lookupNanoseconds(scratch.directory(), result.entries);
     const std::string& path = scratch.registerPath();
@@ -137,7 +139,7 @@ void timeRegister(const support::ScratchInstall& scratch, const std::string& tex
     });
 }
 
-RegisterResult measureRegister(const support::ScratchInstall& scratch, int entries) {
+RegisterResult measureRegister(const ScratchInstall& scratch, int entries) {
     RegisterResult result;
     result.entries = entries;
     std::string text = registerText(entries, result.naming);
@@ -235,7 +237,7 @@ std::string sizeNote(const std::vector<RegisterResult>& results) {
 }  // namespace
 
 ReportSection registerSection() {
-    support::ScratchInstall scratch(support::throwProblem);
+    ScratchInstall scratch(support::throwProblem);
     scratch.create("vexa_reading_benchmark");
     ReportSection section;
     std::vector<RegisterResult> results;
@@ -252,4 +254,4 @@ ReportSection registerSection() {
     return section;
 }
 
-}  // namespace vexa::reading_benchmark
+}  // namespace vexa::bench

@@ -2,11 +2,11 @@
 // the file and parsing its bytes alone.
 #pragma once
 
-#include "benchmarks/reading/report_section.h"
+#include "benchmarks/core/results.h"
 
-namespace vexa::reading_benchmark {
+namespace vexa::bench {
 
 // Throws std::runtime_error when no scratch register can be written.
 ReportSection registerSection();
 
-}  // namespace vexa::reading_benchmark
+}  // namespace vexa::bench

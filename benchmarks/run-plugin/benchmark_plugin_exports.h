@@ -4,7 +4,7 @@
 // whether the launches it timed really ran the plugin.
 #pragma once
 
-namespace vexa::benchmark {
+namespace vexa::bench {
 
 // The number of run calls since the module was loaded.
 inline constexpr const char* runCountExportName = "benchmarkPluginRunCount";
@@ -14,4 +14,4 @@ using RunCountFunction = long (*)();
 inline constexpr const char* lastParameterExportName = "benchmarkPluginLastParameter";
 using LastParameterFunction = int (*)();
 
-}  // namespace vexa::benchmark
+}  // namespace vexa::bench

@@ -1,12 +1,14 @@
 // Portable standard C++: this file includes no Windows header.
+//
+// The scratch install's file write, which is the results writer's: kept
+// under this name only for the scratch install, which moves to the support
+// library with its own writer.
 #pragma once
 
-#include <string>
+#include "benchmarks/core/results.h"
 
 namespace vexa::benchmark {
 
-// Replaces the file's contents with `bytes`, unchanged. `path` may be
-// relative to the current directory. False when the file cannot be written.
-bool writeFileBytes(const std::string& path, const std::string& bytes);
+using bench::writeFileBytes;
 
 }  // namespace vexa::benchmark

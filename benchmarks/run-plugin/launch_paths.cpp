@@ -3,55 +3,39 @@
 #include "launcher/contracts/plugin_instance.h"
 #include "launcher/in_process_launch.h"
 #include "launcher/install_directory.h"
-#include "launcher/log_lines.h"
 #include "launcher/plugin_register.h"
 #include "launcher/register_format.h"
 #include "owners/module_export.h"
-#include "owners/unique_file.h"
 
 #include <windows.h>
 
-#include <array>
-#include <cstdio>
-
-namespace vexa::benchmark {
+namespace vexa::bench {
 
 namespace {
 
-enum class LogLines { none, asTheLaunch };
-
-using RegisterBuffer = std::array<char, PluginRegister::registerBufferSize>;
-
-// The lookup's read: a zero-filled buffer, the file opened in binary mode
-// and read once, at most up to the buffer's last byte.
-bool readRegisterBytes(const char* installDirectory) {
-    RegisterBuffer buffer;
-    buffer.fill('\0');
-    const UniqueFile file(
-        std::fopen(register_format::installPath(installDirectory, PluginRegister::registerFileName).c_str(), "rb"));
-    if (!file) {
+// The launcher's own reads, compiled into this program: the floor reads the
+// registry and the register exactly as runPlugin does, and stops where the
+// lookup would parse. False when either cannot be read.
+bool readAsTheLauncher(InstallDirectory& installDirectory) {
+    if (!readInstallDirectory(installDirectory)) {
         return false;
     }
-    return std::fread(buffer.data(), 1, buffer.size() - 1, file.get()) > 0;
+    PluginRegister::RegisterBuffer registerBytes;
+    return PluginRegister::readRegister(installDirectory.data(), registerBytes);
 }
 
-bool startPlugin(PluginInstance& plugin, int parameter) {
-    if (parameter != noParameter) {
-        plugin.setParameter(parameter);
-    }
-    return plugin.init() && plugin.run();
+std::string modulePathOf(const InstallDirectory& installDirectory, const LaunchRequest& request) {
+    return register_format::resolveModulePath(installDirectory.data(), request.registeredModulePath);
 }
 
-bool loadAndStart(const std::string& modulePath, int parameter, LogLines logLines) {
-    if (logLines == LogLines::asTheLaunch) {
-        log_line::message(log_line::inProcessLaunchStart);
-    }
+// This must stay a copy of the launcher's loadInProc: that one writes its two
+// log lines on every launch, and this floor is the launch without them. It
+// takes the same steps in the same order and leaves out only the lines
+// (and the error lines of failures, which a timed call never meets).
+bool loadAndStartSilently(const std::string& modulePath, int parameter) {
     // Never freed, as the launch never frees it: the module is loaded from
     // the first launch on, so this only raises its load count.
     const HMODULE module = LoadLibraryA(modulePath.c_str());
-    if (logLines == LogLines::asTheLaunch) {
-        log_line::debug(log_line::moduleLoadAttempt, modulePath.c_str());
-    }
     if (module == nullptr) {
         return false;
     }
@@ -60,20 +44,13 @@ bool loadAndStart(const std::string& modulePath, int parameter, LogLines logLine
         return false;
     }
     PluginInstance* const plugin = createPlugin();
-    return plugin != nullptr && startPlugin(*plugin, parameter);
-}
-
-bool launchWithoutLookup(const LaunchRequest& request, LogLines logLines) {
-    InstallDirectory installDirectory;
-    if (!readInstallDirectory(installDirectory)) {
+    if (plugin == nullptr) {
         return false;
     }
-    if (!readRegisterBytes(installDirectory.data())) {
-        return false;
+    if (parameter != noParameter) {
+        plugin->setParameter(parameter);
     }
-    const std::string modulePath =
-        register_format::resolveModulePath(installDirectory.data(), request.registeredModulePath);
-    return loadAndStart(modulePath, request.parameter, logLines);
+    return plugin->init() && plugin->run();
 }
 
 }  // namespace
@@ -83,11 +60,19 @@ bool launchThroughLauncher(RunPluginFunction runPlugin, const LaunchRequest& req
 }
 
 bool launchByHand(const LaunchRequest& request) {
-    return launchWithoutLookup(request, LogLines::none);
+    InstallDirectory installDirectory;
+    if (!readAsTheLauncher(installDirectory)) {
+        return false;
+    }
+    return loadAndStartSilently(modulePathOf(installDirectory, request), request.parameter);
 }
 
 bool launchByHandWithLogLines(const LaunchRequest& request) {
-    return launchWithoutLookup(request, LogLines::asTheLaunch);
+    InstallDirectory installDirectory;
+    if (!readAsTheLauncher(installDirectory)) {
+        return false;
+    }
+    return loadInProc(modulePathOf(installDirectory, request), request.parameter);
 }
 
-}  // namespace vexa::benchmark
+}  // namespace vexa::bench

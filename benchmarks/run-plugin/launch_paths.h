@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace vexa::benchmark {
+namespace vexa::bench {
 
 // The export's own declaration gives the type, so the two cannot drift apart.
 using RunPluginFunction = decltype(&::runPlugin);
@@ -23,14 +23,14 @@ struct LaunchRequest {
 bool launchThroughLauncher(RunPluginFunction runPlugin, const LaunchRequest& request);
 
 // What runPlugin's in-process launch costs without the register lookup: the
-// registry read and the register read as the launcher does them, then the
-// load, factory, setParameter, init and run of the in-process launch. The
-// register's bytes are read and not parsed; the module path is the
-// registered one, resolved as the lookup resolves it.
+// launcher's registry read and register read, then the load, factory,
+// setParameter, init and run of the in-process launch without its log
+// lines. The register's bytes are read and not parsed; the module path is
+// the registered one, resolved as the lookup resolves it.
 bool launchByHand(const LaunchRequest& request);
 
-// launchByHand with the two log lines the in-process launch writes, where
-// it writes them.
+// The same reads, then the launcher's in-process launch itself, with the two
+// log lines it writes.
 bool launchByHandWithLogLines(const LaunchRequest& request);
 
-}  // namespace vexa::benchmark
+}  // namespace vexa::bench

@@ -2,7 +2,7 @@
 //
 // Compiled once per variant; the build names the function it defines
 // (VEXA_REGISTER_LOOKUP_VARIANT) and the reader it is linked with.
-#include "benchmarks/run-plugin/register_lookup_variant.h"
+#include "benchmarks/run-plugin/lookup_report.h"
 
 #include <string>
 

@@ -3,23 +3,21 @@
 // without the register lookup, and that floor with the launch's log lines.
 //
 // The machine's install directory points at a scratch install for the run
-// and is put back afterwards. Exit status: 0 measured, 1 a launch failed or
-// the plugin did not run, 2 bad arguments, 3 nothing could be measured or
-// the report file could not be written.
-#include "benchmarks/run-plugin/batch_timing.h"
-#include "benchmarks/run-plugin/benchmark_options.h"
+// and is put back afterwards. Exit status: 0 measured, 1 a launch failed,
+// the plugin did not run or the report file could not be written, 2 bad
+// arguments, 3 nothing could be measured.
+#include "benchmarks/core/batch_timing.h"
+#include "benchmarks/core/command_line.h"
+#include "benchmarks/core/results.h"
 #include "benchmarks/run-plugin/benchmark_plugin_exports.h"
 #include "benchmarks/run-plugin/benchmark_register.h"
-#include "benchmarks/run-plugin/file_bytes.h"
 #include "benchmarks/run-plugin/launch_paths.h"
-#include "benchmarks/run-plugin/markdown_report.h"
-#include "benchmarks/run-plugin/register_lookup_variant.h"
-#include "benchmarks/run-plugin/report_output.h"
-#include "benchmarks/run-plugin/run_conditions.h"
-#include "launcher/plugin_register.h"
+#include "benchmarks/run-plugin/launch_report.h"
+#include "benchmarks/run-plugin/lookup_report.h"
 #include "launcher/run_selector.h"
 #include "owners/module_export.h"
 #include "owners/unique_handle.h"
+#include "stand-ins/log-library/log_file_variable.h"
 #include "support/scratch_install.h"
 #include "support/win32/machine_install_directory.h"
 #include "support/win32/program_folder.h"
@@ -27,38 +25,50 @@
 #include <windows.h>
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace vexa;
-using namespace vexa::benchmark;
+using namespace vexa::bench;
+using benchmark::benchmarkPluginNumber;
+using benchmark::benchmarkRegister;
+using benchmark::BenchmarkRegister;
+using benchmark::scratchInstallName;
+
+constexpr const char* markdownOption = "--markdown";
+
+const ProgramDescription runPluginBenchmark{
+    "vexa_run_plugin_benchmark",
+    "Times runPlugin of a loaded in-process plugin against the same launch done\n"
+    "by hand without the register lookup, and the register lookup of a 60-entry\n"
+    "register with the reader's SSE2 scans and byte by byte. Points the machine's\n"
+    "install directory at a scratch install for the run and puts it back.\n",
+    {{markdownOption, "FILE", "also write the report to FILE"}},
+};
 
 // Loaded at run time and found beside this program, as hosts find it.
 constexpr const char* launcherLibraryName = "VexaPluginLauncher.dll";
 constexpr const char* runPluginExportName = "runPlugin";
-// The scratch install the machine's install directory names during the run.
-constexpr const char* scratchInstallName = "VexaRunPluginBenchmark";
 // Built beside this program; the build names it.
 constexpr const char* benchmarkPluginFileName = VEXA_BENCHMARK_PLUGIN_FILE_NAME;
 // Not the "no parameter" value, so that every launch calls setParameter.
 constexpr int benchmarkParameter = 42;
 constexpr int benchmarkSelector = run_selector::inProcessOnly;
 constexpr BatchPlan batchPlan{20, 200};
-// The largest register the reading benchmark times, looked up at its last entry.
-constexpr int lookupRegisterEntries = 60;
-constexpr BatchPlan lookupBatchPlan{20, 200};
 
 // The launches' places in the report.
 enum LaunchIndex : std::size_t { launcherLaunch, floorLaunch, floorWithLogLaunch };
 
-namespace exit_code {
-constexpr int measured = 0;
-constexpr int launchFailed = 1;
-constexpr int usageError = 2;
+// Beside the exit statuses every benchmark has.
 constexpr int setupError = 3;
-}  // namespace exit_code
+
+// Wine's ntdll exports its version; Windows' has no such export.
+constexpr const char* systemLibraryName = "ntdll.dll";
+constexpr const char* wineVersionExportName = "wine_get_version";
+using WineVersionFunction = const char* (*)();
 
 struct PluginCounters {
     RunCountFunction runCount = nullptr;
@@ -66,8 +76,32 @@ struct PluginCounters {
 };
 
 int fail(int exitCode, const std::string& message) {
-    writeToStandardError(std::string(programName) + ": " + message + "\n");
+    writeToStandardError(runPluginBenchmark.name + ": " + message + "\n");
     return exitCode;
+}
+
+// "Wine 8.0" under Wine, otherwise "Windows": under Wine the same launch
+// costs something else.
+std::string platformName() {
+    // Always loaded into a process, so only looked up, not loaded.
+    const HMODULE systemLibrary = GetModuleHandleA(systemLibraryName);
+    const auto wineVersion =
+        systemLibrary == nullptr ? nullptr : moduleFunction<WineVersionFunction>(systemLibrary, wineVersionExportName);
+    if (wineVersion == nullptr) {
+        return "Windows";
+    }
+    return std::string("Wine ") + wineVersion();
+}
+
+// Where the log stand-in sends the log lines of this process now: with a
+// log file the same launch costs something else.
+std::string logDestination() {
+    using log_stand_in::logFileVariable;
+    const std::string path = log_stand_in::logFilePath();
+    if (path.empty()) {
+        return std::string("OutputDebugStringA (") + logFileVariable + " unset)";
+    }
+    return "the file " + path + " (" + logFileVariable + ")";
 }
 
 std::string callText(const LaunchRequest& request) {
@@ -76,7 +110,7 @@ std::string callText(const LaunchRequest& request) {
 }
 
 // In the order of LaunchIndex.
-std::vector<TimedLaunch> benchmarkLaunches(RunPluginFunction runPlugin, const LaunchRequest& request) {
+std::vector<TimedCall> benchmarkLaunches(RunPluginFunction runPlugin, const LaunchRequest& request) {
     return {
         {"A", "`" + callText(request) + "`: registry, register read and lookup, in-process launch with its 2 log lines",
          [runPlugin, request] { return launchThroughLauncher(runPlugin, request); }},
@@ -90,9 +124,9 @@ std::vector<TimedLaunch> benchmarkLaunches(RunPluginFunction runPlugin, const La
 
 // The first launch through the launcher loads the plugin module; one call
 // of every launch also takes its other first-time costs out of the timing.
-bool warmUp(const std::vector<TimedLaunch>& launches, std::string& error) {
-    for (const TimedLaunch& launch : launches) {
-        if (!launch.launch()) {
+bool warmUp(const std::vector<TimedCall>& launches, std::string& error) {
+    for (const TimedCall& launch : launches) {
+        if (!launch.call()) {
             error = "the warm-up call of launch " + launch.label + " failed";
             return false;
         }
@@ -112,16 +146,16 @@ bool findPluginCounters(const std::string& pluginPath, PluginCounters& counters)
     return counters.runCount != nullptr && counters.lastParameter != nullptr;
 }
 
-std::vector<std::string> measurementErrors(const std::vector<TimedLaunch>& launches,
-                                           const std::vector<LaunchTiming>& timings, const PluginCounters& counters) {
+std::vector<std::string> measurementErrors(const std::vector<TimedCall>& launches,
+                                           const std::vector<CallTiming>& timings, const PluginCounters& counters) {
     std::vector<std::string> errors;
     for (std::size_t index = 0; index < launches.size(); ++index) {
         const std::string& label = launches[index].label;
         if (timings[index].failedCalls != 0) {
             errors.push_back(std::to_string(timings[index].failedCalls) + " calls of launch " + label + " failed");
         }
-        if (timings[index].batchesWithMissingRuns != 0) {
-            errors.push_back(std::to_string(timings[index].batchesWithMissingRuns) + " batches of launch " + label +
+        if (timings[index].batchesWithMissingWork != 0) {
+            errors.push_back(std::to_string(timings[index].batchesWithMissingWork) + " batches of launch " + label +
                              " did not run the plugin once per call");
         }
     }
@@ -153,147 +187,67 @@ std::vector<std::string> reportConditions(const BenchmarkRegister& pluginRegiste
     };
 }
 
-// PluginRegister::lookup alone, in this 32-bit build, with the reader's
-// scans as the launcher has them and byte by byte. Appended to the report;
-// empty with `error` set when the lookups cannot be set up or fail.
-std::string lookupReport(std::string& error) {
-    const BenchmarkRegister numbered = numberedRegister(lookupRegisterEntries);
-    if (numbered.text.size() >= PluginRegister::registerBufferSize) {
-        error = "the " + std::to_string(lookupRegisterEntries) + "-entry register has " +
-                std::to_string(numbered.text.size()) + " bytes, more than the lookup reads";
-        return std::string();
-    }
-    support::ScratchInstall install(support::keepProblemIn(error));
-    if (!install.create(scratchInstallName) || !install.writeRegister(numbered.text)) {
-        return std::string();
-    }
-    const std::string directory = install.directory();
-    long calls = 0;
-    std::vector<TimedLaunch> lookups;
-    const RegisterLookupVariant variants[] = {launcherBuildLookup(), bytewiseLookup()};
-    const char* const lookupLabels[] = {"D", "E"};
-    const char* const parseLabels[] = {"F", "G"};
-    for (std::size_t index = 0; index < 2; ++index) {
-        const RegisterLookupVariant& variant = variants[index];
-        lookups.push_back({lookupLabels[index],
-                           std::string("`PluginRegister::lookup` of entry ") + std::to_string(lookupRegisterEntries) +
-                               ", reader scans " + variant.scans + (index == 0 ? " (as the launcher is built)" : ""),
-                           [lookup = variant.lookup, directory, &calls] {
-                               ++calls;
-                               return lookup(directory.c_str(), lookupRegisterEntries, run_selector::anyMode);
-                           }});
-    }
-    for (std::size_t index = 0; index < 2; ++index) {
-        const RegisterLookupVariant& variant = variants[index];
-        lookups.push_back({parseLabels[index],
-                           std::string("its part: new document and `parseText` of the register's bytes, reader scans ") +
-                               variant.scans,
-                           [parse = variant.parse, &numbered, &calls] {
-                               ++calls;
-                               return parse(numbered.text.c_str());
-                           }});
-    }
-    for (const TimedLaunch& lookup : lookups) {
-        if (!lookup.launch()) {
-            error = "the warm-up call of lookup " + lookup.label + " failed";
-            return std::string();
-        }
-    }
-    const std::vector<LaunchTiming> timings = timeInBatches(lookups, lookupBatchPlan, [&calls] { return calls; });
-    for (std::size_t index = 0; index < lookups.size(); ++index) {
-        if (timings[index].failedCalls != 0) {
-            error = std::to_string(timings[index].failedCalls) + " calls of lookup " + lookups[index].label + " failed";
-            return std::string();
-        }
-    }
-    const std::vector<std::string> conditions = {
-        "Register: " + std::to_string(numbered.entryCount) + " entries (Num 1 to " +
-            std::to_string(lookupRegisterEntries) + ", one FullPath and InProcess each), " +
-            std::to_string(numbered.text.size()) + " bytes, read afresh by every lookup",
-        "D and E are the same source, and so are F and G; E's and G's copy of the reader is built with its "
-        "byte-by-byte scans",
-        std::to_string(lookupBatchPlan.batches) + " rounds of one batch of " +
-            std::to_string(lookupBatchPlan.callsPerBatch) + " calls each, in order D E F G and then G F E D",
-        "Every timed lookup found the entry and its run mode",
-    };
-    return markdownReport({"Register lookup of a " + std::to_string(lookupRegisterEntries) +
-                               "-entry register in the 32-bit build",
-                           conditions,
-                           lookups,
-                           timings,
-                           {{1, 0}, {3, 2}},
-                           "Call"});
-}
-
-int measure(const BenchmarkOptions& options) {
+int measure(const std::optional<std::string>& markdownFile) {
     const std::string pluginPath = support::inProgramFolder(benchmarkPluginFileName);
     const BenchmarkRegister pluginRegister = benchmarkRegister(pluginPath);
     std::string error;
     support::ScratchInstall install(support::keepProblemIn(error));
     if (!install.create(scratchInstallName) || !install.writeRegister(pluginRegister.text)) {
-        return fail(exit_code::setupError, error);
+        return fail(setupError, error);
     }
     const support::MachineInstallDirectoryOverride installDirectory;
     if (const LONG set = installDirectory.set(install.directory()); set != ERROR_SUCCESS) {
-        return fail(exit_code::setupError,
-                    "cannot set the install directory in the registry (error " + std::to_string(set) + ")");
+        return fail(setupError, "cannot set the install directory in the registry (error " + std::to_string(set) + ")");
     }
     const LoadedModule launcher(LoadLibraryA(launcherLibraryName));
     if (!launcher) {
-        return fail(exit_code::setupError, std::string("cannot load ") + launcherLibraryName + " (error " +
+        return fail(setupError, std::string("cannot load ") + launcherLibraryName + " (error " +
                                                std::to_string(GetLastError()) + ")");
     }
     const auto runPlugin = moduleFunction<RunPluginFunction>(launcher.get(), runPluginExportName);
     if (runPlugin == nullptr) {
-        return fail(exit_code::setupError, std::string(launcherLibraryName) + " exports no " + runPluginExportName);
+        return fail(setupError, std::string(launcherLibraryName) + " exports no " + runPluginExportName);
     }
 
     const LaunchRequest request{benchmarkPluginNumber, benchmarkSelector, benchmarkParameter, pluginPath};
-    const std::vector<TimedLaunch> launches = benchmarkLaunches(runPlugin, request);
+    const std::vector<TimedCall> launches = benchmarkLaunches(runPlugin, request);
     if (!warmUp(launches, error)) {
-        return fail(exit_code::launchFailed, error);
+        return fail(exit_code::problem, error);
     }
     PluginCounters counters;
     if (!findPluginCounters(pluginPath, counters)) {
-        return fail(exit_code::setupError, pluginPath + " is not loaded or lacks its counters");
+        return fail(setupError, pluginPath + " is not loaded or lacks its counters");
     }
 
-    const std::vector<LaunchTiming> timings = timeInBatches(launches, batchPlan, counters.runCount);
-    const std::vector<std::string> errors = measurementErrors(launches, timings, counters);
-    std::string report = markdownReport({"runPlugin of a loaded in-process plugin against its floor",
-                                         reportConditions(pluginRegister, errors.empty()),
-                                         launches,
-                                         timings,
-                                         {{launcherLaunch, floorLaunch}, {launcherLaunch, floorWithLogLaunch}}});
+    const std::vector<CallTiming> timings = timeInTurns(launches, batchPlan, counters.runCount);
+    ReportSection report;
+    report.problems = measurementErrors(launches, timings, counters);
+    report.markdown = markdownOf({"runPlugin of a loaded in-process plugin against its floor",
+                                  reportConditions(pluginRegister, report.problems.empty()),
+                                  launches,
+                                  timings,
+                                  {{launcherLaunch, floorLaunch}, {launcherLaunch, floorWithLogLaunch}}});
     std::string lookupError;
     const std::string lookups = lookupReport(lookupError);
     if (lookups.empty()) {
-        return fail(exit_code::launchFailed, lookupError);
+        return fail(exit_code::problem, lookupError);
     }
-    report += "\n" + lookups;
-    writeToStandardOutput(report);
-    for (const std::string& message : errors) {
-        fail(exit_code::launchFailed, message);
-    }
-    if (!options.markdownPath.empty() && !writeFileBytes(options.markdownPath, report)) {
-        return fail(exit_code::setupError, "cannot write " + options.markdownPath);
-    }
-    return errors.empty() ? exit_code::measured : exit_code::launchFailed;
+    report.markdown += "\n" + lookups;
+    return publishReport(runPluginBenchmark.name, report, markdownFile);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-    std::string error;
-    const std::optional<BenchmarkOptions> options = parseOptions(arguments, error);
-    if (!options) {
-        return fail(exit_code::usageError, error + "\n" + usageLine());
+    int exitCode = exit_code::measured;
+    const std::optional<CommandLine> commandLine = readCommandLine(argc, argv, runPluginBenchmark, exitCode);
+    if (!commandLine) {
+        return exitCode;
     }
     // Caught here so that the registry value is put back on this way out too.
     try {
-        return measure(*options);
+        return measure(commandLine->value(markdownOption));
     } catch (const std::exception& exception) {
-        return fail(exit_code::setupError, exception.what());
+        return fail(setupError, exception.what());
     }
 }

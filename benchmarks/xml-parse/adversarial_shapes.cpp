@@ -1,4 +1,4 @@
-#include "adversarial_shapes.h"
+#include "benchmarks/xml-parse/adversarial_shapes.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,12 +1,12 @@
-#include "adversarial_table.h"
+#include "benchmarks/xml-parse/adversarial_table.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
+#include <utility>
 
-#include "adversarial_shapes.h"
-#include "document_generator.h"
-#include "megabytes.h"
+#include "benchmarks/core/markdown_table.h"
+#include "benchmarks/xml-parse/adversarial_shapes.h"
+#include "benchmarks/xml-parse/document_generator.h"
 
 namespace vexa::bench {
 namespace {
@@ -17,12 +17,6 @@ const std::vector<double> shapeMegabytes = {1, 4, 16};
 // within reach of a plain document's.
 constexpr double largestGrowth = 1.5;
 constexpr double largestRatioToPlain = 10;
-
-std::string fixed(double value, int decimals) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return buffer;
-}
 
 double millisecondsPerMegabyte(BenchParser& ours, const std::string& text, const RunPolicy& policy) {
     return bestSecondsOfAnyAnswer(ours, text, policy) * 1000 / megabytes(text.size());
@@ -53,15 +47,18 @@ double worstRatioToPlain(const ShapeFigures& shape, const ShapeFigures& plain) {
     return worst;
 }
 
-std::string row(const ShapeFigures& shape, const ShapeFigures& plain) {
-    std::string cells = "| " + shape.name + " |";
+std::vector<std::string> row(const ShapeFigures& shape, const ShapeFigures& plain) {
+    std::vector<std::string> cells = {shape.name};
     for (double value : shape.millisecondsPerMegabyte) {
-        cells += " " + fixed(value, 2) + " |";
+        cells.push_back(fixedPoint(value, 2));
     }
     const double grown = growth(shape);
     const double ratio = worstRatioToPlain(shape, plain);
     const bool met = grown <= largestGrowth && ratio <= largestRatioToPlain;
-    return cells + " " + fixed(grown, 2) + " | " + fixed(ratio, 1) + " | " + (met ? "met" : "missed") + " |\n";
+    cells.push_back(fixedPoint(grown, 2));
+    cells.push_back(fixedPoint(ratio, 1));
+    cells.push_back(met ? "met" : "missed");
+    return cells;
 }
 
 }  // namespace
@@ -79,25 +76,26 @@ AdversarialFigures measureAdversarialShapes(BenchParser& ours, const RunPolicy& 
 }
 
 std::string formatAdversarialTable(const AdversarialFigures& figures, const std::string& runsNote) {
-    std::string table =
-        "## Adversarial shapes (ours)\n\n"
+    std::vector<TableColumn> columns = {{"shape", Alignment::left}};
+    for (double size : figures.megabytes) {
+        columns.push_back({fixedPoint(size, 1) + " MB"});
+    }
+    columns.push_back({"largest / smallest"});
+    columns.push_back({"worst / plain"});
+    columns.push_back({"goal", Alignment::left});
+    MarkdownTable table(std::move(columns));
+    table.addRow(row(figures.plain, figures.plain));
+    for (const ShapeFigures& shape : figures.shapes) {
+        table.addRow(row(shape, figures.plain));
+    }
+    return "## Adversarial shapes (ours)\n\n"
         "Milliseconds per MB of ours on texts shaped to cost much per byte, against the plain generated document "
         "of the same size. Most of them are rejected; the time of the answer is taken either way. " +
         runsNote +
-        "\n\nGoal: each shape's cost per MB within " + fixed(largestGrowth, 1) +
-        "x from 1 to 16 MB (largest over smallest of its three figures) and within " + fixed(largestRatioToPlain, 0) +
-        "x of the plain document's at every size (the worst of the three ratios).\n\n| shape |";
-    std::string rule = "|---|";
-    for (double size : figures.megabytes) {
-        table += " " + fixed(size, 1) + " MB |";
-        rule += "---:|";
-    }
-    table += " largest / smallest | worst / plain | goal |\n" + rule + "---:|---:|---|\n";
-    table += row(figures.plain, figures.plain);
-    for (const ShapeFigures& shape : figures.shapes) {
-        table += row(shape, figures.plain);
-    }
-    return table;
+        "\n\nGoal: each shape's cost per MB within " + fixedPoint(largestGrowth, 1) +
+        "x from 1 to 16 MB (largest over smallest of its three figures) and within " +
+        fixedPoint(largestRatioToPlain, 0) + "x of the plain document's at every size (the worst of the three ratios).\n\n" +
+        table.render();
 }
 
 }  // namespace vexa::bench

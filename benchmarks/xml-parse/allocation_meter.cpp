@@ -1,4 +1,4 @@
-#include "allocation_meter.h"
+#include "benchmarks/xml-parse/allocation_meter.h"
 
 #include <malloc.h>
 
@@ -189,6 +189,20 @@ std::string allocationMeterFault() {
         return "the allocation meter misses a block made inside the C library";
     }
     return {};
+}
+
+namespace {
+
+// mallopt's own values for "never": no block gets a mapping of its own, and
+// the heap's free top is never trimmed.
+constexpr int noMappedBlocks = 0;
+constexpr int neverTrim = -1;
+
+}  // namespace
+
+bool keepFreedMemoryForReuse() {
+    // mallopt answers 1 for a setting it took.
+    return mallopt(M_MMAP_MAX, noMappedBlocks) == 1 && mallopt(M_TRIM_THRESHOLD, neverTrim) == 1;
 }
 
 }  // namespace vexa::bench

@@ -1,9 +1,10 @@
-#include "benchmark_options.h"
+#include "benchmarks/xml-parse/benchmark_options.h"
 
 #include <cstdlib>
-#include <iostream>
 #include <sstream>
-#include <string_view>
+
+#include "benchmarks/core/command_line.h"
+#include "benchmarks/core/results.h"
 
 namespace vexa::bench {
 namespace {
@@ -11,32 +12,38 @@ namespace {
 const std::vector<double> fullSizes = {1, 16, 128};
 const std::vector<double> quickSizes = {1, 16};
 // The reader and libxml2 take sizes that fit in 32 bits.
-constexpr double largestGeneratedMegabytes = 2000;
+constexpr int largestGeneratedMegabytes = 2000;
 
-constexpr const char* usage =
-    "Usage: vexa_parse_benchmark [--corpus DIR] [--sizes LIST] [--markdown FILE] [--quick]\n"
-    "                            [--lab-only] [--no-adversarial]\n"
-    "\n"
+constexpr const char* corpusOption = "--corpus";
+constexpr const char* sizesOption = "--sizes";
+constexpr const char* markdownOption = "--markdown";
+constexpr const char* quickOption = "--quick";
+constexpr const char* labOnlyOption = "--lab-only";
+constexpr const char* noAdversarialOption = "--no-adversarial";
+
+const ProgramDescription program{
+    parseBenchmarkName,
     "Parses every *.xml file of DIR and generated documents with the reader and\n"
     "with pugixml, rapidxml, tinyxml2, expat and libxml2, and prints throughput,\n"
     "peak heap use and time per MB across sizes as markdown tables; then the\n"
     "reader's time per MB on adversarial shapes of 1, 4 and 16 MB. Throughput is\n"
     "measured in two settings: the users' (the C allocator at its defaults, the\n"
     "parsers interleaved round by round, a new document per parse, the median\n"
-    "round), then the lab's (freed memory kept for reuse, the best of many runs).\n"
-    "\n"
-    "  --corpus DIR     parse every *.xml file of DIR too (by name)\n"
-    "  --sizes LIST     generated document sizes in MB of 10^6 bytes, e.g. 1,16,128\n"
-    "                   (the default; 0 or an empty list: none)\n"
-    "  --markdown FILE  write the report to FILE as well\n"
-    "  --quick          sizes 1,16 unless --sizes says otherwise, and fewer runs\n"
-    "  --lab-only       the lab setting alone\n"
-    "  --no-adversarial without the adversarial shapes\n"
-    "  --help           this text\n";
+    "round), then the lab's (freed memory kept for reuse, the best of many runs).\n",
+    {
+        {corpusOption, "DIR", "parse every *.xml file of DIR too (by name)"},
+        {sizesOption, "LIST",
+         "generated sizes in MB of 10^6 bytes (default 1,16,128; 0 or empty: none)"},
+        {markdownOption, "FILE", "write the report to FILE as well"},
+        {quickOption, "", "sizes 1,16 unless --sizes says otherwise, and fewer runs"},
+        {labOnlyOption, "", "the lab setting alone"},
+        {noAdversarialOption, "", "without the adversarial shapes"},
+    },
+};
 
-bool parseSizeList(std::string_view list, std::vector<double>& sizes) {
+bool parseSizeList(const std::string& list, std::vector<double>& sizes) {
     sizes.clear();
-    std::stringstream items{std::string(list)};
+    std::stringstream items{list};
     std::string item;
     while (std::getline(items, item, ',')) {
         char* end = nullptr;
@@ -51,56 +58,30 @@ bool parseSizeList(std::string_view list, std::vector<double>& sizes) {
     return true;
 }
 
-std::optional<BenchmarkOptions> fail(const std::string& message, int& exitCode) {
-    std::cerr << "vexa_parse_benchmark: " << message << "\n\n" << usage;
-    exitCode = 2;
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<BenchmarkOptions> parseBenchmarkOptions(int argc, char** argv, int& exitCode) {
-    BenchmarkOptions options;
-    bool sizesGiven = false;
-    for (int index = 1; index < argc; ++index) {
-        const std::string_view argument = argv[index];
-        if (argument == "--help") {
-            std::cout << usage;
-            exitCode = 0;
-            return std::nullopt;
-        }
-        if (argument == "--quick") {
-            options.quick = true;
-            continue;
-        }
-        if (argument == "--lab-only") {
-            options.labOnly = true;
-            continue;
-        }
-        if (argument == "--no-adversarial") {
-            options.adversarial = false;
-            continue;
-        }
-        const bool takesValue = argument == "--corpus" || argument == "--sizes" || argument == "--markdown";
-        if (!takesValue) {
-            return fail("unknown option " + std::string(argument), exitCode);
-        }
-        if (index + 1 >= argc) {
-            return fail(std::string(argument) + " needs a value", exitCode);
-        }
-        const std::string value = argv[++index];
-        if (argument == "--corpus") {
-            options.corpusDirectory = value;
-        } else if (argument == "--markdown") {
-            options.markdownFile = value;
-        } else if (parseSizeList(value, options.generatedMegabytes)) {
-            sizesGiven = true;
-        } else {
-            return fail("--sizes takes a comma-separated list of sizes in MB from 0 to 2000", exitCode);
-        }
+    const std::optional<CommandLine> commandLine = readCommandLine(argc, argv, program, exitCode);
+    if (!commandLine) {
+        return std::nullopt;
     }
-    if (!sizesGiven) {
+    BenchmarkOptions options;
+    options.corpusDirectory = commandLine->value(corpusOption).value_or(std::string());
+    options.markdownFile = commandLine->value(markdownOption);
+    options.quick = commandLine->flag(quickOption);
+    options.labOnly = commandLine->flag(labOnlyOption);
+    options.adversarial = !commandLine->flag(noAdversarialOption);
+    const std::optional<std::string> sizes = commandLine->value(sizesOption);
+    if (!sizes) {
         options.generatedMegabytes = options.quick ? quickSizes : fullSizes;
+        return options;
+    }
+    if (!parseSizeList(*sizes, options.generatedMegabytes)) {
+        writeToStandardError(program.name + ": " + sizesOption +
+                             " takes a comma-separated list of sizes in MB from 0 to " +
+                             std::to_string(largestGeneratedMegabytes) + "\n\n" + usageText(program));
+        exitCode = exit_code::usage;
+        return std::nullopt;
     }
     return options;
 }

@@ -1,4 +1,4 @@
-// The benchmark's command line.
+// The parse benchmark's command line.
 #pragma once
 
 #include <optional>
@@ -7,10 +7,12 @@
 
 namespace vexa::bench {
 
+inline constexpr const char* parseBenchmarkName = "vexa_parse_benchmark";
+
 struct BenchmarkOptions {
     std::string corpusDirectory;  // empty: generated documents only
     std::vector<double> generatedMegabytes;
-    std::string markdownFile;  // empty: stdout only
+    std::optional<std::string> markdownFile;  // none: the standard output only
     bool quick = false;
     bool labOnly = false;     // skip the users' setting
     bool adversarial = true;  // the adversarial shapes table

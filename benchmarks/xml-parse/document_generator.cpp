@@ -1,4 +1,4 @@
-#include "document_generator.h"
+#include "benchmarks/xml-parse/document_generator.h"
 
 #include <array>
 #include <string_view>

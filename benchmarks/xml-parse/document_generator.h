@@ -8,6 +8,14 @@
 
 namespace vexa::bench {
 
+// A megabyte here is 10^6 bytes: in the options, the generated sizes and the
+// report alike.
+inline constexpr double bytesPerMegabyte = 1e6;
+
+inline double megabytes(std::size_t bytes) {
+    return static_cast<double>(bytes) / bytesPerMegabyte;
+}
+
 struct GeneratedDocument {
     std::string text;
     std::int64_t elementCount = 0;

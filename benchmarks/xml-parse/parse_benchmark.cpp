@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -14,19 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "adversarial_table.h"
-#include "allocation_meter.h"
-#include "benchmark_options.h"
-#include "corpus.h"
-#include "document_generator.h"
-#include "element_counts.h"
-#include "heap_settings.h"
-#include "interleaved_rounds.h"
-#include "megabytes.h"
-#include "parsers.h"
-#include "peak_memory.h"
-#include "report.h"
-#include "timing.h"
+#include "benchmarks/core/command_line.h"
+#include "benchmarks/core/corpus.h"
+#include "benchmarks/core/results.h"
+#include "benchmarks/xml-parse/adversarial_table.h"
+#include "benchmarks/xml-parse/allocation_meter.h"
+#include "benchmarks/xml-parse/benchmark_options.h"
+#include "benchmarks/xml-parse/document_generator.h"
+#include "benchmarks/xml-parse/parse_timing.h"
+#include "benchmarks/xml-parse/parsers.h"
+#include "benchmarks/xml-parse/report.h"
 
 namespace vexa::bench {
 namespace {
@@ -43,8 +39,8 @@ constexpr RunPolicy quickPolicy{2, 0.1, 20};
 // rounds that another process on the machine slows down, and a second of
 // rounds at least against a slow stretch of the machine, which would
 // otherwise cover every round of a small document.
-constexpr RoundPolicy fullRounds{15, 1.0, 200};
-constexpr RoundPolicy quickRounds{5, 0.2, 20};
+constexpr RunPolicy fullRounds{15, 1.0, 200};
+constexpr RunPolicy quickRounds{5, 0.2, 20};
 
 // The reader takes texts below 2^31 bytes, as do expat and libxml2.
 constexpr std::size_t largestDocumentBytes = 0x7FFFFFFE;
@@ -53,7 +49,7 @@ const RunPolicy& policyFor(const BenchmarkOptions& options) {
     return options.quick ? quickPolicy : fullPolicy;
 }
 
-const RoundPolicy& roundsFor(const BenchmarkOptions& options) {
+const RunPolicy& roundsFor(const BenchmarkOptions& options) {
     return options.quick ? quickRounds : fullRounds;
 }
 
@@ -72,13 +68,13 @@ std::string runsNote(const RunPolicy& policy, bool quick) {
     return buffer;
 }
 
-std::string roundsNote(const RoundPolicy& policy, bool quick) {
+std::string roundsNote(const RunPolicy& policy, bool quick) {
     char buffer[300];
     std::snprintf(buffer, sizeof buffer,
                   "R: at least %d rounds and %g s of parsing in all, at most %d, after one untimed round; in each, "
                   "every parser parses the text once into a new document, in an order shuffled for each round "
                   "from a fixed seed%s",
-                  policy.minimumRounds, policy.minimumSeconds, policy.maximumRounds,
+                  policy.minimumRuns, policy.minimumSeconds, policy.maximumRuns,
                   quick ? " (quick mode: not for quoting)." : ".");
     return buffer;
 }
@@ -116,13 +112,13 @@ InputDocument makeGeneratedDocument(double megabytes) {
 // figure is in doubt. Either stops the benchmark.
 void checkOurs(const InputDocument& document, const ParserResult& ours) {
     if (!ours.timing.accepted) {
-        std::cerr << "vexa_parse_benchmark: ours rejected " << document.name << ": " << ours.timing.rejection << "\n";
-        std::exit(1);
+        std::cerr << parseBenchmarkName << ": ours rejected " << document.name << ": " << ours.timing.rejection << "\n";
+        std::exit(exit_code::problem);
     }
     if (ours.peakBytes < static_cast<std::int64_t>(document.text.size())) {
-        std::cerr << "vexa_parse_benchmark: the allocation meter saw " << ours.peakBytes << " bytes for ours on "
+        std::cerr << parseBenchmarkName << ": the allocation meter saw " << ours.peakBytes << " bytes for ours on "
                   << document.name << ", less than its copy of the " << document.text.size() << "-byte text\n";
-        std::exit(1);
+        std::exit(exit_code::problem);
     }
 }
 
@@ -207,17 +203,11 @@ std::vector<std::string> parserNames(const std::vector<std::unique_ptr<BenchPars
     return names;
 }
 
-bool writeMarkdown(const std::string& file, const std::string& report) {
-    std::ofstream stream(file, std::ios::binary);
-    stream << report;
-    return static_cast<bool>(stream.flush());
-}
-
 int run(const BenchmarkOptions& options) {
     const std::string meterFault = allocationMeterFault();
     if (!meterFault.empty()) {
-        std::cerr << "vexa_parse_benchmark: " << meterFault << "\n";
-        return 1;
+        std::cerr << parseBenchmarkName << ": " << meterFault << "\n";
+        return exit_code::problem;
     }
     const auto parsers = makeParsers();
     std::vector<std::vector<ParseTiming>> usersTimings;
@@ -225,8 +215,8 @@ int run(const BenchmarkOptions& options) {
         usersTimings = measureUsersSetting(parsers, options);
     }
     if (!keepFreedMemoryForReuse()) {
-        std::cerr << "vexa_parse_benchmark: glibc refuses to keep freed memory for reuse\n";
-        return 1;
+        std::cerr << parseBenchmarkName << ": glibc refuses to keep freed memory for reuse\n";
+        return exit_code::problem;
     }
     std::vector<DocumentResult> results = measureLabSetting(parsers, options);
     for (std::size_t document = 0; document < usersTimings.size() && document < results.size(); ++document) {
@@ -239,12 +229,7 @@ int run(const BenchmarkOptions& options) {
     const ReportNotes notes{runs, roundsNote(roundsFor(options), options.quick), settingsNote, timedWorkDescription(),
                             comparatorVersions()};
     const std::string report = formatReport(parserNames(parsers), results, adversarialTable, notes);
-    std::cout << report << std::flush;
-    if (!options.markdownFile.empty() && !writeMarkdown(options.markdownFile, report)) {
-        std::cerr << "vexa_parse_benchmark: cannot write " << options.markdownFile << "\n";
-        return 1;
-    }
-    return 0;
+    return publishReport(parseBenchmarkName, {report, {}}, options.markdownFile);
 }
 
 }  // namespace
@@ -260,7 +245,7 @@ int main(int argc, char** argv) {
     try {
         return vexa::bench::run(*options);
     } catch (const std::exception& error) {
-        std::cerr << "vexa_parse_benchmark: " << error.what() << "\n";
-        return 1;
+        std::cerr << vexa::bench::parseBenchmarkName << ": " << error.what() << "\n";
+        return vexa::bench::exit_code::problem;
     }
 }

@@ -3,6 +3,7 @@
 // it and destroying the result after it are not.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,5 +41,11 @@ std::string comparatorVersions();
 
 // What each adapter's parse() includes, for the report.
 std::string timedWorkDescription();
+
+// Element counts from two independent readers, so that a reader that builds
+// a different tree than pugixml shows in the report; -1 when the parser
+// rejects the text.
+std::int64_t countElementsWithOurs(const std::string& nulTerminatedText);
+std::int64_t countElementsWithPugixml(const std::string& nulTerminatedText);
 
 }  // namespace vexa::bench

@@ -1,23 +1,17 @@
-#include "report.h"
+#include "benchmarks/xml-parse/report.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
+#include <utility>
 
-#include "megabytes.h"
-#include "parsers.h"
+#include "benchmarks/core/markdown_table.h"
+#include "benchmarks/xml-parse/document_generator.h"
+#include "benchmarks/xml-parse/parsers.h"
 
 namespace vexa::bench {
 namespace {
 
 constexpr const char* rejectedCell = "rejected";
-constexpr const char* missingCell = "–";
-
-std::string fixed(double value, int decimals) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return buffer;
-}
 
 std::size_t parserIndex(const std::vector<std::string>& parserNames, const std::string& name) {
     return static_cast<std::size_t>(std::find(parserNames.begin(), parserNames.end(), name) - parserNames.begin());
@@ -52,27 +46,18 @@ double millisecondsPerMegabyte(const DocumentResult& document, const ParseTiming
     return timing.seconds * 1000 / megabytes(document.bytes);
 }
 
-std::string headerRow(const std::vector<std::string>& columns) {
-    std::string row = "|";
-    std::string rule = "|";
-    for (std::size_t column = 0; column < columns.size(); ++column) {
-        row += " " + columns[column] + " |";
-        rule += column == 0 ? "---|" : "---:|";
+// The first column names the row; the figures line up on the right.
+MarkdownTable figureTable(const std::vector<std::string>& headings) {
+    std::vector<TableColumn> columns;
+    for (const std::string& heading : headings) {
+        columns.push_back({heading, columns.empty() ? Alignment::left : Alignment::right});
     }
-    return row + "\n" + rule + "\n";
-}
-
-std::string dataRow(const std::vector<std::string>& cells) {
-    std::string row = "|";
-    for (const std::string& cell : cells) {
-        row += " " + cell + " |";
-    }
-    return row + "\n";
+    return MarkdownTable(std::move(columns));
 }
 
 std::string throughputCell(const DocumentResult& document, std::size_t parser, const Setting& setting) {
     const ParseTiming& timing = setting.timingOf(document, parser);
-    return timing.accepted ? fixed(megabytesPerSecond(document, timing), 1) : rejectedCell;
+    return timing.accepted ? fixedPoint(megabytesPerSecond(document, timing), 1) : rejectedCell;
 }
 
 std::string ratioCell(const DocumentResult& document, std::size_t numerator, std::size_t denominator,
@@ -80,9 +65,9 @@ std::string ratioCell(const DocumentResult& document, std::size_t numerator, std
     const ParseTiming& top = setting.timingOf(document, numerator);
     const ParseTiming& bottom = setting.timingOf(document, denominator);
     if (!top.accepted || !bottom.accepted) {
-        return missingCell;
+        return notMeasured;
     }
-    return fixed(megabytesPerSecond(document, top) / megabytesPerSecond(document, bottom), 2);
+    return fixedPoint(megabytesPerSecond(document, top) / megabytesPerSecond(document, bottom), 2);
 }
 
 std::string throughputTable(const std::vector<std::string>& parserNames, const std::vector<DocumentResult>& documents,
@@ -95,51 +80,50 @@ std::string throughputTable(const std::vector<std::string>& parserNames, const s
     columns.push_back(std::string(oursName) + "/" + pugixmlName);
     columns.push_back(std::string(oursName) + "/" + rapidxmlName);
 
-    std::string table = "## " + heading + "\n\n" + runs + "\n\n" + headerRow(columns);
+    MarkdownTable table = figureTable(columns);
     for (const DocumentResult& document : documents) {
-        std::vector<std::string> cells = {document.name, fixed(megabytes(document.bytes), 1),
+        std::vector<std::string> cells = {document.name, fixedPoint(megabytes(document.bytes), 1),
                                           std::to_string(document.oursElements)};
         for (std::size_t parser = 0; parser < parserNames.size(); ++parser) {
             cells.push_back(throughputCell(document, parser, setting));
         }
         cells.push_back(ratioCell(document, ours, pugixml, setting));
         cells.push_back(ratioCell(document, ours, rapidxml, setting));
-        table += dataRow(cells);
+        table.addRow(std::move(cells));
     }
-    return table;
+    return "## " + heading + "\n\n" + runs + "\n\n" + table.render();
 }
 
 std::string memoryTable(const std::vector<std::string>& parserNames, const std::vector<DocumentResult>& documents) {
     std::vector<std::string> columns = {"document", "MB"};
     columns.insert(columns.end(), parserNames.begin(), parserNames.end());
 
-    std::string table =
-        "## Peak memory per MB of input\n\n"
-        "Bytes of heap per byte of input: the most the parse held at once beyond what was in use before it, "
-        "over the parse and while its result was alive, in malloc_usable_size terms, from a run of its own.\n\n" +
-        headerRow(columns);
+    MarkdownTable table = figureTable(columns);
     for (const DocumentResult& document : documents) {
-        std::vector<std::string> cells = {document.name, fixed(megabytes(document.bytes), 1)};
+        std::vector<std::string> cells = {document.name, fixedPoint(megabytes(document.bytes), 1)};
         for (const ParserResult& result : document.parsers) {
             cells.push_back(
                 result.peakBytes < 0
                     ? rejectedCell
-                    : fixed(static_cast<double>(result.peakBytes) / static_cast<double>(document.bytes), 2));
+                    : fixedPoint(static_cast<double>(result.peakBytes) / static_cast<double>(document.bytes), 2));
         }
-        table += dataRow(cells);
+        table.addRow(std::move(cells));
     }
-    return table;
+    return "## Peak memory per MB of input\n\n"
+           "Bytes of heap per byte of input: the most the parse held at once beyond what was in use before it, "
+           "over the parse and while its result was alive, in malloc_usable_size terms, from a run of its own.\n\n" +
+           table.render();
 }
 
 std::string spreadCell(const std::vector<double>& values) {
     if (values.empty()) {
-        return missingCell;
+        return notMeasured;
     }
     const auto [smallest, largest] = std::minmax_element(values.begin(), values.end());
-    return fixed((*largest / *smallest - 1) * 100, 1) + " %";
+    return fixedPoint((*largest / *smallest - 1) * 100, 1) + " %";
 }
 
-std::string sizeRow(const std::vector<DocumentResult>& generated, std::size_t parser, const std::string& name,
+std::vector<std::string> sizeRow(const std::vector<DocumentResult>& generated, std::size_t parser, const std::string& name,
                     const Setting& setting) {
     std::vector<std::string> cells = {name, setting.name};
     std::vector<double> accepted;
@@ -150,36 +134,36 @@ std::string sizeRow(const std::vector<DocumentResult>& generated, std::size_t pa
             continue;
         }
         accepted.push_back(millisecondsPerMegabyte(document, timing));
-        cells.push_back(fixed(accepted.back(), 2));
+        cells.push_back(fixedPoint(accepted.back(), 2));
     }
     cells.push_back(spreadCell(accepted));
-    return dataRow(cells);
+    return cells;
 }
 
 std::string sizeTable(const std::vector<std::string>& parserNames, const std::vector<DocumentResult>& documents) {
     std::vector<DocumentResult> generated;
     std::copy_if(documents.begin(), documents.end(), std::back_inserter(generated),
                  [](const DocumentResult& document) { return document.generated; });
-    std::string table = "## Time per MB across generated sizes\n\n";
+    const std::string heading = "## Time per MB across generated sizes\n\n";
     if (generated.empty()) {
-        return table + "No generated documents.\n";
+        return heading + "No generated documents.\n";
     }
     std::vector<std::string> columns = {"parser", "setting"};
     for (const DocumentResult& document : generated) {
-        columns.push_back(fixed(megabytes(document.bytes), 1) + " MB");
+        columns.push_back(fixedPoint(megabytes(document.bytes), 1) + " MB");
     }
     columns.push_back("spread");
-    table += "Milliseconds per MB; spread is the slowest over the fastest, less one.\n\n" + headerRow(columns);
+    MarkdownTable table = figureTable(columns);
     std::vector<Setting> settings = {labSetting};
     if (hasUsersSetting(documents)) {
         settings.push_back(usersSetting);
     }
     for (const Setting& setting : settings) {
         for (const char* name : {oursName, pugixmlName}) {
-            table += sizeRow(generated, parserIndex(parserNames, name), name, setting);
+            table.addRow(sizeRow(generated, parserIndex(parserNames, name), name, setting));
         }
     }
-    return table;
+    return heading + "Milliseconds per MB; spread is the slowest over the fastest, less one.\n\n" + table.render();
 }
 
 // The libraries' messages may hold line breaks, which would end a list item:

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "timing.h"
+#include "benchmarks/xml-parse/parse_timing.h"
 
 namespace vexa::bench {
 

@@ -1,13 +1,23 @@
-// Timing one operation in batches: the best batch decides, because on a busy
-// machine interference only ever adds time.
+// Portable standard C++: this file includes no Windows header.
+//
+// Timing in batches of calls, in the two forms the benchmarks use: one
+// operation alone, where the best batch decides because on a busy machine
+// interference only ever adds time; and several calls against each other,
+// taking turns batch by batch, so that a slow stretch of the machine falls
+// on all of them alike.
 #pragma once
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
-namespace vexa::reading_benchmark {
+namespace vexa::bench {
+
+using Clock = std::chrono::steady_clock;
 
 // A batch is long enough for the clock's resolution and the loop not to
 // matter; a measurement long enough to ride out a scheduler hiccup or two.
@@ -20,8 +30,6 @@ inline constexpr int minimumBatchCount = 5;
 void keepResult(std::size_t result);
 
 namespace detail {
-
-using Clock = std::chrono::steady_clock;
 
 template <typename Operation>
 Clock::duration timeBatch(Operation& operation, std::int64_t repetitions) {
@@ -53,14 +61,46 @@ template <typename Operation>
 double bestNanosecondsPerOperation(Operation operation) {
     operation();
     const std::int64_t repetitions = detail::repetitionsPerBatch(operation);
-    detail::Clock::duration best = detail::Clock::duration::max();
-    detail::Clock::duration total{};
+    Clock::duration best = Clock::duration::max();
+    Clock::duration total{};
     for (int batch = 0; batch < minimumBatchCount || total < minimumMeasurementDuration; ++batch) {
-        const detail::Clock::duration elapsed = detail::timeBatch(operation, repetitions);
+        const Clock::duration elapsed = detail::timeBatch(operation, repetitions);
         best = std::min(best, elapsed);
         total += elapsed;
     }
     return std::chrono::duration<double, std::nano>(best).count() / static_cast<double>(repetitions);
 }
 
-}  // namespace vexa::reading_benchmark
+struct BatchPlan {
+    int batches = 20;
+    int callsPerBatch = 200;
+};
+
+struct TimedCall {
+    std::string label;
+    std::string description;
+    // True when the call did its work.
+    std::function<bool()> call;
+};
+
+struct CallTiming {
+    // Microseconds per call, one value per batch.
+    std::vector<double> perCallMicroseconds;
+    // Calls that answered false.
+    long failedCalls = 0;
+    // Batches after which the count of work done had not grown by one per call.
+    long batchesWithMissingWork = 0;
+};
+
+// Runs `plan.batches` rounds; each round times one batch of every call, in
+// order in even rounds and in reverse in odd ones. `workCount` tells how
+// often the work the calls stand for has been done; it is read between
+// batches, outside the timing. The timings come in the order of `calls`.
+std::vector<CallTiming> timeInTurns(const std::vector<TimedCall>& calls, const BatchPlan& plan,
+                                    const std::function<long()>& workCount);
+
+// Both 0 for no values.
+double median(std::vector<double> values);
+double smallest(const std::vector<double>& values);
+
+}  // namespace vexa::bench

@@ -1,21 +1,35 @@
-#include "corpus.h"
+// Portable standard C++: this file includes no Windows header.
+#include "benchmarks/core/corpus.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <system_error>
 
 namespace vexa::bench {
 
+namespace {
+
+constexpr const char* documentExtension = ".xml";
+
+}  // namespace
+
 std::vector<std::filesystem::path> corpusFiles(const std::filesystem::path& directory) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries(directory, error);
+    if (error) {
+        throw std::runtime_error("cannot read the corpus " + directory.string() + ": " + error.message());
+    }
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".xml") {
+    for (const std::filesystem::directory_entry& entry : entries) {
+        if (entry.is_regular_file() && entry.path().extension() == documentExtension) {
             files.push_back(entry.path());
         }
     }
-    std::sort(files.begin(), files.end(),
-              [](const auto& left, const auto& right) { return left.filename() < right.filename(); });
+    std::sort(files.begin(), files.end(), [](const std::filesystem::path& left, const std::filesystem::path& right) {
+        return left.filename() < right.filename();
+    });
     return files;
 }
 

@@ -1,34 +1,34 @@
 // Portable standard C++: this file includes no Windows header.
 //
-// The benchmark's result as GitHub-flavoured markdown: what was measured,
-// one row per launch, and the ratios between launches.
+// The markdown of calls timed against each other: what was measured, one
+// row per call, and the ratios between calls.
 #pragma once
 
-#include "benchmarks/run-plugin/batch_timing.h"
+#include "benchmarks/core/batch_timing.h"
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-namespace vexa::benchmark {
+namespace vexa::bench {
 
-// Two launches by their index, compared as numerator / denominator.
+// Two calls by their index, compared as numerator / denominator.
 struct TimingRatio {
     std::size_t numerator = 0;
     std::size_t denominator = 0;
 };
 
-struct ReportContents {
+struct LaunchReport {
     std::string title;
     // One bullet each, above the tables.
     std::vector<std::string> conditions;
-    std::vector<TimedLaunch> launches;
-    std::vector<LaunchTiming> timings;
+    std::vector<TimedCall> calls;
+    std::vector<CallTiming> timings;
     std::vector<TimingRatio> ratios;
     // The heading of the column that describes what each row times.
     std::string subject = "Launch";
 };
 
-std::string markdownReport(const ReportContents& contents);
+std::string markdownOf(const LaunchReport& report);
 
-}  // namespace vexa::benchmark
+}  // namespace vexa::bench

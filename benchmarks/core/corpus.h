@@ -1,3 +1,5 @@
+// Portable standard C++: this file includes no Windows header.
+//
 // Documents from a folder of real-world XML files.
 #pragma once
 
@@ -7,8 +9,8 @@
 
 namespace vexa::bench {
 
-// The folder's *.xml files, by name. Throws std::filesystem::filesystem_error
-// when the folder cannot be read.
+// Every *.xml file directly in `directory`, by name. Throws
+// std::runtime_error when the folder cannot be read.
 std::vector<std::filesystem::path> corpusFiles(const std::filesystem::path& directory);
 
 // The file's bytes; throws std::runtime_error when it cannot be read.

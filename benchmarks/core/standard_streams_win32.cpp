@@ -1,18 +1,16 @@
-#include "benchmarks/run-plugin/report_output.h"
+// The standard streams of a Windows program, which a console shows in its
+// own code page unless it gets Unicode.
+#include "benchmarks/core/results.h"
 
 #include "support/win32/text_encoding.h"
 
 #include <windows.h>
 
-#include <string>
-
-namespace vexa::benchmark {
-
-namespace {
+namespace vexa::bench {
 
 // The standard handles belong to the process; they are used, not owned.
-void writeTo(DWORD standardHandle, const std::string& text) {
-    const HANDLE handle = GetStdHandle(standardHandle);
+void writeToStandardStream(StandardStream stream, const std::string& text) {
+    const HANDLE handle = GetStdHandle(stream == StandardStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
         return;
     }
@@ -26,14 +24,4 @@ void writeTo(DWORD standardHandle, const std::string& text) {
     WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
-}  // namespace
-
-void writeToStandardOutput(const std::string& text) {
-    writeTo(STD_OUTPUT_HANDLE, text);
-}
-
-void writeToStandardError(const std::string& text) {
-    writeTo(STD_ERROR_HANDLE, text);
-}
-
-}  // namespace vexa::benchmark
+}  // namespace vexa::bench

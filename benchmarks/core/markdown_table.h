@@ -1,11 +1,14 @@
-// GitHub-flavoured markdown tables whose columns line up in plain text too.
+// Portable standard C++: this file includes no Windows header.
+//
+// GitHub-flavoured markdown tables whose columns line up in plain text too,
+// and the texts of their cells.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-namespace vexa::reading_benchmark {
+namespace vexa::bench {
 
 enum class Alignment { left, right };
 
@@ -18,7 +21,7 @@ class MarkdownTable {
 public:
     explicit MarkdownTable(std::vector<TableColumn> columns);
 
-    // One cell per column; missing cells stay empty.
+    // One cell per column; missing cells stay empty, extra ones are dropped.
     void addRow(std::vector<std::string> cells);
 
     std::string render() const;
@@ -38,4 +41,4 @@ std::string fixedPoint(double value, int decimals);
 // What a cell shows for a value that could not be measured.
 inline constexpr const char* notMeasured = "–";
 
-}  // namespace vexa::reading_benchmark
+}  // namespace vexa::bench

@@ -1,10 +1,11 @@
-#include "benchmarks/reading/markdown_table.h"
+// Portable standard C++: this file includes no Windows header.
+#include "benchmarks/core/markdown_table.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <utility>
 
-namespace vexa::reading_benchmark {
+namespace vexa::bench {
 
 namespace {
 
@@ -83,4 +84,4 @@ std::string fixedPoint(double value, int decimals) {
     return text;
 }
 
-}  // namespace vexa::reading_benchmark
+}  // namespace vexa::bench

@@ -1,0 +1,65 @@
+// How one parse is timed and metered: the best of many runs of one parser,
+// the parsers interleaved round by round, and the peak heap use of a run of
+// its own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "benchmarks/xml-parse/parsers.h"
+
+namespace vexa::bench {
+
+// Runs go on until there are at least `minimumRuns` and they took at least
+// `minimumSeconds` together, or there are `maximumRuns`. For interleaved
+// rounds a run is a round.
+struct RunPolicy {
+    int minimumRuns;
+    double minimumSeconds;
+    int maximumRuns;
+
+    bool wantsMore(int runs, double totalSeconds) const {
+        return runs < maximumRuns && (runs < minimumRuns || totalSeconds < minimumSeconds);
+    }
+};
+
+struct ParseTiming {
+    bool accepted = false;
+    std::string rejection;  // why, when not accepted
+    // The best run's, or for interleaved rounds the median round's.
+    double seconds = 0;
+    int runs = 0;
+};
+
+// Only the parse is timed: the new document before it and its destruction
+// after it are not.
+double timeOneParse(BenchParser& parser, const std::string& nulTerminatedText, bool& accepted);
+
+// One untimed parse; `rejection` gets the parser's reason when it rejects.
+bool warmUp(BenchParser& parser, const std::string& nulTerminatedText, std::string& rejection);
+
+// One untimed warm-up run first; a text the warm-up rejects is not timed.
+ParseTiming timeParser(BenchParser& parser, const std::string& nulTerminatedText, const RunPolicy& policy);
+
+// The same runs for a text that the parser may reject: the best time of its
+// answer, whichever it is.
+double bestSecondsOfAnyAnswer(BenchParser& parser, const std::string& nulTerminatedText, const RunPolicy& policy);
+
+// The parsers as a program that links one of them meets them: the C
+// allocator at its defaults, a new document for every parse, and the other
+// parsers' work in between, so that each parse finds the heap as the others
+// left it. One untimed round in the order given, then rounds in which every
+// parser parses the text once, in an order shuffled for each round; each
+// figure is the parser's median round. A parser that rejects the text in the
+// first round is not timed.
+std::vector<ParseTiming> timeInterleavedRounds(const std::vector<std::unique_ptr<BenchParser>>& parsers,
+                                               const std::string& nulTerminatedText, const RunPolicy& rounds);
+
+// The most heap the parse held at once beyond what was in use before it,
+// over the parse and while its result is still alive; negative when the
+// parser rejects the text. A run of its own, never a timed one.
+std::int64_t peakParseBytes(BenchParser& parser, const std::string& nulTerminatedText);
+
+}  // namespace vexa::bench
