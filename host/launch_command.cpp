@@ -3,8 +3,8 @@
 #include "host/log_capture.h"
 #include "host/selector_names.h"
 #include "launcher/install_directory.h"
-#include "launcher/module_export.h"
-#include "launcher/unique_handle.h"
+#include "owners/module_export.h"
+#include "owners/unique_handle.h"
 
 #include <string>
 

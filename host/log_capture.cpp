@@ -1,6 +1,6 @@
 #include "host/log_capture.h"
 
-#include "launcher/unique_handle.h"
+#include "owners/unique_handle.h"
 #include "stand-ins/log-library/log_file_variable.h"
 
 namespace vexa::host {

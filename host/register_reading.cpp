@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "host/register_explanation.h"
 #include "host/register_wording.h"
 #include "launcher/plugin_register.h"
 #include "launcher/register_format.h"
+#include "owners/unique_file.h"
 #include "xml/xml_document.h"
 
 namespace vexa::host {
@@ -26,11 +26,6 @@ using namespace register_format;
 // Only to tell whether the cut is what spoils a register; a file beyond this
 // is not parsed whole.
 constexpr std::size_t wholeFileParseLimit = 16u << 20;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // Positions of a text, by the offsets of its line starts.
 class LineMap {

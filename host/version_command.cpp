@@ -4,7 +4,7 @@
 #include "host/exit_status.h"
 #include "host/file_version.h"
 #include "host/host_commands.h"
-#include "launcher/unique_handle.h"
+#include "owners/unique_handle.h"
 
 #include <vexa/version.h>
 

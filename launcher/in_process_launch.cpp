@@ -2,7 +2,7 @@
 
 #include "launcher/contracts/plugin_instance.h"
 #include "launcher/log_lines.h"
-#include "launcher/module_export.h"
+#include "owners/module_export.h"
 
 #include <windows.h>
 

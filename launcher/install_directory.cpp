@@ -1,6 +1,6 @@
 #include "launcher/install_directory.h"
 
-#include "launcher/unique_handle.h"
+#include "owners/unique_handle.h"
 
 namespace vexa {
 namespace {

@@ -6,11 +6,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
 
+#include "owners/unique_file.h"
 #include "register_format.h"
 #include "run_selector.h"
 #include "xml/xml_document.h"
@@ -20,11 +20,6 @@ namespace vexa {
 namespace {
 
 using namespace register_format;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // atoi, except that digits beyond the int range give false rather than a
 // value that could name another plugin.

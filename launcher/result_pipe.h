@@ -2,7 +2,7 @@
 #pragma once
 
 #include "launcher/runtime_contract.h"
-#include "launcher/unique_handle.h"
+#include "owners/unique_handle.h"
 
 #include <windows.h>
 

@@ -4,25 +4,25 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "benchmarks/core/batch_timing.h"
 #include "benchmarks/core/markdown_table.h"
-#include "benchmarks/reading/scratch_register_directory.h"
 #include "launcher/plugin_register.h"
 #include "launcher/register_format.h"
 #include "launcher/run_selector.h"
-#include "tests/support/register_builder.h"
+#include "owners/unique_file.h"
+#include "support/register_text.h"
+#include "support/scratch_install.h"
 #include "xml/xml_document.h"
 
 namespace vexa::bench {
 
 namespace {
 
-using reading_benchmark::ScratchRegisterDirectory;
+using support::ScratchInstall;
 
 constexpr std::array<int, 9> entryCounts{1, 2, 5, 10, 20, 30, 40, 50, 60};
 constexpr int firstEntryNumber = 1;
@@ -43,9 +43,9 @@ std::string moduleText(int number, ModuleNaming naming) {
 std::string registerText(int entries, ModuleNaming naming) {
     std::string body;
     for (int number = firstEntryNumber; number <= entries; ++number) {
-        body += test::entry(std::to_string(number), moduleText(number, naming), {register_format::inProcessMode});
+        body += support::entry(std::to_string(number), moduleText(number, naming), {register_format::inProcessMode});
     }
-    return test::registerOf(body);
+    return support::registerOf(body);
 }
 
 struct RegisterResult {
@@ -87,16 +87,12 @@ double lookupNanoseconds(const std::string& directory, int number) {
     });
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // The lookup's own read: the whole buffer zeroed, the file opened, at most
 // one byte less than the buffer read.
 std::size_t readAsTheLookupDoes(const std::string& path) {
     std::array<char, PluginRegister::registerBufferSize> buffer;
     buffer.fill('\0');
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    const UniqueFile file = openFile(path.c_str(), "rb");
     if (!file) {
         return 0;
     }
@@ -112,7 +108,7 @@ std::string parseProblem(const std::string& text) {
 }
 
 // The first problem the answers show, or none.
-std::string answerProblem(const ScratchRegisterDirectory& scratch, const std::string& text, int entries,
+std::string answerProblem(const ScratchInstall& scratch, const std::string& text, int entries,
                           ModuleNaming naming) {
     if (readAsTheLookupDoes(scratch.registerPath()) != text.size()) {
         return "the register reads back short";
@@ -126,7 +122,7 @@ std::string answerProblem(const ScratchRegisterDirectory& scratch, const std::st
     return lookupProblem(scratch.directory(), entries, naming);
 }
 
-void timeRegister(const ScratchRegisterDirectory& scratch, const std::string& text, RegisterResult& result) {
+void timeRegister(const ScratchInstall& scratch, const std::string& text, RegisterResult& result) {
     result.firstLookupNanoseconds = lookupNanoseconds(scratch.directory(), firstEntryNumber);
     result.lastLookupNanoseconds = lookupNanoseconds(scratch.directory(), result.entries);
     const std::string& path = scratch.registerPath();
@@ -143,7 +139,7 @@ void timeRegister(const ScratchRegisterDirectory& scratch, const std::string& te
     });
 }
 
-RegisterResult measureRegister(const ScratchRegisterDirectory& scratch, int entries) {
+RegisterResult measureRegister(const ScratchInstall& scratch, int entries) {
     RegisterResult result;
     result.entries = entries;
     std::string text = registerText(entries, result.naming);
@@ -241,7 +237,8 @@ std::string sizeNote(const std::vector<RegisterResult>& results) {
 }  // namespace
 
 ReportSection registerSection() {
-    const ScratchRegisterDirectory scratch;
+    ScratchInstall scratch(support::throwProblem);
+    scratch.create("vexa_reading_benchmark");
     ReportSection section;
     std::vector<RegisterResult> results;
     for (const int entries : entryCounts) {

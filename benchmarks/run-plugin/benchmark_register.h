@@ -10,6 +10,8 @@
 namespace vexa::benchmark {
 
 inline constexpr int benchmarkPluginNumber = 4;
+// The scratch install that holds the register while the benchmark runs.
+inline constexpr const char* scratchInstallName = "VexaRunPluginBenchmark";
 
 struct BenchmarkRegister {
     std::string text;

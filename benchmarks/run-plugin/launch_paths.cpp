@@ -3,9 +3,9 @@
 #include "launcher/contracts/plugin_instance.h"
 #include "launcher/in_process_launch.h"
 #include "launcher/install_directory.h"
-#include "launcher/module_export.h"
 #include "launcher/plugin_register.h"
 #include "launcher/register_format.h"
+#include "owners/module_export.h"
 
 #include <windows.h>
 

@@ -3,9 +3,9 @@
 #include "benchmarks/core/batch_timing.h"
 #include "benchmarks/run-plugin/benchmark_register.h"
 #include "benchmarks/run-plugin/launch_report.h"
-#include "benchmarks/run-plugin/scratch_install.h"
 #include "launcher/plugin_register.h"
 #include "launcher/run_selector.h"
+#include "support/scratch_install.h"
 
 #include <cstddef>
 #include <vector>
@@ -16,7 +16,7 @@ namespace {
 
 using benchmark::BenchmarkRegister;
 using benchmark::numberedRegister;
-using benchmark::ScratchInstall;
+using benchmark::scratchInstallName;
 
 // The largest register the reading benchmark times, looked up at its last entry.
 constexpr int lookupRegisterEntries = 60;
@@ -74,8 +74,8 @@ std::string lookupReport(std::string& error) {
                 std::to_string(numbered.text.size()) + " bytes, more than the lookup reads";
         return std::string();
     }
-    ScratchInstall install;
-    if (!install.create(numbered.text, error)) {
+    support::ScratchInstall install(support::keepProblemIn(error));
+    if (!install.create(scratchInstallName) || !install.writeRegister(numbered.text)) {
         return std::string();
     }
     long calls = 0;

@@ -11,15 +11,16 @@
 #include "benchmarks/core/results.h"
 #include "benchmarks/run-plugin/benchmark_plugin_exports.h"
 #include "benchmarks/run-plugin/benchmark_register.h"
-#include "benchmarks/run-plugin/install_directory_override.h"
 #include "benchmarks/run-plugin/launch_paths.h"
 #include "benchmarks/run-plugin/launch_report.h"
 #include "benchmarks/run-plugin/lookup_report.h"
-#include "benchmarks/run-plugin/scratch_install.h"
-#include "launcher/module_export.h"
 #include "launcher/run_selector.h"
-#include "launcher/unique_handle.h"
+#include "owners/module_export.h"
+#include "owners/unique_handle.h"
 #include "stand-ins/log-library/log_file_variable.h"
+#include "support/scratch_install.h"
+#include "support/win32/machine_install_directory.h"
+#include "support/win32/program_folder.h"
 
 #include <windows.h>
 
@@ -35,8 +36,7 @@ using namespace vexa::bench;
 using benchmark::benchmarkPluginNumber;
 using benchmark::benchmarkRegister;
 using benchmark::BenchmarkRegister;
-using benchmark::InstallDirectoryOverride;
-using benchmark::ScratchInstall;
+using benchmark::scratchInstallName;
 
 constexpr const char* markdownOption = "--markdown";
 
@@ -102,13 +102,6 @@ std::string logDestination() {
         return std::string("OutputDebugStringA (") + logFileVariable + " unset)";
     }
     return "the file " + path + " (" + logFileVariable + ")";
-}
-
-std::string programFolder() {
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    const std::string program(path, length);
-    return program.substr(0, program.find_last_of('\\'));
 }
 
 std::string callText(const LaunchRequest& request) {
@@ -195,18 +188,16 @@ std::vector<std::string> reportConditions(const BenchmarkRegister& pluginRegiste
 }
 
 int measure(const std::optional<std::string>& markdownFile) {
-    const std::string pluginPath = programFolder() + "\\" + benchmarkPluginFileName;
+    const std::string pluginPath = support::inProgramFolder(benchmarkPluginFileName);
     const BenchmarkRegister pluginRegister = benchmarkRegister(pluginPath);
-    ScratchInstall install;
     std::string error;
-    if (!install.create(pluginRegister.text, error)) {
+    support::ScratchInstall install(support::keepProblemIn(error));
+    if (!install.create(scratchInstallName) || !install.writeRegister(pluginRegister.text)) {
         return fail(setupError, error);
     }
-    const InstallDirectoryOverride installDirectory(install.directory());
-    if (!installDirectory) {
-        return fail(setupError,
-                    "cannot set the install directory in the registry (error " +
-                        std::to_string(installDirectory.error()) + ")");
+    const support::MachineInstallDirectoryOverride installDirectory;
+    if (const LONG set = installDirectory.set(install.directory()); set != ERROR_SUCCESS) {
+        return fail(setupError, "cannot set the install directory in the registry (error " + std::to_string(set) + ")");
     }
     const LoadedModule launcher(LoadLibraryA(launcherLibraryName));
     if (!launcher) {

@@ -6,7 +6,7 @@
 // unset. A line is written in one piece under a lock on the file, so lines
 // of several threads and processes never interleave.
 #include "launcher/contracts/log.h"
-#include "launcher/unique_handle.h"
+#include "owners/unique_handle.h"
 #include "stand-ins/log-library/log_file_variable.h"
 
 #include <windows.h>

@@ -2,7 +2,7 @@
 // stand-in and the tests' runtime.
 #pragma once
 
-#include "launcher/unique_handle.h"
+#include "owners/unique_handle.h"
 
 #include <windows.h>
 

@@ -5,7 +5,7 @@
 #include "launcher/log_lines.h"
 #include "launcher/plugin_launcher.h"
 #include "launcher/run_selector.h"
-#include "launcher/unique_handle.h"
+#include "owners/unique_handle.h"
 #include "stand-ins/runtime-side/plugin_number.h"
 #include "stand-ins/runtime-side/result_pipe_client.h"
 

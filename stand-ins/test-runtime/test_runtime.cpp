@@ -1,10 +1,10 @@
 // A stand-in for the product's runtime executable, for the launcher's tests:
 // it records how it was started and answers over the result pipe in the way
 // its plugin number selects.
-#include "stand-ins/test-runtime/test_runtime_behaviour.h"
-#include "launcher/unique_handle.h"
+#include "owners/unique_handle.h"
 #include "stand-ins/runtime-side/plugin_number.h"
 #include "stand-ins/runtime-side/result_pipe_client.h"
+#include "stand-ins/test-runtime/test_runtime_behaviour.h"
 
 #include <windows.h>
 

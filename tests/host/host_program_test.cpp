@@ -3,15 +3,13 @@
 // install, named in the machine's registry of the test prefix as a real
 // install would be.
 #include "host/exit_status.h"
-#include "launcher/install_directory.h"
-#include "launcher/unique_handle.h"
+#include "owners/unique_handle.h"
 #include "stand-ins/log-library/log_file_variable.h"
+#include "support/win32/machine_install_directory.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
 #include "tests/support/log_file.h"
-#include "tests/support/machine_registry_value.h"
 #include "tests/support/module_architecture.h"
-#include "tests/support/temporary_folder.h"
 
 #include <vexa/version.h>
 
@@ -53,7 +51,7 @@ std::string fullPath(const std::string& path) {
 }
 
 // The sample install as the build lays it out, beside the bin folder.
-std::string sampleInstall() { return fullPath(binFolder() + "\\..\\sample-install"); }
+std::string sampleInstall() { return fullPath(programFolder() + "\\..\\sample-install"); }
 
 UniqueHandle inheritableFile(const std::string& path, DWORD access, DWORD disposition) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -64,32 +62,7 @@ UniqueHandle inheritableFile(const std::string& path, DWORD access, DWORD dispos
 // The machine's install directory value, set for one test and put back as
 // it was afterwards. Written, as the product's 32-bit setup writes it, in the
 // registry's 32-bit view, which a 64-bit host reads as well.
-class MachineInstallDirectory {
-public:
-    MachineInstallDirectory() {
-        InstallDirectory previous;
-        if (readInstallDirectory(previous)) {
-            previous_ = std::string(previous.data());
-        }
-    }
-    ~MachineInstallDirectory() {
-        if (previous_) {
-            set(*previous_);
-        } else {
-            remove();
-        }
-    }
-    MachineInstallDirectory(const MachineInstallDirectory&) = delete;
-    MachineInstallDirectory& operator=(const MachineInstallDirectory&) = delete;
-
-    static bool set(const std::string& directory) {
-        return test::setMachineInstallDirectory(KEY_WOW64_32KEY, directory) == ERROR_SUCCESS;
-    }
-    static void remove() { test::removeMachineInstallDirectory(KEY_WOW64_32KEY); }
-
-private:
-    std::optional<std::string> previous_;
-};
+using support::MachineInstallDirectoryOverride;
 
 class HostProgramTest : public ::testing::Test {
 protected:
@@ -97,12 +70,14 @@ protected:
 
     // Runs VexaHost.exe with `arguments`, its output in files of the scratch
     // directory; a run that outlasts the bound is ended and fails the test.
-    HostRun runHost(const std::string& arguments) const { return runProgram(binPath("VexaHost.exe"), arguments); }
+    HostRun runHost(const std::string& arguments) const {
+        return runProgram(inProgramFolder("VexaHost.exe"), arguments);
+    }
 
     HostRun runProgram(const std::string& program, const std::string& arguments) const {
         HostRun run;
-        const std::string outPath = scratch_.path() + "\\out.txt";
-        const std::string errPath = scratch_.path() + "\\err.txt";
+        const std::string outPath = scratch_.directory() + "\\out.txt";
+        const std::string errPath = scratch_.directory() + "\\err.txt";
         {
             const UniqueHandle input = inheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
             const UniqueHandle out = inheritableFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
@@ -140,7 +115,7 @@ protected:
         return run;
     }
 
-    ScratchDirectory scratch_;
+    ScratchInstall scratch_{failTheTest};
 };
 
 ::testing::AssertionResult contains(const std::string& text, const std::string& part) {
@@ -193,16 +168,16 @@ TEST_F(HostProgramTest, ArgumentsGiveUsageOrAClearErrorAndTheirExitStatus) {
 
 // The architecture as the host's own file header states it.
 std::string hostVersionLine() {
-    return "VexaHost " VEXA_VERSION_TEXT " (" + moduleArchitecture(binPath("VexaHost.exe")) + ")\n";
+    return "VexaHost " VEXA_VERSION_TEXT " (" + moduleArchitecture(inProgramFolder("VexaHost.exe")) + ")\n";
 }
 
 TEST_F(HostProgramTest, VersionNamesTheHostsVersionAndArchitectureAndThatOfTheLibraryItLoads) {
-    ASSERT_NE(moduleArchitecture(binPath("VexaHost.exe")), "");
+    ASSERT_NE(moduleArchitecture(inProgramFolder("VexaHost.exe")), "");
     const HostRun run = runHost("--version");
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, exit_status::started);
     EXPECT_EQ(run.out, hostVersionLine() + "VexaPluginLauncher.dll " VEXA_VERSION_TEXT " (" +
-                           binPath("VexaPluginLauncher.dll") + ")\n");
+                           inProgramFolder("VexaPluginLauncher.dll") + ")\n");
     EXPECT_EQ(run.err, "");
 }
 
@@ -229,13 +204,13 @@ TEST_F(HostProgramTest, VersionFailsWithoutALibraryThatCarriesAVersion) {
     }
     for (const VersionCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDirectory folder;
+        ScratchInstall folder{failTheTest};
         ASSERT_TRUE(folder.create("vexa_host_version_"));
-        const std::string host = folder.path() + "\\VexaHost.exe";
-        ASSERT_TRUE(CopyFileA(binPath("VexaHost.exe").c_str(), host.c_str(), TRUE));
+        const std::string host = folder.directory() + "\\VexaHost.exe";
+        ASSERT_TRUE(CopyFileA(inProgramFolder("VexaHost.exe").c_str(), host.c_str(), TRUE));
         if (c.libraryCopiedFrom != nullptr) {
-            const std::string library = folder.path() + "\\VexaPluginLauncher.dll";
-            ASSERT_TRUE(CopyFileA(binPath(c.libraryCopiedFrom).c_str(), library.c_str(), TRUE));
+            const std::string library = folder.directory() + "\\VexaPluginLauncher.dll";
+            ASSERT_TRUE(CopyFileA(inProgramFolder(c.libraryCopiedFrom).c_str(), library.c_str(), TRUE));
         }
         const HostRun run = runProgram(host, "--version");
         ASSERT_TRUE(run.finished);
@@ -284,15 +259,15 @@ TEST_F(HostProgramTest, ExplainTellsWhatTheLookupMakesOfARegister) {
     };
     for (const ExplainCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDirectory install;
+        ScratchInstall install{failTheTest};
         ASSERT_TRUE(install.create("vexa_host_install_"));
         if (!c.registerText.empty()) {
             ASSERT_TRUE(install.writeFile("PluginsRegisterList.xml", c.registerText));
         }
-        const HostRun run = runHost("explain " + c.query + " --install-dir \"" + install.path() + "\"");
+        const HostRun run = runHost("explain " + c.query + " --install-dir \"" + install.directory() + "\"");
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
-        EXPECT_TRUE(contains(run.out, "Install directory: " + install.path() + "\n"));
+        EXPECT_TRUE(contains(run.out, "Install directory: " + install.directory() + "\n"));
         for (const std::string& part : c.parts) {
             EXPECT_TRUE(contains(run.out, part));
         }
@@ -308,10 +283,10 @@ protected:
     void SetUp() override {
         HostProgramTest::SetUp();
         ASSERT_FALSE(sampleInstall().empty());
-        ASSERT_TRUE(MachineInstallDirectory::set(sampleInstall()));
+        ASSERT_EQ(machineValue_.set(sampleInstall()), ERROR_SUCCESS);
     }
 
-    MachineInstallDirectory machineValue_;
+    MachineInstallDirectoryOverride machineValue_;
 };
 
 std::string pluginGreeting(DWORD processId, const std::string& parameter) {
@@ -374,7 +349,7 @@ TEST_F(SampleInstallTest, ExplainReadsTheRegistrysInstallDirectory) {
 }
 
 TEST_F(SampleInstallTest, AGivenLogFileKeepsItsLinesAndShowsOnlyTheCallsOwn) {
-    const std::string logPath = scratch_.path() + "\\given.log";
+    const std::string logPath = scratch_.directory() + "\\given.log";
     ASSERT_TRUE(scratch_.writeFile("given.log", "an earlier line\r\n"));
     SetEnvironmentVariableA(logFileVariable, logPath.c_str());
     const HostRun run = runHost("launch 1 any 7 --encoding utf-8");
@@ -397,8 +372,8 @@ TEST_F(SampleInstallTest, TheHostsOwnLogFileGoesWithIt) {
 }
 
 TEST_F(HostProgramTest, WithoutAnInstallDirectoryLaunchFailsSilentlyAndExplainAsksForOne) {
-    MachineInstallDirectory machineValue;
-    MachineInstallDirectory::remove();
+    const MachineInstallDirectoryOverride machineValue;
+    ASSERT_EQ(machineValue.remove(), ERROR_SUCCESS);
 
     const HostRun launch = runHost("launch 1 --encoding utf-8");
     ASSERT_TRUE(launch.finished);

@@ -8,13 +8,14 @@
 #include "host/register_explanation.h"
 #include "launcher/plugin_register.h"
 #include "launcher/run_selector.h"
-#include "tests/support/register_builder.h"
-#include "tests/support/scratch_install_directory.h"
+#include "support/register_text.h"
+#include "support/scratch_install.h"
+#include "support/test_failure.h"
 
 namespace vexa::host {
 namespace {
 
-using namespace vexa::test;
+using namespace vexa::support;
 constexpr int anyMode = run_selector::anyMode;
 constexpr int inOnly = run_selector::inProcessOnly;
 constexpr int outOnly = run_selector::outProcessOnly;
@@ -42,6 +43,9 @@ std::string allReasons(const LaunchChoice& choice) {
 
 class RegisterExplanationTest : public ::testing::Test {
 protected:
+    void SetUp() override { ASSERT_TRUE(scratch_.create("vexa_explanation")); }
+
+protected:
     RegisterReading readingOf(const std::string& registerText) const {
         scratch_.writeRegister(registerText);
         return readRegister(scratch_.directory());
@@ -64,7 +68,7 @@ protected:
         }
     }
 
-    ScratchInstallDirectory scratch_;
+    ScratchInstall scratch_{failTheTest};
 };
 
 TEST_F(RegisterExplanationTest, NamesTheEntryAndRunModeTheLookupTakes) {

@@ -83,7 +83,7 @@ TEST(DebugPrint, MembersTouchNoByteOutsideTheObject) {
 class DebugPrintAndLaunch : public LauncherTest {};
 
 TEST_F(DebugPrintAndLaunch, TheFlagChangesNothingInALaunch) {
-    writeRegister({{1, binPath(goodPlugin), {"InProcess"}}});
+    writeRegister({{1, inProgramFolder(goodPlugin), {"InProcess"}}});
     DebugPrint print;
     std::vector<std::vector<LogLine>> logs;
     for (const bool flag : {true, false}) {
@@ -94,7 +94,8 @@ TEST_F(DebugPrintAndLaunch, TheFlagChangesNothingInALaunch) {
         logs.push_back(log_.lines());
     }
 
-    const std::vector<LogLine> expected = {messageLine("loadInProc"), debugLine("LoadLibrary-" + binPath(goodPlugin))};
+    const std::vector<LogLine> expected = {messageLine("loadInProc"),
+                                           debugLine("LoadLibrary-" + inProgramFolder(goodPlugin))};
     EXPECT_EQ(logs[0], expected);
     EXPECT_EQ(logs[1], expected);
     EXPECT_EQ(launchCalls(goodPlugin), "create;init;run;create;init;run;");

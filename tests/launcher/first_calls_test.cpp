@@ -28,7 +28,7 @@ class FirstCalls : public LauncherTest {};
 
 TEST_F(FirstCalls, ThreadsRacingThroughTheFirstLaunchesAllStartThePlugin) {
     constexpr int threadCount = 64;
-    writeRegister({{pluginNumber, binPath(goodPlugin), {"InProcess"}}});
+    writeRegister({{pluginNumber, inProgramFolder(goodPlugin), {"InProcess"}}});
     ASSERT_EQ(GetModuleHandleA(goodPlugin), nullptr) << "the first launch is to load the plugin";
 
     StartingGate gate(threadCount);
@@ -51,7 +51,7 @@ TEST_F(FirstCalls, ThreadsRacingThroughTheFirstLaunchesAllStartThePlugin) {
 
     // Every thread wrote its own launch's two lines, whole and in order.
     const std::vector<LogLine> launchLines = {messageLine("loadInProc"),
-                                              debugLine("LoadLibrary-" + binPath(goodPlugin))};
+                                              debugLine("LoadLibrary-" + inProgramFolder(goodPlugin))};
     const auto linesByThread = log_.linesByThread();
     EXPECT_EQ(linesByThread.size(), static_cast<std::size_t>(threadCount)) << log_.contents();
     for (const auto& [threadId, lines] : linesByThread) {

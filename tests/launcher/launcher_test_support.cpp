@@ -1,14 +1,12 @@
 #include "tests/launcher/launcher_test_support.h"
 
-#include "launcher/module_export.h"
+#include "owners/module_export.h"
 #include "stand-ins/log-library/log_file_variable.h"
+#include "support/win32/text_encoding.h"
 #include "tests/support/log_file.h"
-#include "tests/support/temporary_folder.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include <optional>
 
 namespace vexa::test {
 namespace {
@@ -49,36 +47,23 @@ std::vector<ParsedLine> parseLog(const std::string& contents) {
 
 }  // namespace
 
-std::string binFolder() {
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    const std::string program(path, length);
-    return program.substr(0, program.find_last_of('\\'));
-}
-
-std::string binPath(const std::string& fileName) {
-    return binFolder() + "\\" + fileName;
-}
-
 std::string toGbk(const std::string& utf8) {
     constexpr const char* unconvertible = "<no GBK form>";
     if (utf8.empty()) {
         return {};
     }
-    const int utf8Length = static_cast<int>(utf8.size());
-    const int wideLength = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), utf8Length, nullptr, 0);
-    if (wideLength <= 0) {
+    const std::optional<std::wstring> wide = support::utf16FromUtf8(utf8);
+    if (!wide) {
         return unconvertible;
     }
-    std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), utf8Length, &wide[0], wideLength);
+    const int wideLength = static_cast<int>(wide->size());
     BOOL usedDefault = FALSE;
-    const int gbkLength = WideCharToMultiByte(936, 0, wide.data(), wideLength, nullptr, 0, nullptr, &usedDefault);
+    const int gbkLength = WideCharToMultiByte(936, 0, wide->data(), wideLength, nullptr, 0, nullptr, &usedDefault);
     if (gbkLength <= 0 || usedDefault) {
         return unconvertible;
     }
     std::string gbk(static_cast<std::size_t>(gbkLength), '\0');
-    WideCharToMultiByte(936, 0, wide.data(), wideLength, &gbk[0], gbkLength, nullptr, nullptr);
+    WideCharToMultiByte(936, 0, wide->data(), wideLength, &gbk[0], gbkLength, nullptr, nullptr);
     return gbk;
 }
 
@@ -143,60 +128,6 @@ LONG ScratchRegistry::removeInstallDirectoryValue() {
     }
     const LONG deleted = RegDeleteValueA(key.get(), nullptr);
     return deleted == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : deleted;
-}
-
-// --- ScratchDirectory ---
-
-ScratchDirectory::~ScratchDirectory() {
-    if (path_.empty()) {
-        return;
-    }
-    // A plugin module that a test left loaded may keep its file, and so
-    // the directory, until the process ends.
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-bool ScratchDirectory::create(const std::string& namePrefix) {
-    const std::string folder = temporaryFolder();
-    if (folder.empty()) {
-        return false;
-    }
-    static int serial = 0;
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const std::string candidate = folder + namePrefix + "_" + processId() + "_" + std::to_string(++serial);
-        if (CreateDirectoryA(candidate.c_str(), nullptr)) {
-            path_ = candidate;
-            return true;
-        }
-        if (GetLastError() != ERROR_ALREADY_EXISTS) {
-            return false;
-        }
-    }
-    return false;
-}
-
-bool ScratchDirectory::writeFile(const std::string& relativePath, const std::string& contents) const {
-    std::ofstream file(path_ + "\\" + relativePath, std::ios::binary | std::ios::trunc);
-    file << contents;
-    return static_cast<bool>(file);
-}
-
-bool ScratchDirectory::createSubdirectory(const std::string& relativePath) const {
-    return CreateDirectoryA((path_ + "\\" + relativePath).c_str(), nullptr) != FALSE;
-}
-
-std::string registerDocument(const std::vector<RegisterEntry>& entries) {
-    std::string document = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\n<PluginsRegisterList>\n";
-    for (const RegisterEntry& entry : entries) {
-        document += "  <Plugin>\n    <Num>" + std::to_string(entry.number) + "</Num>\n    <FullPath>" +
-                    entry.fullPath + "</FullPath>\n";
-        for (const std::string& mode : entry.runModes) {
-            document += "    <RunMode>" + mode + "</RunMode>\n";
-        }
-        document += "  </Plugin>\n";
-    }
-    return document + "</PluginsRegisterList>\n";
 }
 
 // --- Log lines ---
@@ -314,7 +245,7 @@ void clearPluginCalls(const std::string& moduleName) {
 void LauncherTest::SetUp() {
     ASSERT_EQ(registry_.create(), ERROR_SUCCESS);
     ASSERT_TRUE(install_.create("vexa_launcher_install"));
-    ASSERT_EQ(registry_.setInstallDirectory(install_.path()), ERROR_SUCCESS);
+    ASSERT_EQ(registry_.setInstallDirectory(install_.directory()), ERROR_SUCCESS);
     ASSERT_TRUE(log_.start());
     for (const char* plugin :
          {goodPlugin, initFailsPlugin, runFailsPlugin, nullFactoryPlugin, misnamedFactoryPlugin}) {
@@ -325,7 +256,7 @@ void LauncherTest::SetUp() {
 }
 
 void LauncherTest::writeRegister(const std::vector<RegisterEntry>& entries) {
-    ASSERT_TRUE(install_.writeFile(registerFileName, registerDocument(entries)));
+    ASSERT_TRUE(install_.writeRegister(registerDocument(entries)));
 }
 
 bool LauncherTest::runPlugin(int pluginNumber, int selector, int parameter) const {

@@ -1,10 +1,16 @@
 // What the launcher's tests share: a scratch registry standing in for
-// HKEY_LOCAL_MACHINE, a scratch install directory with its register file, the
-// log file read back line by line, and the launcher and test plugins reached
-// the way a host reaches them, through LoadLibraryA and GetProcAddress.
+// HKEY_LOCAL_MACHINE, the log file read back line by line, and the launcher
+// and test plugins reached the way a host reaches them, through LoadLibraryA
+// and GetProcAddress. The scratch install directory, the register texts and
+// the program's folder come from the support library.
 #pragma once
 
-#include "launcher/unique_handle.h"
+#include "owners/unique_handle.h"
+#include "support/register_text.h"
+#include "support/scratch_install.h"
+#include "support/test_failure.h"
+#include "support/win32/program_folder.h"
+#include "support/win32/temporary_folder.h"
 
 #include <windows.h>
 
@@ -17,6 +23,14 @@
 
 namespace vexa::test {
 
+using support::failTheTest;
+using support::inProgramFolder;
+using support::programFolder;
+using support::RegisterEntry;
+using support::registerDocument;
+using support::ScratchInstall;
+using support::temporaryFolder;
+
 // The test plugin modules in the bin folder.
 inline constexpr const char* goodPlugin = "TestPluginGood.dll";
 inline constexpr const char* initFailsPlugin = "TestPluginInitFails.dll";
@@ -26,12 +40,6 @@ inline constexpr const char* misnamedFactoryPlugin = "TestPluginMisnamedFactory.
 
 // The register file of an install directory.
 inline constexpr const char* registerFileName = "PluginsRegisterList.xml";
-
-// The folder of this program, without a trailing backslash; the launcher,
-// the log library and the test plugins are built into it.
-std::string binFolder();
-// The absolute path of a module file in the bin folder.
-std::string binPath(const std::string& fileName);
 
 // GBK (code page 936) bytes for a UTF-8 text, the encoding of every log line.
 // Empty when the text cannot be converted, so a bad conversion never passes
@@ -69,35 +77,6 @@ private:
     std::string keyPath_;
     RegistryKey root_;
 };
-
-// A fresh directory under the temporary folder, removed with what it holds
-// when the object goes (as far as loaded modules let it).
-class ScratchDirectory {
-public:
-    ScratchDirectory() = default;
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    bool create(const std::string& namePrefix);
-    const std::string& path() const { return path_; }
-    // Writes `contents` byte for byte to `relativePath` inside the directory.
-    bool writeFile(const std::string& relativePath, const std::string& contents) const;
-    bool createSubdirectory(const std::string& relativePath) const;
-
-private:
-    std::string path_;
-};
-
-// One `Plugin` entry of a register file.
-struct RegisterEntry {
-    int number;
-    std::string fullPath;
-    std::vector<std::string> runModes;
-};
-
-// A PluginsRegisterList.xml document holding the entries in order.
-std::string registerDocument(const std::vector<RegisterEntry>& entries);
 
 // A log line as the log library writes it, without its time and ids.
 struct LogLine {
@@ -163,10 +142,10 @@ protected:
     // Writes PluginsRegisterList.xml into the install directory.
     void writeRegister(const std::vector<RegisterEntry>& entries);
     bool runPlugin(int pluginNumber, int selector, int parameter) const;
-    const std::string& installDirectory() const { return install_.path(); }
+    const std::string& installDirectory() const { return install_.directory(); }
 
     ScratchRegistry registry_;
-    ScratchDirectory install_;
+    ScratchInstall install_{failTheTest};
     LogCapture log_;
     RunPluginFunction runPlugin_ = nullptr;
 };

@@ -27,7 +27,7 @@ constexpr int answeredNumber = -12;
 
 // The 32-bit build's modules, in the folder where this build makes them.
 std::string otherArchitectureFolder() {
-    return binFolder() + "\\..\\win32-test-modules\\bin";
+    return programFolder() + "\\..\\win32-test-modules\\bin";
 }
 std::string otherArchitecturePlugin() {
     return otherArchitectureFolder() + "\\" + goodPlugin;
@@ -46,7 +46,7 @@ class OtherArchitecture : public LauncherTest {
 protected:
     void SetUp() override {
         LauncherTest::SetUp();
-        ASSERT_EQ(moduleArchitecture(binPath("VexaPluginLauncher.dll")), "64-bit");
+        ASSERT_EQ(moduleArchitecture(inProgramFolder("VexaPluginLauncher.dll")), "64-bit");
     }
 };
 

@@ -6,7 +6,7 @@
 #include "tests/launcher/test_runtime_control.h"
 #include "tests/support/abandonable_task.h"
 #include "tests/support/program_copy.h"
-#include "tests/support/row_name.h"
+#include "support/test_rows.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +19,8 @@
 namespace {
 
 using namespace vexa::test;
+using vexa::support::RowName;
+using vexa::support::operator<<;
 namespace runtime = vexa::test_runtime;
 
 constexpr int outProcessOnly = 2;
@@ -100,9 +102,6 @@ struct AnswerCase {
     std::vector<LogLine> lines;
 };
 
-std::ostream& operator<<(std::ostream& stream, const AnswerCase& answer) {
-    return stream << answer.name;
-}
 
 class RuntimeAnswer : public OutOfProcessLaunch, public ::testing::WithParamInterface<AnswerCase> {};
 

@@ -17,8 +17,9 @@
 
 #include "launcher/plugin_register.h"
 #include "launcher/run_selector.h"
-#include "tests/support/register_builder.h"
-#include "tests/support/scratch_install_directory.h"
+#include "support/register_text.h"
+#include "support/scratch_install.h"
+#include "support/test_failure.h"
 #include "xml/xml_document.h"
 
 namespace vexa {
@@ -47,16 +48,19 @@ struct LookupResult {
     Mode mode = Mode::Untouched;
 };
 
-using test::entry;
-using test::fullPath;
-using test::num;
-using test::plugin;
-using test::registerOf;
-using test::runMode;
-using test::tag;
+using support::entry;
+using support::fullPath;
+using support::num;
+using support::plugin;
+using support::registerOf;
+using support::runMode;
+using support::tag;
 
-// A scratch install directory per test (tests/support/scratch_install_directory.h).
+// A scratch install directory per test.
 class PluginRegisterTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(scratch_.create("vexa_register")); }
+
 protected:
     void writeRegister(const std::string& bytes) { scratch_.writeRegister(bytes); }
     void removeRegister() { scratch_.removeRegister(); }
@@ -133,7 +137,7 @@ protected:
         }
     }
 
-    test::ScratchInstallDirectory scratch_;
+    support::ScratchInstall scratch_{support::failTheTest};
     const std::string& installDirectory_ = scratch_.directory();
 };
 
@@ -165,7 +169,7 @@ TEST_F(PluginRegisterTest, TwoEntryRegisterAnswersEachLookup) {
 TEST_F(PluginRegisterTest, SelectorPicksTheFirstAcceptedRunMode) {
     struct SelectorCase {
         const char* name;
-        std::vector<const char*> modes;
+        std::vector<std::string> modes;
         int selector;
         Mode expected;  // Untouched: the lookup fails
     };

@@ -7,7 +7,7 @@
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
 #include "tests/support/abandonable_task.h"
-#include "tests/support/row_name.h"
+#include "support/test_rows.h"
 #include "tests/support/starting_gate.h"
 
 #include <atomic>
@@ -25,6 +25,8 @@
 namespace {
 
 using namespace vexa::test;
+using vexa::support::RowName;
+using vexa::support::operator<<;
 
 constexpr int anyMode = 0;
 constexpr int noParameter = 0;
@@ -35,12 +37,13 @@ const std::string rootEndTag = "</PluginsRegisterList>";
 
 // The lines of a launch of the good plugin that did or did not get past the lookup.
 std::vector<LogLine> launchLines(bool started) {
-    return started ? inProcessLaunchLines(binPath(goodPlugin)) : std::vector<LogLine>{registerLookupFailedLine()};
+    return started ? inProcessLaunchLines(inProgramFolder(goodPlugin))
+                   : std::vector<LogLine>{registerLookupFailedLine()};
 }
 
 // The register of the good plugin, its last byte the root end tag's '>'.
 std::string goodRegister() {
-    std::string document = registerDocument({{pluginNumber, binPath(goodPlugin), {"InProcess"}}});
+    std::string document = registerDocument({{pluginNumber, inProgramFolder(goodPlugin), {"InProcess"}}});
     document.erase(document.find_last_not_of('\n') + 1);
     return document;
 }
@@ -66,9 +69,6 @@ struct RegisterBytesCase {
     bool started;
 };
 
-std::ostream& operator<<(std::ostream& stream, const RegisterBytesCase& row) {
-    return stream << row.name;
-}
 
 class RegisterBytes : public LauncherTest, public ::testing::WithParamInterface<RegisterBytesCase> {};
 
@@ -177,9 +177,6 @@ struct RewriteCase {
     RegisterReplacement replace;
 };
 
-std::ostream& operator<<(std::ostream& stream, const RewriteCase& row) {
-    return stream << row.name;
-}
 
 // Each side goes on until the other has done its least: the launches run
 // all along the rewrites, and both versions are written while they run.

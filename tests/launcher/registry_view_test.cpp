@@ -3,11 +3,11 @@
 // library reads, whatever the 64-bit view holds. The values go into the real
 // HKEY_LOCAL_MACHINE of the test prefix (a redirection to a key under
 // HKEY_CURRENT_USER would not do: that hive has a single view).
-#include "launcher/unique_handle.h"
+#include "owners/unique_handle.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
-#include "tests/support/machine_registry_value.h"
-#include "tests/support/row_name.h"
+#include "support/test_rows.h"
+#include "support/win32/machine_install_directory.h"
 
 #include <ostream>
 #include <string>
@@ -16,27 +16,17 @@
 namespace {
 
 using namespace vexa::test;
-using vexa::RegistryKey;
+using vexa::support::RowName;
+using vexa::support::operator<<;
 
 constexpr int pluginNumber = 3;
 constexpr int inProcessOnly = 1;
 constexpr int noParameter = 0;
 
-// One view of the machine's value: written, removed, asked about.
-struct RegistryView {
-    REGSAM flag;
+using vexa::support::MachineRegistryView;
 
-    LONG set(const std::string& directory) const { return setMachineInstallDirectory(flag, directory); }
-    void remove() const { removeMachineInstallDirectory(flag); }
-    bool holdsKey() const {
-        RegistryKey key;
-        return RegOpenKeyExA(HKEY_LOCAL_MACHINE, machineInstallDirectoryKey, 0, KEY_QUERY_VALUE | flag,
-                             key.receive()) == ERROR_SUCCESS;
-    }
-};
-
-constexpr RegistryView view32{KEY_WOW64_32KEY};
-constexpr RegistryView view64{KEY_WOW64_64KEY};
+constexpr MachineRegistryView view32 = vexa::support::machine32BitView;
+constexpr MachineRegistryView view64 = vexa::support::machine64BitView;
 
 // Which directory each view names: the install with the plugin's register,
 // a directory without a register, or nothing at all.
@@ -52,9 +42,6 @@ struct ViewCase {
     bool registerLineOnly;
 };
 
-std::ostream& operator<<(std::ostream& stream, const ViewCase& c) {
-    return stream << c.name;
-}
 
 class RegistryViewOfTheInstallDirectory : public ::testing::TestWithParam<ViewCase> {
 protected:
@@ -63,7 +50,7 @@ protected:
         ASSERT_TRUE(install_.create("vexa_view_install"));
         ASSERT_TRUE(empty_.create("vexa_view_empty"));
         ASSERT_TRUE(install_.writeFile(registerFileName,
-                                       registerDocument({{pluginNumber, binPath(goodPlugin), {"InProcess"}}})));
+                                       registerDocument({{pluginNumber, inProgramFolder(goodPlugin), {"InProcess"}}})));
         ASSERT_TRUE(log_.start());
         runPlugin_ = launcherRunPlugin();
         ASSERT_NE(runPlugin_, nullptr);
@@ -75,15 +62,17 @@ protected:
         view64.remove();
     }
 
-    std::string directory(Names names) const { return names == Names::install ? install_.path() : empty_.path(); }
-    void name(const RegistryView& view, Names names) const {
+    std::string directory(Names names) const {
+        return names == Names::install ? install_.directory() : empty_.directory();
+    }
+    void name(const MachineRegistryView& view, Names names) const {
         if (names != Names::nothing) {
             ASSERT_EQ(view.set(directory(names)), ERROR_SUCCESS);
         }
     }
 
-    ScratchDirectory install_;
-    ScratchDirectory empty_;
+    ScratchInstall install_{failTheTest};
+    ScratchInstall empty_{failTheTest};
     LogCapture log_;
     RunPluginFunction runPlugin_ = nullptr;
 };
@@ -100,7 +89,7 @@ TEST_P(RegistryViewOfTheInstallDirectory, DecidesWhichDirectoryIsRead) {
     EXPECT_EQ(runPlugin_(pluginNumber, inProcessOnly, noParameter), c.started);
 
     if (c.started) {
-        EXPECT_EQ(log_.lines(), inProcessLaunchLines(binPath(goodPlugin)));
+        EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(goodPlugin)));
     } else if (c.registerLineOnly) {
         EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerLookupFailedLine()});
     } else {

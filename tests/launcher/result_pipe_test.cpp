@@ -22,12 +22,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(control_.start());
         ASSERT_TRUE(install_.create("vexa_result_pipe"));
-        ASSERT_TRUE(TestRuntimeControl::installInto(install_.path()));
+        ASSERT_TRUE(TestRuntimeControl::installInto(install_.directory()));
         pipe_ = std::make_shared<ResultPipe>(ResultPipe::create());
         ASSERT_TRUE(*pipe_);
     }
 
-    RuntimeStart startRuntime(int number) const { return vexa::startRuntime(install_.path().c_str(), number); }
+    RuntimeStart startRuntime(int number) const { return vexa::startRuntime(install_.directory().c_str(), number); }
 
     static bool hasEnded(const RuntimeStart& started) {
         return WaitForSingleObject(started.process.get(), testWaitBoundMs) == WAIT_OBJECT_0;
@@ -52,7 +52,7 @@ protected:
     }
 
     TestRuntimeControl control_;
-    ScratchDirectory install_;
+    ScratchInstall install_{failTheTest};
     std::shared_ptr<ResultPipe> pipe_;
 };
 
@@ -122,10 +122,10 @@ TEST_F(ResultPipeTest, StrangerHoldingThePipeWhenTheRuntimeEndsEndsTheWait) {
 }
 
 TEST(RuntimeStart, MissingExecutableGivesThePlatformsReason) {
-    ScratchDirectory empty;
+    ScratchInstall empty{failTheTest};
     ASSERT_TRUE(empty.create("vexa_no_runtime"));
 
-    const RuntimeStart started = startRuntime(empty.path().c_str(), 1);
+    const RuntimeStart started = startRuntime(empty.directory().c_str(), 1);
 
     EXPECT_FALSE(started.process);
     EXPECT_EQ(started.errorCode, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));

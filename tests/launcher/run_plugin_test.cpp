@@ -5,7 +5,7 @@
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
-#include "tests/support/row_name.h"
+#include "support/test_rows.h"
 
 #include <climits>
 #include <cstddef>
@@ -18,6 +18,8 @@
 namespace {
 
 using namespace vexa::test;
+using vexa::support::RowName;
+using vexa::support::operator<<;
 
 constexpr int pluginNumber = 7;
 constexpr int noParameter = 0;
@@ -38,19 +40,13 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-// A failure shows the parameter by its row's name.
-template <typename Case, typename = decltype(Case::name)>
-std::ostream& operator<<(std::ostream& stream, const Case& row) {
-    return stream << row.name;
-}
-
 class RunPlugin : public LauncherTest {
 protected:
     void registerPlugin(const std::string& fullPath, const std::vector<std::string>& runModes) {
         writeRegister({{pluginNumber, fullPath, runModes}});
     }
     void registerGoodPlugin(const std::vector<std::string>& runModes = {inProcessMode}) {
-        registerPlugin(binPath(goodPlugin), runModes);
+        registerPlugin(inProgramFolder(goodPlugin), runModes);
     }
 };
 
@@ -184,7 +180,7 @@ TEST_P(InstallDirectoryOfTextType, LaunchesFromIt) {
     ASSERT_EQ(GetParam().store(registry_, installDirectory()), ERROR_SUCCESS);
 
     EXPECT_TRUE(runPlugin(pluginNumber, anyMode, noParameter));
-    EXPECT_EQ(log_.lines(), inProcessLaunchLines(binPath(goodPlugin)));
+    EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(goodPlugin)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -276,7 +272,7 @@ TEST_P(SelectorChoosesLaunch, EndToEnd) {
     switch (selectorCase.expected) {
     case Launch::inProcess:
         EXPECT_TRUE(started);
-        EXPECT_EQ(log_.lines(), inProcessLaunchLines(binPath(goodPlugin)));
+        EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(goodPlugin)));
         EXPECT_EQ(launchCalls(goodPlugin), "create;setParameter(3);init;run;");
         break;
     case Launch::outOfProcess:
@@ -335,7 +331,7 @@ struct InProcessFailure {
 class FailedInProcessLaunch : public RunPlugin, public ::testing::WithParamInterface<InProcessFailure> {
 protected:
     std::string resolved(const std::string& path) const {
-        return replaceAll(replaceAll(path, "<bin>", binFolder()), "<install>", installDirectory());
+        return replaceAll(replaceAll(path, "<bin>", programFolder()), "<install>", installDirectory());
     }
 };
 
@@ -391,7 +387,7 @@ TEST_P(ParameterReachesPlugin, BeforeInitUnlessZero) {
     registerGoodPlugin();
 
     EXPECT_TRUE(runPlugin(pluginNumber, anyMode, GetParam().parameter));
-    EXPECT_EQ(log_.lines(), inProcessLaunchLines(binPath(goodPlugin)));
+    EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(goodPlugin)));
     EXPECT_EQ(launchCalls(goodPlugin), GetParam().expectedCalls);
 }
 
@@ -410,7 +406,7 @@ TEST_F(RunPlugin, TheSamePluginTwiceKeepsItsModuleLoadedAndMakesASecondObject) {
     EXPECT_TRUE(runPlugin(pluginNumber, anyMode, noParameter));
     EXPECT_TRUE(runPlugin(pluginNumber, anyMode, noParameter));
 
-    const std::vector<LogLine> once = inProcessLaunchLines(binPath(goodPlugin));
+    const std::vector<LogLine> once = inProcessLaunchLines(inProgramFolder(goodPlugin));
     std::vector<LogLine> twice = once;
     twice.insert(twice.end(), once.begin(), once.end());
     EXPECT_EQ(log_.lines(), twice);
@@ -425,7 +421,7 @@ TEST_F(RunPlugin, ARelativeFullPathIsFoundInTheInstallDirectory) {
     const std::string copyName = "RelativeGoodPlugin.dll";
     ASSERT_TRUE(install_.createSubdirectory("Plugins"));
     const std::string copyPath = installDirectory() + "\\Plugins\\" + copyName;
-    ASSERT_TRUE(CopyFileA(binPath(goodPlugin).c_str(), copyPath.c_str(), TRUE));
+    ASSERT_TRUE(CopyFileA(inProgramFolder(goodPlugin).c_str(), copyPath.c_str(), TRUE));
     registerPlugin("Plugins\\" + copyName, {inProcessMode});
 
     EXPECT_TRUE(runPlugin(pluginNumber, anyMode, noParameter));

@@ -5,7 +5,7 @@
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
 #include "tests/support/abandonable_task.h"
-#include "tests/support/row_name.h"
+#include "support/test_rows.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +16,8 @@
 namespace {
 
 using namespace vexa::test;
+using vexa::support::RowName;
+using vexa::support::operator<<;
 namespace runtime = vexa::test_runtime;
 
 constexpr int outProcessOnly = 2;
@@ -50,9 +52,6 @@ struct KilledRuntimeCase {
     std::vector<LogLine> lines;
 };
 
-std::ostream& operator<<(std::ostream& stream, const KilledRuntimeCase& row) {
-    return stream << row.name;
-}
 
 class KilledRuntime : public LauncherTest, public ::testing::WithParamInterface<KilledRuntimeCase> {
 protected:

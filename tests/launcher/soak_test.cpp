@@ -117,7 +117,7 @@ void expectLinesOfEveryLaunch(const std::vector<LogLine>& lines, const std::vect
 class Soak : public LauncherTest {};
 
 TEST_F(Soak, InProcessLaunchesGiveBackWhatTheyTake) {
-    writeRegister({{inProcessNumber, binPath(goodPlugin), {"InProcess"}}});
+    writeRegister({{inProcessNumber, inProgramFolder(goodPlugin), {"InProcess"}}});
 
     const std::optional<SoakResult> result = soak(
         inProcessLaunches,
@@ -133,7 +133,7 @@ TEST_F(Soak, InProcessLaunchesGiveBackWhatTheyTake) {
     ASSERT_TRUE(result) << "the launches did not end within the bound";
     EXPECT_EQ(result->started, inProcessLaunches);
     expectEverythingGivenBack("InProcess", *result);
-    expectLinesOfEveryLaunch(log_.lines(), inProcessLaunchLines(binPath(goodPlugin)), inProcessLaunches);
+    expectLinesOfEveryLaunch(log_.lines(), inProcessLaunchLines(inProgramFolder(goodPlugin)), inProcessLaunches);
 }
 
 TEST_F(Soak, OutOfProcessLaunchesGiveBackWhatTheyTake) {

@@ -2,7 +2,6 @@
 
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/support/log_file.h"
-#include "tests/support/temporary_folder.h"
 
 #include <tlhelp32.h>
 
@@ -24,7 +23,7 @@ bool hasImage(HANDLE process, const std::string& path) {
 }  // namespace
 
 std::string builtTestRuntime() {
-    return binFolder() + "\\test-runtime\\" + runtimeFileName;
+    return programFolder() + "\\test-runtime\\" + runtimeFileName;
 }
 
 UniqueHandle squatResultPipe() {

@@ -3,7 +3,7 @@
 // events through which it reports and waits.
 #pragma once
 
-#include "launcher/unique_handle.h"
+#include "owners/unique_handle.h"
 #include "stand-ins/test-runtime/test_runtime_behaviour.h"
 
 #include <windows.h>

@@ -81,7 +81,7 @@ TEST(VersionResource, EveryShippedBinaryCarriesTheProjectsVersion) {
         {"..\\sample-install\\Plugins", "GreetingPlugin.dll", VFT_DLL},
     };
     for (const ShippedBinary& binary : binaries) {
-        const std::string path = binFolder() + "\\" + binary.folder + "\\" + binary.fileName;
+        const std::string path = programFolder() + "\\" + binary.folder + "\\" + binary.fileName;
         SCOPED_TRACE(path);
         const std::optional<VersionResource> resource = readVersionResource(path);
         ASSERT_TRUE(resource.has_value()) << "no version resource (error " << GetLastError() << ")";
@@ -106,7 +106,7 @@ TEST(VersionResource, EveryShippedBinaryCarriesTheProjectsVersion) {
 TEST(VersionResource, ABinaryBuiltWithoutOneHasNone) {
     // The test plugins are not shipped; reading them proves that the reading
     // above finds what the build put there rather than something Windows makes up.
-    EXPECT_FALSE(readVersionResource(binPath(goodPlugin)).has_value());
+    EXPECT_FALSE(readVersionResource(inProgramFolder(goodPlugin)).has_value());
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 // The log library stand-in: one whole line per call, in the order and with
 // the bytes it was given, whoever writes at the same time.
 #include "launcher/contracts/log.h"
-#include "launcher/unique_handle.h"
+#include "owners/unique_handle.h"
 #include "stand-ins/log-library/log_file_variable.h"
+#include "support/win32/temporary_folder.h"
 #include "tests/support/log_file.h"
 #include "tests/support/program_copy.h"
-#include "tests/support/temporary_folder.h"
 
 #include <windows.h>
 
@@ -32,7 +32,7 @@ const std::string filler(2000, 'x');
 class LogLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string folder = vexa::test::temporaryFolder();
+        const std::string folder = vexa::support::temporaryFolder();
         ASSERT_FALSE(folder.empty());
         path_ = folder + "vexa_log_library_test_" + std::to_string(GetCurrentProcessId()) + ".log";
         DeleteFileA(path_.c_str());

@@ -3,7 +3,8 @@
 // variable added to the environment it inherits.
 #pragma once
 
-#include "launcher/unique_handle.h"
+#include "owners/unique_handle.h"
+#include "support/win32/program_folder.h"
 
 #include <windows.h>
 
@@ -14,18 +15,17 @@ namespace vexa::test {
 
 // The copy's process handle; empty when it could not be started.
 inline UniqueHandle startProgramCopy(const std::string& filter, const char* variable, const std::string& value) {
-    char program[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, program, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
+    const std::string program = support::programPath();
+    if (program.empty()) {
         return UniqueHandle();
     }
-    std::string commandLine = std::string("\"") + program + "\" --gtest_brief=1 --gtest_filter=" + filter;
+    std::string commandLine = "\"" + program + "\" --gtest_brief=1 --gtest_filter=" + filter;
     SetEnvironmentVariableA(variable, value.c_str());
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    const BOOL created =
-        CreateProcessA(program, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started);
+    const BOOL created = CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                        &startup, &started);
     const DWORD startError = GetLastError();
     SetEnvironmentVariableA(variable, nullptr);
     if (!created) {

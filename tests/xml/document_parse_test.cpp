@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/row_name.h"
+#include "support/test_rows.h"
 #include "tests/xml/expected_records.h"
 #include "xml/xml_document.h"
 
 namespace vexa::xml {
 namespace {
 
-using test::RowName;
+using support::RowName;
+using support::operator<<;
 using namespace test_records;
 
 std::string repeat(const std::string& piece, std::size_t count) {
@@ -44,7 +45,6 @@ struct TreeCase {
     std::vector<Expected> records;  // record 0 first; its size is the record count
 };
 
-void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<TreeCase>& treeCases() {
     static const std::vector<TreeCase> cases = {
@@ -432,7 +432,6 @@ struct LimitCase {
     std::vector<ElementIndex> innerErrorsAt;  // the records carrying innerErrorFlag afterwards
 };
 
-void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 
 const LimitCase kLimitCases[] = {
     {"start_tag_too_long", [] { return "<r>" + startTagOf(kStartTagLimit, false) + "</r>"; },

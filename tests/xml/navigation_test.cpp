@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/row_name.h"
+#include "support/test_rows.h"
 #include "xml/xml_document.h"
 
 namespace vexa::xml {
 namespace {
+
+using support::operator<<;
 
 // The four observable fields of the position, compared as one value so that
 // a failure shows the whole position at once.
@@ -176,7 +178,6 @@ struct Walk {
     std::vector<Step> steps;
 };
 
-void PrintTo(const Walk& w, std::ostream* os) { *os << w.name; }
 
 const std::vector<Walk>& walks() {
     static const std::vector<Walk> cases = {
@@ -351,7 +352,7 @@ TEST_P(NavigationWalkTest, EachMoveGivesItsPosition) {
     runSteps(doc, w.steps);
 }
 
-INSTANTIATE_TEST_SUITE_P(Navigation, NavigationWalkTest, ::testing::ValuesIn(walks()), test::RowName{});
+INSTANTIATE_TEST_SUITE_P(Navigation, NavigationWalkTest, ::testing::ValuesIn(walks()), support::RowName{});
 
 // ---------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 // write them, the flags word is rebuilt by each call, and the scan ends with
 // EndOfText on the NUL without moving anything.
 
+#include "support/test_rows.h"
 #include "xml/node_tokenizer.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 
 namespace {
 
+using vexa::support::RowName;
+using vexa::support::operator<<;
 using vexa::xml::NodeToken;
 using vexa::xml::NodeType;
 using vexa::xml::ScanCursor;
@@ -216,14 +219,10 @@ void expectTokens(const std::string& text, const std::vector<Expect>& expected,
 }
 
 struct Row {
-    const char* label;
+    const char* name;
     std::string text;
     std::vector<Expect> tokens;
 };
-
-void PrintTo(const Row& row, std::ostream* os) { *os << "\"" << printable(row.text) << "\""; }
-
-std::string rowName(const ::testing::TestParamInfo<Row>& info) { return info.param.label; }
 
 class NodeTokenizerSequence : public ::testing::TestWithParam<Row> {};
 
@@ -258,7 +257,7 @@ const Row kTextRows[] = {
      {wsTok(0, 2), tagTok(2, 3, "a"), wsTok(5, 2), endTagTok(7, 4, 9, 9), wsTok(11, 2)}},
     {"TextStopsAtFirstNul", std::string("ab\0<c>", 6), {textTok(0, 2)}},
 };
-INSTANTIATE_TEST_SUITE_P(Text, NodeTokenizerSequence, ::testing::ValuesIn(kTextRows), rowName);
+INSTANTIATE_TEST_SUITE_P(Text, NodeTokenizerSequence, ::testing::ValuesIn(kTextRows), RowName{});
 
 // ---------------------------------------------------------------------------
 // Start tags: the tag name, quotes and where the tag ends.
@@ -290,7 +289,7 @@ const Row kStartTagRows[] = {
     {"EmptyFlagNotCarriedOver", "<a/><b>", {emptyTagTok(0, 4, "a"), tagTok(4, 3, "b")}},
 };
 INSTANTIATE_TEST_SUITE_P(StartTag, NodeTokenizerSequence, ::testing::ValuesIn(kStartTagRows),
-                         rowName);
+                         RowName{});
 
 // ---------------------------------------------------------------------------
 // The EmptyElement flag: '/' just before '>', after whitespace, a quote or the
@@ -315,7 +314,7 @@ const Row kEmptyElementRows[] = {
     {"NotForPlainTag", "<a>", {tagTok(0, 3, "a")}},
 };
 INSTANTIATE_TEST_SUITE_P(EmptyElement, NodeTokenizerSequence,
-                         ::testing::ValuesIn(kEmptyElementRows), rowName);
+                         ::testing::ValuesIn(kEmptyElementRows), RowName{});
 
 // ---------------------------------------------------------------------------
 // End tags: the name goes to the cursor's bounds, never into the token.
@@ -336,7 +335,7 @@ const Row kEndTagRows[] = {
      {errorTok(0, 4, "Element end tag at offset 0 unterminated", 2, 2)}},
     {"NamePendingAtEndNotStored", "</a", {errorTok(0, 3, "Element end tag at offset 0 unterminated")}},
 };
-INSTANTIATE_TEST_SUITE_P(EndTag, NodeTokenizerSequence, ::testing::ValuesIn(kEndTagRows), rowName);
+INSTANTIATE_TEST_SUITE_P(EndTag, NodeTokenizerSequence, ::testing::ValuesIn(kEndTagRows), RowName{});
 
 // ---------------------------------------------------------------------------
 // Processing instructions: "?>" ends them, the target is the name.
@@ -359,7 +358,7 @@ const Row kProcessingInstructionRows[] = {
      {errorTok(0, 5, "Processing instruction at offset 0 unterminated")}},
 };
 INSTANTIATE_TEST_SUITE_P(ProcessingInstruction, NodeTokenizerSequence,
-                         ::testing::ValuesIn(kProcessingInstructionRows), rowName);
+                         ::testing::ValuesIn(kProcessingInstructionRows), RowName{});
 
 // ---------------------------------------------------------------------------
 // Comments and CDATA sections.
@@ -386,7 +385,7 @@ const Row kCommentAndCDataRows[] = {
     {"BracketWithoutC", "<![X[ ]]>", {errorTok(0, 9, "Incorrect tag at offset 0")}},
 };
 INSTANTIATE_TEST_SUITE_P(CommentAndCData, NodeTokenizerSequence,
-                         ::testing::ValuesIn(kCommentAndCDataRows), rowName);
+                         ::testing::ValuesIn(kCommentAndCDataRows), RowName{});
 
 // ---------------------------------------------------------------------------
 // Document type and markup declarations.
@@ -442,7 +441,7 @@ const Row kDeclarationRows[] = {
      {errorTok(0, 11, "Doctype at offset 0 unterminated")}},
 };
 INSTANTIATE_TEST_SUITE_P(Declaration, NodeTokenizerSequence,
-                         ::testing::ValuesIn(kDeclarationRows), rowName);
+                         ::testing::ValuesIn(kDeclarationRows), RowName{});
 
 // ---------------------------------------------------------------------------
 // Malformed and cut-off markup.
@@ -484,7 +483,7 @@ const Row kErrorRows[] = {
     {"OpeningErrorStopsAtFirstNul", std::string("<1\0>", 4),
      {errorTok(0, 2, "tag at offset 0 unterminated")}},
 };
-INSTANTIATE_TEST_SUITE_P(Error, NodeTokenizerSequence, ::testing::ValuesIn(kErrorRows), rowName);
+INSTANTIATE_TEST_SUITE_P(Error, NodeTokenizerSequence, ::testing::ValuesIn(kErrorRows), RowName{});
 
 // ---------------------------------------------------------------------------
 // A register-like document, token by token.
@@ -497,7 +496,7 @@ const Row kDocumentRows[] = {
       endTagTok(72, 4, 74, 74)}},
 };
 INSTANTIATE_TEST_SUITE_P(Document, NodeTokenizerSequence, ::testing::ValuesIn(kDocumentRows),
-                         rowName);
+                         RowName{});
 
 // ---------------------------------------------------------------------------
 // The byte after '<' and after "<!" decides the kind; every byte value is

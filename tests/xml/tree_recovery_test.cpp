@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/row_name.h"
+#include "support/test_rows.h"
 #include "tests/xml/expected_records.h"
 #include "xml/node_tokenizer.h"
 #include "xml/xml_document.h"
@@ -21,7 +21,8 @@
 namespace vexa::xml {
 namespace {
 
-using test::RowName;
+using support::RowName;
+using support::operator<<;
 using namespace test_records;
 
 // ---------------------------------------------------------------------------
@@ -217,7 +218,6 @@ struct RecoveryCase {
     std::vector<Expected> records;
 };
 
-void PrintTo(const RecoveryCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<RecoveryCase>& recoveryCases() {
     static const std::vector<RecoveryCase> cases = {
