@@ -66,11 +66,7 @@ class TreeBuilder {
 public:
     TreeBuilder(XmlDocument& document, ElementIndex start, ScanCursor& cursor, TrailingCopy& copy)
         : document_(document), cursor_(cursor), copy_(copy), text_(cursor.text), start_(start), openElement_(start),
-          baseLevel_(record(start).level()), firstRecord_(document.recordCount_), openTags_(cursor.text),
-          chains_(OpenTagStack::initialCapacity + 1) {
-        const ElementIndex firstChild = record(start).firstChild;
-        chains_[0] = ChildChain{firstChild, firstChild != 0 ? record(firstChild).previousSibling : 0};
-    }
+          baseLevel_(record(start).level()), firstRecord_(document.recordCount_), openTags_(cursor.text) {}
 
     ElementIndex run() {
         document_.errorText_.clear();
@@ -97,7 +93,6 @@ public:
         }
         cursor_.position = cursor_.textEnd;
         closeImplicitly(0, nullptr);
-        finishChain(0);
         // Records are taken in order, so the pass's first element, if it
         // made any, has the first record it took.
         return document_.recordCount_ > firstRecord_ ? firstRecord_ : 0;
@@ -108,15 +103,6 @@ private:
     struct EndTagContext {
         std::string_view name;
         std::int32_t slashOffset;
-    };
-
-    // The children so far of an open element. Its first child's
-    // previousSibling names the last child only once the element is closed:
-    // keeping the last child here spares every append a visit to the first
-    // child's record, which in a wide tree lies far behind.
-    struct ChildChain {
-        ElementIndex first;
-        ElementIndex last;
     };
 
     ElementRecord& record(ElementIndex index) { return document_.table_.recordAt(index); }
@@ -155,7 +141,6 @@ private:
             return false;
         }
         openElement_ = closeElement(openElement_, position, close + 1 - position);
-        finishChain(openTags_.size());
         openTags_.pop();
         cursor_.position = close + 1;
         return true;
@@ -247,10 +232,6 @@ private:
         // is as good as random in many documents, so both take one path:
         // what an empty element writes above the top is never read.
         const bool opened = !tag.empty;
-        if (openTags_.size() + 1 == chains_.size()) {
-            chains_.resize(chains_.size() * 2);
-        }
-        chains_[openTags_.size() + 1] = ChildChain{0, 0};
         openTags_.pushIf(tag.name, opened);
         openElement_ = opened ? element : openElement_;
     }
@@ -270,8 +251,8 @@ private:
         return document_.recordCount_++;
     }
 
-    // The new record, as the last child of the open element, in constant
-    // time through the element's chain.
+    // The new record, as the last child of the open element. Constant time:
+    // a first child's previousSibling names the last child.
     VEXA_XML_INLINE void appendChild(ElementIndex element, const TagBounds& tag, std::uint32_t level) {
         // The lengths are provisional until the element is closed, and final
         // for an empty element.
@@ -283,26 +264,17 @@ private:
                               0,
                               0,
                               element};
-        ChildChain& siblings = chains_[openTags_.size()];
-        if (siblings.first == 0) {
-            record(openElement_).firstChild = element;
+        ElementRecord& parent = record(openElement_);
+        if (parent.firstChild == 0) {
+            parent.firstChild = element;
             created.flags |= ElementRecord::firstChildFlag;
-            siblings.first = element;
         } else {
-            created.previousSibling = siblings.last;
-            record(siblings.last).nextSibling = element;
+            ElementRecord& first = record(parent.firstChild);
+            created.previousSibling = first.previousSibling;
+            record(created.previousSibling).nextSibling = element;
+            first.previousSibling = element;
         }
-        siblings.last = element;
         record(element) = created;
-    }
-
-    // The element whose children are chains_[depth] is closed by its end tag
-    // or is the pass's start record: its first child names the last one.
-    void finishChain(std::size_t depth) {
-        const ChildChain& siblings = chains_[depth];
-        if (siblings.first != 0) {
-            record(siblings.first).previousSibling = siblings.last;
-        }
     }
 
     // The general rule, for the end tags that closeInnermostAt leaves: the end
@@ -328,7 +300,6 @@ private:
             matched = record(matched).parentElement;
         }
         const ElementIndex parent = closeElement(matched, endTag.start, endTag.length);
-        finishChain(static_cast<std::size_t>(matchedDepth));
         if (matchedDepth < static_cast<std::int32_t>(openTags_.size())) {
             const EndTagContext context{name, endTag.name.start - 1};
             closeImplicitly(matchedDepth, &context);
@@ -415,7 +386,6 @@ private:
     const std::uint32_t baseLevel_;
     const ElementIndex firstRecord_;  // the record the pass's first element takes
     OpenTagStack openTags_;
-    std::vector<ChildChain> chains_;  // [depth]: of the element open at that depth; [0]: of the start record
     NodeToken token_;  // for the tokens that the general tokenizer reads
 };
 
