@@ -32,9 +32,9 @@ inline bool endsTagName(unsigned char c) {
 
 // A start tag is empty when the ">" that closes it follows a "/" that stands
 // at the start of the tag's body or after whitespace or a quote. The bytes
-// are those of the body, 0 where the body has none.
-// Whether a start tag is empty or not is as good as random in many
-// documents, so the rule is one test of a bit set rather than a branch per byte.
+// are those of the body, 0 where the body has none. Empty or not is as good
+// as random in many documents, so the bytes that may stand before the "/"
+// are one bit set, tested at once rather than with a branch per byte.
 inline bool closesEmptyElement(unsigned char lastByte, unsigned char byteBeforeLast) {
     constexpr std::uint64_t mayPrecedeSlash = (std::uint64_t{1} << 0) | (std::uint64_t{1} << ' ') |
                                               (std::uint64_t{1} << '\t') | (std::uint64_t{1} << '\n') |
