@@ -142,8 +142,11 @@ private:
         token.kind = NodeType::ElementTag;
         token.lastByte = close;
         // The rule looks at the body's last two bytes, 0 where it has none.
-        token.empty = close - 1 >= body && text_[close - 1] == '/' &&
-                      closesEmptyElement('/', close - 2 >= body ? text_[close - 2] : 0);
+        // Both bytes before the ">" lie within the tag ("<" and at least one
+        // name byte), so they are read either way and then chosen.
+        const unsigned char last = text_[close - 1];
+        const unsigned char beforeLast = text_[close - 2];
+        token.empty = closesEmptyElement(close - 1 >= body ? last : 0, close - 2 >= body ? beforeLast : 0);
         return true;
     }
 

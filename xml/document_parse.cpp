@@ -9,6 +9,7 @@
 
 #include "common_tokens.h"
 #include "open_tags.h"
+#include "trailing_copy.h"
 #include "xml_document.h"
 
 namespace vexa::xml {
@@ -63,8 +64,8 @@ struct TagBounds {
 // at depth - 1 of `openTags_` is its start tag.
 class TreeBuilder {
 public:
-    TreeBuilder(XmlDocument& document, ElementIndex start, ScanCursor& cursor)
-        : document_(document), cursor_(cursor), text_(cursor.text), start_(start), openElement_(start),
+    TreeBuilder(XmlDocument& document, ElementIndex start, ScanCursor& cursor, TrailingCopy& copy)
+        : document_(document), cursor_(cursor), copy_(copy), text_(cursor.text), start_(start), openElement_(start),
           baseLevel_(record(start).level()), firstRecord_(document.recordCount_), openTags_(cursor.text) {}
 
     ElementIndex run() {
@@ -76,6 +77,7 @@ public:
         // end of the text: the pass goes from one "<" to the next.
         for (std::int32_t position = nextMarkup(0); position < cursor_.textEnd;
              position = nextMarkup(cursor_.position)) {
+            copy_.catchUpTo(position);
             if (closeInnermostAt(position)) {
                 continue;
             }
@@ -226,11 +228,12 @@ private:
 
         const ElementIndex element = takeRecord();
         appendChild(element, tag, level);
-        if (tag.empty) {
-            return;
-        }
-        openTags_.push(tag.name);
-        openElement_ = element;
+        // An empty element is complete; any other stays open. Empty or not
+        // is as good as random in many documents, so both take one path:
+        // what an empty element writes above the top is never read.
+        const bool opened = !tag.empty;
+        openTags_.pushIf(tag.name, opened);
+        openElement_ = opened ? element : openElement_;
     }
 
     void refuseStartTag(const TagBounds& tag, std::uint32_t level) {
@@ -376,6 +379,7 @@ private:
 
     XmlDocument& document_;
     ScanCursor& cursor_;
+    TrailingCopy& copy_;
     const char* const text_;
     const ElementIndex start_;
     ElementIndex openElement_;
@@ -387,22 +391,24 @@ private:
 
 }  // namespace detail
 
-ElementIndex XmlDocument::buildTree(ElementIndex start, ScanCursor& cursor) {
-    return detail::TreeBuilder(*this, start, cursor).run();
+ElementIndex XmlDocument::buildTree(ElementIndex start, ScanCursor& cursor, detail::TrailingCopy& copy) {
+    return detail::TreeBuilder(*this, start, cursor, copy).run();
 }
 
-bool XmlDocument::parseDocument() {
+// The pass reads the text where `text` says, which holds the same bytes as
+// text_ will once the parse returns.
+bool XmlDocument::parseDocument(detail::TrailingCopy& text) {
     resetPosition();
     recordCount_ = 1;
-    reserveRecords(static_cast<std::int32_t>(text_.size() / 64 + 8));
+    reserveRecords(text.length() / 64 + 8);
     table_.recordAt(0) = ElementRecord{};
 
-    if (text_.empty()) {
+    if (text.length() == 0) {
         errorText_ = emptyDocumentMessage;
     } else {
-        ScanCursor cursor(text_.c_str(), static_cast<std::int32_t>(text_.size()));
-        const ElementIndex first = buildTree(0, cursor);
-        table_.recordAt(0).totalLength = static_cast<std::int32_t>(text_.size());
+        ScanCursor cursor(text.source(), text.length());
+        const ElementIndex first = buildTree(0, cursor, text);
+        table_.recordAt(0).totalLength = text.length();
         // Document-level messages replace the pass's, but not a limit message.
         if (!limitExceeded_) {
             if (first <= 0) {

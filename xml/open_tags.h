@@ -111,6 +111,16 @@ public:
         }
         entries_[depth_++] = tag;
     }
+    // As push when `kept`, else nothing that anyone sees: the entry is
+    // written above the top either way, which spares the parse a branch on
+    // whether a start tag was empty.
+    VEXA_XML_INLINE void pushIf(const TagName& tag, bool kept) {
+        if (depth_ == entries_.size()) {
+            grow();
+        }
+        entries_[depth_] = tag;
+        depth_ += static_cast<std::size_t>(kept);
+    }
     VEXA_XML_INLINE void pop() { truncate(depth_ - 1); }
     VEXA_XML_INLINE void truncate(std::size_t depth) {
         depth_ = depth;

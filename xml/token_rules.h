@@ -5,6 +5,7 @@
 // cannot drift apart.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "node_tokenizer.h"
@@ -31,12 +32,16 @@ inline bool endsTagName(unsigned char c) {
 
 // A start tag is empty when the ">" that closes it follows a "/" that stands
 // at the start of the tag's body or after whitespace or a quote. The bytes
-// are those of the body, 0 where the body has none.
+// are those of the body, 0 where the body has none. Empty or not is as good
+// as random in many documents, so the bytes that may stand before the "/"
+// are one bit set, tested at once rather than with a branch per byte.
 inline bool closesEmptyElement(unsigned char lastByte, unsigned char byteBeforeLast) {
-    if (lastByte != '/') {
-        return false;
-    }
-    return byteBeforeLast == 0 || isXmlWhitespace(byteBeforeLast) || byteBeforeLast == '\'' || byteBeforeLast == '"';
+    constexpr std::uint64_t mayPrecedeSlash = (std::uint64_t{1} << 0) | (std::uint64_t{1} << ' ') |
+                                              (std::uint64_t{1} << '\t') | (std::uint64_t{1} << '\n') |
+                                              (std::uint64_t{1} << '\r') | (std::uint64_t{1} << '\'') |
+                                              (std::uint64_t{1} << '"');
+    const bool precededWell = byteBeforeLast < 64 && ((mayPrecedeSlash >> (byteBeforeLast & 63)) & 1) != 0;
+    return (lastByte == '/') & precededWell;
 }
 
 }  // namespace vexa::xml::detail

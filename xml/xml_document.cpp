@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+
+#include "trailing_copy.h"
 
 namespace vexa::xml {
 
@@ -10,6 +13,14 @@ namespace {
 
 // Offsets are signed 32-bit, so a text must stay below 2^31 bytes.
 constexpr std::size_t maxTextLength = INT32_MAX;
+
+// Whether `text` lies in the storage of `copy`, as when a document parses its
+// own text again: clearing the copy first would overwrite it.
+bool liesWithin(const char* text, const std::string& copy) {
+    const std::less_equal<const char*> notAfter;
+    const char* const storage = copy.data();
+    return notAfter(storage, text) && notAfter(text, storage + copy.capacity());
+}
 
 }  // namespace
 
@@ -24,15 +35,27 @@ bool XmlDocument::parseText(const char* newText) {
     if (length > maxTextLength) {
         // Refused before copying: no offset of the text could be recorded.
         text_.clear();
-        parseDocument();
+        detail::TrailingCopy nothingToCopy(text_);
+        parseDocument(nothingToCopy);
         ElementRecord& documentRecord = table_.recordAt(0);
         documentRecord.flags |= ElementRecord::documentErrorFlag | ElementRecord::innerErrorFlag;
         errorText_ = "Text at offset " + std::to_string(INT32_MAX) + " too long";
         limitExceeded_ = true;
         return false;
     }
-    text_.assign(newText != nullptr ? newText : "", length);
-    return parseDocument();
+    if (newText == nullptr || liesWithin(newText, text_)) {
+        text_.assign(newText != nullptr ? newText : "", length);
+        detail::TrailingCopy nothingToCopy(text_);
+        return parseDocument(nothingToCopy);
+    }
+    text_.clear();
+    if (text_.capacity() < length) {
+        text_.reserve(length);
+    }
+    detail::TrailingCopy copy(text_, newText, static_cast<std::int32_t>(length));
+    const bool valid = parseDocument(copy);
+    copy.finish();
+    return valid;
 }
 
 bool XmlDocument::isValidDocument() const {

@@ -17,6 +17,7 @@ namespace vexa::xml {
 
 namespace detail {
 class TreeBuilder;
+class TrailingCopy;
 }
 
 class XmlDocument {
@@ -92,8 +93,8 @@ public:
 private:
     friend class detail::TreeBuilder;
 
-    bool parseDocument();
-    ElementIndex buildTree(ElementIndex start, ScanCursor& cursor);
+    bool parseDocument(detail::TrailingCopy& text);
+    ElementIndex buildTree(ElementIndex start, ScanCursor& cursor, detail::TrailingCopy& text);
     void resetPosition();
     ElementIndex findFollowingElement(ElementIndex parent, ElementIndex after, const char* name) const;
     bool scanTagName(ElementIndex element, std::string_view& name) const;

@@ -403,6 +403,92 @@ TEST(DocumentParseTest, SecondParseStartsOverAndKeepsCapacity) {
     expectRecords(doc, {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}});
 }
 
+// The document reads the caller's text while it copies it; a text that lies
+// in the document's own copy, as its own text or a part of it, must give what
+// a separate copy of the same bytes gives.
+struct OwnTextCase {
+    const char* name;
+    std::string text;
+    std::size_t offset;  // where the second parse starts in the document's own text
+};
+
+void PrintTo(const OwnTextCase& c, std::ostream* os) { *os << c.name; }
+
+class DocumentParseOwnTextTest : public ::testing::TestWithParam<OwnTextCase> {};
+
+TEST_P(DocumentParseOwnTextTest, ParsesLikeASeparateCopy) {
+    const OwnTextCase& c = GetParam();
+    const std::string bytes = c.text.substr(c.offset);
+    XmlDocument reference;
+    const bool referenceValid = reference.parseText(bytes.c_str());
+
+    XmlDocument doc;
+    doc.parseText(c.text.c_str());
+    EXPECT_EQ(doc.parseText(doc.text().c_str() + c.offset), referenceValid);
+    EXPECT_EQ(doc.text(), bytes);
+    EXPECT_EQ(doc.errorText(), reference.errorText());
+    ASSERT_EQ(doc.recordCount(), reference.recordCount());
+    for (ElementIndex i = 0; i < doc.recordCount(); ++i) {
+        const ElementRecord& got = doc.record(i);
+        const ElementRecord& want = reference.record(i);
+        SCOPED_TRACE("record " + std::to_string(i));
+        EXPECT_EQ(got.startOffset, want.startOffset);
+        EXPECT_EQ(got.totalLength, want.totalLength);
+        EXPECT_EQ(got.tagLengths, want.tagLengths);
+        EXPECT_EQ(got.flags, want.flags);
+        EXPECT_EQ(got.parentElement, want.parentElement);
+        EXPECT_EQ(got.firstChild, want.firstChild);
+        EXPECT_EQ(got.nextSibling, want.nextSibling);
+        EXPECT_EQ(got.previousSibling, want.previousSibling);
+    }
+}
+
+const std::vector<OwnTextCase>& ownTextCases() {
+    static const std::vector<OwnTextCase> cases = {
+        {"whole_text", "<r><a>x</a><b/></r>", 0},
+        {"inner_part", "<r><a>x</a><b/></r>", 3},
+        {"malformed_whole_text", "<a><b><c></a>", 0},
+        {"last_byte", "<r></r>", 6},
+        {"text_of_many_chunks", "<r>" + repeat("<i>v</i>\n", 20000) + "</r>", 0},
+        {"far_into_many_chunks", "<r>" + repeat("<i>v</i>\n", 20000) + "</r>", 90003},
+    };
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(DocumentParse, DocumentParseOwnTextTest, ::testing::ValuesIn(ownTextCases()), RowName());
+
+// The copy is complete whether the pass ends on markup or inside a token
+// that runs to the end, and at every length around the pieces it is made in.
+TEST(DocumentParseTest, CopyOfTextIsCompleteAtEveryLength) {
+    struct Ending {
+        const char* name;
+        std::string tail;
+        bool valid;
+    };
+    const std::vector<Ending> endings = {
+        {"closed_root", "<t>tail</t></r>", true},
+        {"unterminated_comment", "<t>tail</t></r><!-- never closed", false},
+    };
+    for (const Ending& ending : endings) {
+        for (const std::size_t length : {std::size_t{32767}, std::size_t{32768}, std::size_t{32769},
+                                         std::size_t{65536}, std::size_t{100001}}) {
+            SCOPED_TRACE(std::string(ending.name) + " of " + std::to_string(length) + " bytes");
+            // "<r>", items of 9 bytes, spaces up to the length, the ending.
+            const std::size_t items = (length - 3 - ending.tail.size()) / 9;
+            const std::size_t padding = length - 3 - ending.tail.size() - 9 * items;
+            const std::string text = "<r>" + repeat("<i>v</i>\n", items) + std::string(padding, ' ') + ending.tail;
+            ASSERT_EQ(text.size(), length);
+
+            XmlDocument doc;
+            EXPECT_EQ(doc.parseText(text.c_str()), ending.valid);
+            EXPECT_EQ(doc.text(), text);
+            ASSERT_EQ(doc.recordCount(), static_cast<std::int32_t>(items) + 3);
+            EXPECT_EQ(doc.record(0).totalLength, static_cast<std::int32_t>(length));
+            EXPECT_EQ(doc.elementText(static_cast<ElementIndex>(items) + 2), "tail");
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Record limits: start tags below 2^22 bytes, end tags below 1024 bytes,
 // levels up to 65535, texts below 2^31 bytes.
