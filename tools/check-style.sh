@@ -24,10 +24,15 @@ jobs=$(style_jobs)
 mapfile -t sources < <(style_sources)
 
 # Layout.
-"$clang_format" --dry-run -Werror "${sources[@]}" >"$work/format.txt" 2>&1 || true
+format_status=0
+"$clang_format" --dry-run -Werror "${sources[@]}" >"$work/format.txt" 2>&1 || format_status=$?
 grep -E '^[^ ].*:[0-9]+:[0-9]+: (warning|error):' "$work/format.txt" |
     sed -E 's/^([^:]+):([0-9]+):[0-9]+: .*/\1:\2: not as .clang-format lays it out/' | sort -u -V \
     >"$work/format-findings.txt" || true
+if [ "$format_status" -ne 0 ] && [ ! -s "$work/format-findings.txt" ]; then
+    cat "$work/format.txt" >"$work/format-findings.txt"
+    echo "$clang_format failed without a finding (status $format_status)" >>"$work/format-findings.txt"
+fi
 
 # Include form. The one exception: the launcher's public header includes the
 # header it is installed beside in include/vexa/.
