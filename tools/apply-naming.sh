@@ -34,27 +34,26 @@ if [ -s "$work/k-prefixed.txt" ]; then
     done <"$work/k-prefixed.txt"
 fi
 
-: >"$work/units.txt"
-while read -r preset folders; do
-    style_configure "$preset"
-    style_tidy_arguments "$preset" >"$work/arguments-$preset.txt"
-    # shellcheck disable=SC2086 # the folders are words
-    style_tidy_units "$preset" $folders | sed "s|^|$preset |" >>"$work/units.txt"
-done < <(style_tidy_builds; echo "win64 xml launcher host stand-ins tests sample-install")
+style_tidy_jobs "$work" >"$work/units.txt"
+# win64 too, for the code only its build compiles.
+style_configure win64
+style_tidy_arguments win64 >"$work/arguments-win64.txt"
+style_tidy_units win64 | sed "s|^|win64 |" >>"$work/units.txt"
+header_filter=$(style_header_filter)
 
 rename_unit() {
     local preset=$1 unit=$2 name
     name="$preset-${unit//\//_}"
     mapfile -t arguments <"$work/arguments-$preset.txt"
-    "$clang_tidy" -p "build/$preset" --quiet --checks='-*,readability-identifier-naming' \
+    "$clang_tidy" -p "build/$preset" --quiet --checks='-*,readability-identifier-naming' --header-filter="$header_filter" \
         --export-fixes="$work/fixes/$name.yaml" "${arguments[@]}" "$unit" >"$work/fixes/$name.txt" 2>&1 || true
 }
 export -f rename_unit
-export work clang_tidy
+export work clang_tidy header_filter
 xargs -P "$jobs" -L 1 bash -c 'rename_unit "$@"' _ <"$work/units.txt"
 
 # The names changed, "old new", from the fixes' messages and replacements.
-cat "$work"/fixes/*.yaml 2>/dev/null | sed -n -E \
+{ cat "$work"/fixes/*.yaml 2>/dev/null || true; } | sed -n -E \
     -e "s/^ *Message: *'invalid case style for .* ''([^']+)'''\$/old \1/p" \
     -e 's/^ *ReplacementText: *(.*)$/new \1/p' |
     awk '$1 == "old" { old = $2; next } $1 == "new" && old != "" { print old, $2; old = "" }' |

@@ -42,24 +42,20 @@ grep -n -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]*"' "${sources[@]
     >"$work/include-findings.txt" || true
 
 # clang-tidy, one job per translation unit of each build.
-: >"$work/units.txt"
-while read -r preset folders; do
-    style_configure "$preset"
-    style_tidy_arguments "$preset" >"$work/arguments-$preset.txt"
-    # shellcheck disable=SC2086 # the folders are words
-    style_tidy_units "$preset" $folders | sed "s|^|$preset |" >>"$work/units.txt"
-done < <(style_tidy_builds)
+style_tidy_jobs "$work" >"$work/units.txt"
+header_filter=$(style_header_filter)
 
 tidy_unit() {
     local preset=$1 unit=$2 log
     log="$work/tidy/$preset-${unit//\//_}.txt"
     mapfile -t arguments <"$work/arguments-$preset.txt"
-    if ! "$clang_tidy" -p "build/$preset" --quiet --warnings-as-errors='*' "${arguments[@]}" "$unit" >"$log" 2>&1; then
+    if ! "$clang_tidy" -p "build/$preset" --quiet --warnings-as-errors='*' --header-filter="$header_filter" \
+        "${arguments[@]}" "$unit" >"$log" 2>&1; then
         echo "$preset $unit" >>"$work/tidy-failed.txt"
     fi
 }
 export -f tidy_unit
-export work clang_tidy
+export work clang_tidy header_filter
 start=$SECONDS
 xargs -P "$jobs" -L 1 bash -c 'tidy_unit "$@"' _ <"$work/units.txt"
 tidy_seconds=$((SECONDS - start))

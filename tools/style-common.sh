@@ -11,19 +11,20 @@ style_sources() {
     git ls-files -- '*.h' '*.cpp'
 }
 
-# The builds whose translation units clang-tidy reads, as "preset folders",
-# folders being the tracked folders whose sources are taken from that build.
-# The native and win32 builds see the portable code with each scanning path
-# and the Windows code; the fuzz and benchmark builds add their own folders.
-# bench-native needs the comparator parsers (tools/setup.sh --bench), so it is
-# only read when it has been configured.
-style_tidy_builds() {
-    echo "native xml launcher host stand-ins tests sample-install"
-    echo "win32 xml launcher host stand-ins tests sample-install"
-    echo "fuzz fuzz"
-    echo "bench-win32 benchmarks"
+# The builds whose translation units clang-tidy reads. The native and win32
+# builds see the portable code with each scanning path and the Windows code,
+# so each of their units is read in both; the fuzz and benchmark builds add
+# the units that neither of them compiles. bench-native needs the comparator
+# parsers (tools/setup.sh --bench), so it is only read once it is configured.
+style_main_builds() {
+    echo native
+    echo win32
+}
+style_extra_builds() {
+    echo fuzz
+    echo bench-win32
     if [ -f build/bench-native/compile_commands.json ]; then
-        echo "bench-native benchmarks"
+        echo bench-native
     fi
 }
 
@@ -60,15 +61,38 @@ style_tidy_arguments() {
         done
 }
 
-# The translation units of a build that lie in the given tracked folders, as
-# paths from the repository root.
+# The tracked translation units of a build, as paths from the repository root.
 style_tidy_units() {
     local preset=$1
-    shift
-    local pattern
-    pattern=$(printf '%s|' "$@")
-    sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "build/$preset/compile_commands.json" |
-        sed "s|^$PWD/||" | grep -E "^(${pattern%|})/" | sort -u
+    sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "build/$preset/compile_commands.json" | sed "s|^$PWD/||" |
+        sort -u | comm -12 - <(git ls-files -- '*.cpp' | sort)
+}
+
+# Lists "preset unit" for every unit clang-tidy reads, configuring the builds
+# that are not yet, and writes each build's extra arguments into
+# FOLDER/arguments-PRESET.txt.
+style_tidy_jobs() {
+    local folder=$1 preset
+    for preset in $(style_main_builds) $(style_extra_builds); do
+        style_configure "$preset"
+        style_tidy_arguments "$preset" >"$folder/arguments-$preset.txt"
+    done
+    for preset in $(style_main_builds); do
+        style_tidy_units "$preset" | sed "s|^|$preset |"
+    done
+    local seen
+    seen=$(for preset in $(style_main_builds); do style_tidy_units "$preset"; done | sort -u)
+    for preset in $(style_extra_builds); do
+        style_tidy_units "$preset" | comm -23 - <(echo "$seen") | sed "s|^|$preset |"
+    done
+}
+
+# Our headers: those in the tracked folders, wherever the checkout is; the
+# build folders hold only generated ones.
+style_header_filter() {
+    local folders
+    folders=$(git ls-files -- '*.h' | sed -n 's|^\([^/]*\)/.*|\1|p' | sort -u | paste -s -d '|')
+    echo "^$PWD/($folders)/"
 }
 
 style_jobs() {
