@@ -28,16 +28,16 @@ style_extra_builds() {
     fi
 }
 
-# Configures a build if it has no compilation database yet; nothing is built,
-# as clang-tidy needs only the commands and the configure-time headers.
+# Configures a build, so that its compilation database is that of the
+# sources as they are (a configured tree takes about a second); nothing is
+# built, as clang-tidy needs only the commands and the configure-time headers.
 style_configure() {
     local preset=$1
-    if [ ! -f "build/$preset/compile_commands.json" ]; then
-        cmake --preset "$preset" >"build/style-configure-$preset.log" 2>&1 || {
-            echo "style: cmake --preset $preset failed; see build/style-configure-$preset.log" >&2
-            return 1
-        }
-    fi
+    mkdir -p build
+    cmake --preset "$preset" >"build/style-configure-$preset.log" 2>&1 || {
+        echo "style: cmake --preset $preset failed; see build/style-configure-$preset.log" >&2
+        return 1
+    }
 }
 
 # The arguments clang-tidy needs on top of a build's compile commands. For a
