@@ -34,7 +34,7 @@ struct Scan {
 struct ModelScan {
     model::Cursor cursor;
     model::Token token;
-    int kind = model::kind::endOfText;
+    int kind = model::kind::EndOfText;
 };
 
 void checkSameScan(const Scan& reader, const ModelScan& expected) {

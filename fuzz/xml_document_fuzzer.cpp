@@ -27,7 +27,7 @@ using vexa::xml::XmlDocument;
 
 // Enough moves to reach deep into a document, few enough that a long input
 // whose every move searches a long sibling chain stays fast.
-constexpr std::size_t maxMoves = 256;
+constexpr std::size_t MaxMoves = 256;
 
 void checkSameRecord(const ElementRecord& actual, const model::Record& expected) {
     FUZZ_CHECK_SAME(actual.startOffset, expected.startOffset);
@@ -108,7 +108,7 @@ enum class Move : std::uint8_t {
     Leave,
     Rewind,
     ReadChildText,
-    count
+    Count
 };
 
 void makeMove(XmlDocument& document, model::Navigator& navigator, const model::Document& expected, Move move,
@@ -143,7 +143,7 @@ void makeMove(XmlDocument& document, model::Navigator& navigator, const model::D
     case Move::ReadChildText:
         FUZZ_CHECK_SAME(document.childText(), navigator.childText());
         break;
-    case Move::count:
+    case Move::Count:
         break;
     }
     FUZZ_CHECK_SAME(document.parentIndex(), navigator.parentIndex());
@@ -154,8 +154,8 @@ void makeMove(XmlDocument& document, model::Navigator& navigator, const model::D
 
 void navigate(XmlDocument& document, const model::Document& expected, MoveBytes bytes) {
     model::Navigator navigator(expected);
-    for (std::size_t moves = 0; moves < maxMoves && !bytes.exhausted(); ++moves) {
-        const auto move = static_cast<Move>(bytes.next() % static_cast<std::uint8_t>(Move::count));
+    for (std::size_t moves = 0; moves < MaxMoves && !bytes.exhausted(); ++moves) {
+        const auto move = static_cast<Move>(bytes.next() % static_cast<std::uint8_t>(Move::Count));
         makeMove(document, navigator, expected, move, bytes);
     }
 }

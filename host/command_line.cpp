@@ -12,8 +12,8 @@ namespace vexa::host {
 
 namespace {
 
-constexpr unsigned int utf8CodePage = 65001;
-constexpr unsigned int gbkCodePage = 936;
+constexpr unsigned int Utf8CodePage = 65001;
+constexpr unsigned int GbkCodePage = 936;
 
 // A whole decimal int: optional sign, digits, nothing else, within range.
 std::optional<long long> wholeNumber(const std::string& text, long long low, long long high) {
@@ -46,10 +46,10 @@ std::optional<int> selectorArgument(const std::string& text) {
 
 std::optional<unsigned int> codePageArgument(const std::string& text) {
     if (text == "utf-8" || text == "utf8" || text == "UTF-8") {
-        return utf8CodePage;
+        return Utf8CodePage;
     }
     if (text == "gbk" || text == "GBK") {
-        return gbkCodePage;
+        return GbkCodePage;
     }
     const std::optional<long long> value = wholeNumber(text, 1, 65535);
     if (!value || text[0] == '+' || text[0] == '-') {
@@ -188,11 +188,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
     if (sorted.help || (sorted.positional.size() == 1 && sorted.positional[0] == "help")) {
-        command.action = HostAction::help;
+        command.action = HostAction::Help;
         return ParsedCommandLine{command, {}};
     }
     if (sorted.version || (sorted.positional.size() == 1 && sorted.positional[0] == "version")) {
-        command.action = HostAction::version;
+        command.action = HostAction::Version;
         return ParsedCommandLine{command, {}};
     }
     if (sorted.positional.empty()) {
@@ -200,11 +200,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     const std::string& action = sorted.positional[0];
     if (action == "launch") {
-        command.action = HostAction::launch;
+        command.action = HostAction::Launch;
         return parseLaunch(sorted, command);
     }
     if (action == "explain") {
-        command.action = HostAction::explain;
+        command.action = HostAction::Explain;
         return parseExplain(sorted, command);
     }
     return failure("unknown command '" + action + "'");

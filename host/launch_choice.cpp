@@ -38,11 +38,11 @@ void recordStep(void* context, const LookupStep& step) {
 // The run mode texts a selector lets through, for the reasons.
 std::string acceptedModes(int selector) {
     switch (selector) {
-    case run_selector::anyMode:
+    case run_selector::AnyMode:
         return "InProcess or OutProcess";
-    case run_selector::inProcessOnly:
+    case run_selector::InProcessOnly:
         return "only InProcess";
-    case run_selector::outProcessOnly:
+    case run_selector::OutProcessOnly:
         return "only OutProcess";
     default:
         return "no run mode";
@@ -60,31 +60,31 @@ public:
 
     void tell(const RecordedStep& step) {
         switch (step.kind) {
-        case StepKind::registerUnreadable:
+        case StepKind::RegisterUnreadable:
             return say("the register cannot be opened");
-        case StepKind::invalidDocument:
+        case StepKind::InvalidDocument:
             return say("the register is not a valid document");
-        case StepKind::noEntry:
+        case StepKind::NoEntry:
             return say("the root element has no Plugin child");
-        case StepKind::entryWithoutNumber:
-        case StepKind::entryNumberOutOfRange:
-        case StepKind::entryOtherNumber:
+        case StepKind::EntryWithoutNumber:
+        case StepKind::EntryNumberOutOfRange:
+        case StepKind::EntryOtherNumber:
             return notePassedEntry(step);
-        case StepKind::noMatchingEntry:
+        case StepKind::NoMatchingEntry:
             return tellNoMatchingEntry();
-        case StepKind::entryChosen:
+        case StepKind::EntryChosen:
             return tellChosenEntry(step);
-        case StepKind::noModulePath:
+        case StepKind::NoModulePath:
             return say("it has no FullPath, so the lookup fails");
-        case StepKind::modulePathResolved:
+        case StepKind::ModulePathResolved:
             return tellModulePath(step);
-        case StepKind::forcedInProcess:
+        case StepKind::ForcedInProcess:
             return say("selector " + selectorText_ + " reads no RunMode and runs it in-process");
-        case StepKind::unknownRunMode:
-        case StepKind::refusedRunMode:
-        case StepKind::acceptedRunMode:
+        case StepKind::UnknownRunMode:
+        case StepKind::RefusedRunMode:
+        case StepKind::AcceptedRunMode:
             return tellRunMode(step);
-        case StepKind::noRunModeAccepted:
+        case StepKind::NoRunModeAccepted:
             return tellNoRunModeAccepted();
         }
     }
@@ -119,9 +119,9 @@ private:
     // and only once no entry has matched.
     void notePassedEntry(const RecordedStep& step) {
         const std::size_t ordinal = entryAt(step.offset);
-        if (step.kind == StepKind::entryWithoutNumber) {
+        if (step.kind == StepKind::EntryWithoutNumber) {
             passedEntries_.push_back(entryName(ordinal, step.offset) + " has no Num and never matches");
-        } else if (step.kind == StepKind::entryNumberOutOfRange) {
+        } else if (step.kind == StepKind::EntryNumberOutOfRange) {
             passedEntries_.push_back(entryName(ordinal, step.offset) + ": " +
                                      (ordinal != 0 ? describeNumber(reading_.entries[ordinal - 1])
                                                    : "its Num lies beyond the int range"));
@@ -186,10 +186,10 @@ private:
         tellRunModesNeverSeen();
         runModeSeen_ = true;
         const std::string mode = runModeName(step);
-        if (step.kind == StepKind::unknownRunMode) {
+        if (step.kind == StepKind::UnknownRunMode) {
             say(mode + " is neither \"InProcess\" nor \"OutProcess\" (exact, case-sensitive, untrimmed) and is "
                        "passed over");
-        } else if (step.kind == StepKind::refusedRunMode) {
+        } else if (step.kind == StepKind::RefusedRunMode) {
             say(mode + " is passed over: selector " + selectorText_ + " accepts " + acceptedModes_);
         } else {
             say(mode + " is accepted by selector " + selectorText_);

@@ -40,7 +40,7 @@ bool readInstallDirectory(InstallDirectory& directory) {
     // lives in the 32-bit view of the registry; a 64-bit build reads that view
     // too, and both builds find the same directory. 32-bit Windows ignores
     // the flag.
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, installDirectoryKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, key.receive()) !=
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, InstallDirectoryKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, key.receive()) !=
         ERROR_SUCCESS) {
         return false;
     }

@@ -44,9 +44,9 @@ std::string nestedTooDeeplyMessage(std::int32_t offset) {
     return "Element at offset " + std::to_string(offset) + " nested too deeply";
 }
 
-constexpr const char* emptyDocumentMessage = "Empty document";
-constexpr const char* noRootElementMessage = "No root element";
-constexpr const char* rootHasSiblingMessage = "Root element has sibling";
+constexpr const char* EmptyDocumentMessage = "Empty document";
+constexpr const char* NoRootElementMessage = "No root element";
+constexpr const char* RootHasSiblingMessage = "Root element has sibling";
 
 }  // namespace
 
@@ -137,7 +137,7 @@ private:
         }
         const std::int32_t close = text[nameEnd] == '>' ? nameEnd : findFirstOf<'>'>(text, nameEnd, cursor_.textEnd);
         if (close == cursor_.textEnd ||
-            static_cast<std::uint32_t>(close + 1 - position) > ElementRecord::maxEndTagLength) {
+            static_cast<std::uint32_t>(close + 1 - position) > ElementRecord::MaxEndTagLength) {
             return false;
         }
         openElement_ = closeElement(openElement_, position, close + 1 - position);
@@ -168,7 +168,7 @@ private:
     // message is kept, later ones are not even composed.
     NodeType readWithGeneralMachine(TagBounds& tag) {
         const ErrorMessages messages =
-            document_.errorText_.empty() ? ErrorMessages::composed : ErrorMessages::skipped;
+            document_.errorText_.empty() ? ErrorMessages::Composed : ErrorMessages::Skipped;
         const NodeType kind = scanNodeStepwise(cursor_, token_, messages);
         switch (kind) {
             case NodeType::ElementTag:
@@ -220,8 +220,8 @@ private:
 
     VEXA_XML_INLINE void openElement(const TagBounds& tag) {
         const std::uint32_t level = baseLevel_ + static_cast<std::uint32_t>(openTags_.size());
-        if (static_cast<std::uint32_t>(tag.length) > ElementRecord::maxStartTagLength ||
-            level > ElementRecord::maxLevel) {
+        if (static_cast<std::uint32_t>(tag.length) > ElementRecord::MaxStartTagLength ||
+            level > ElementRecord::MaxLevel) {
             refuseStartTag(tag, level);
             return;
         }
@@ -237,9 +237,9 @@ private:
     }
 
     void refuseStartTag(const TagBounds& tag, std::uint32_t level) {
-        if (static_cast<std::uint32_t>(tag.length) > ElementRecord::maxStartTagLength) {
+        if (static_cast<std::uint32_t>(tag.length) > ElementRecord::MaxStartTagLength) {
             rejectForLimit([&] { return startTagTooLongMessage(tag.start); });
-        } else if (level > ElementRecord::maxLevel) {
+        } else if (level > ElementRecord::MaxLevel) {
             rejectForLimit([&] { return nestedTooDeeplyMessage(tag.start); });
         }
     }
@@ -281,7 +281,7 @@ private:
     // tag closes the innermost open element that it names, and every element
     // opened after it implicitly.
     void closeByEndTag(const TagBounds& endTag) {
-        if (static_cast<std::uint32_t>(endTag.length) > ElementRecord::maxEndTagLength) {
+        if (static_cast<std::uint32_t>(endTag.length) > ElementRecord::MaxEndTagLength) {
             rejectForLimit([&] { return endTagTooLongMessage(endTag.start); });
             return;
         }
@@ -404,7 +404,7 @@ bool XmlDocument::parseDocument(detail::TrailingCopy& text) {
     table_.recordAt(0) = ElementRecord{};
 
     if (text.length() == 0) {
-        errorText_ = emptyDocumentMessage;
+        errorText_ = EmptyDocumentMessage;
     } else {
         ScanCursor cursor(text.source(), text.length());
         const ElementIndex first = buildTree(0, cursor, text);
@@ -412,9 +412,9 @@ bool XmlDocument::parseDocument(detail::TrailingCopy& text) {
         // Document-level messages replace the pass's, but not a limit message.
         if (!limitExceeded_) {
             if (first <= 0) {
-                errorText_ = noRootElementMessage;
+                errorText_ = NoRootElementMessage;
             } else if (table_.recordAt(first).nextSibling != 0) {
-                errorText_ = rootHasSiblingMessage;
+                errorText_ = RootHasSiblingMessage;
             }
         }
     }

@@ -9,8 +9,8 @@ namespace vexa::xml {
 namespace {
 
 // The bytes of "<![CDATA[" and of "]]>" around a CDATA section's data.
-constexpr std::int32_t cdataOpeningLength = 9;
-constexpr std::int32_t cdataClosingLength = 3;
+constexpr std::int32_t CdataOpeningLength = 9;
+constexpr std::int32_t CdataClosingLength = 3;
 
 // Content with markup is read token by token: text is decoded, CDATA taken
 // as it stands, and everything else (white space between markup included)
@@ -29,9 +29,9 @@ std::string textAroundMarkup(const std::string& document, std::int32_t contentSt
         case NodeType::CDataSection:
             // A token too short for both delimiters has a malformed opening
             // and no data of its own.
-            if (token.length >= cdataOpeningLength + cdataClosingLength) {
-                gathered.append(text + token.start + cdataOpeningLength,
-                                static_cast<std::size_t>(token.length - cdataOpeningLength - cdataClosingLength));
+            if (token.length >= CdataOpeningLength + CdataClosingLength) {
+                gathered.append(text + token.start + CdataOpeningLength,
+                                static_cast<std::size_t>(token.length - CdataOpeningLength - CdataClosingLength));
             }
             break;
         case NodeType::EndOfText:

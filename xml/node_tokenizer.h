@@ -82,7 +82,7 @@ namespace detail {
 // Whether an Error token's message is composed. A caller that keeps only the
 // first message of a text asks for the others without: composing one costs
 // more than reading the token, and a text may hold an error at every tag.
-enum class ErrorMessages { composed, skipped };
+enum class ErrorMessages { Composed, Skipped };
 
 // scanNode's general machine, which follows every byte through every state.
 // scanNode crosses the common tokens in runs and hands the rest (document
@@ -90,7 +90,7 @@ enum class ErrorMessages { composed, skipped };
 // both give the same token, cursor and message. With ErrorMessages::skipped
 // an Error token's `name` is left empty; everything else is the same.
 NodeType scanNodeStepwise(ScanCursor& cursor, NodeToken& token,
-                          ErrorMessages messages = ErrorMessages::composed);
+                          ErrorMessages messages = ErrorMessages::Composed);
 }  // namespace detail
 
 }  // namespace vexa::xml

@@ -11,14 +11,14 @@ namespace vexa::xml::detail {
 namespace {
 
 bool isContinuation(char c) {
-    static const std::array<bool, 256> continuations = [] {
+    static const std::array<bool, 256> Continuations = [] {
         std::array<bool, 256> table{};
-        for (const char member : tagNameContinuations) {
+        for (const char member : TagNameContinuations) {
             table[static_cast<unsigned char>(member)] = true;
         }
         return table;
     }();
-    return continuations[static_cast<unsigned char>(c)];
+    return Continuations[static_cast<unsigned char>(c)];
 }
 
 // The first continuation byte of `name` from `from` on, or the name's end.
@@ -60,14 +60,14 @@ bool forEachPiece(std::string_view name, Visit visit) {
 std::int32_t NameIndex::childNode(std::int32_t parent, std::string_view piece) {
     const auto [found, added] = children_.try_emplace(PieceKey{parent, piece}, static_cast<std::int32_t>(topListing_.size()));
     if (added) {
-        topListing_.push_back(none);
+        topListing_.push_back(None);
     }
     return found->second;
 }
 
 std::int32_t NameIndex::existingChildNode(std::int32_t parent, std::string_view piece) const {
     const auto found = children_.find(PieceKey{parent, piece});
-    return found == children_.end() ? none : found->second;
+    return found == children_.end() ? None : found->second;
 }
 
 void NameIndex::list(std::int32_t node, std::int32_t entry) {
@@ -78,7 +78,7 @@ void NameIndex::list(std::int32_t node, std::int32_t entry) {
 void NameIndex::add(std::string_view name, std::int32_t entry) {
     if (name != lastAdded_ || lastAddedPath_.empty()) {
         lastAddedPath_.clear();
-        std::int32_t node = rootNode;
+        std::int32_t node = RootNode;
         forEachPiece(name, [&](std::string_view piece) {
             node = childNode(node, piece);
             lastAddedPath_.push_back(node);
@@ -100,21 +100,21 @@ void NameIndex::removeFrom(std::int32_t entry) {
 }
 
 std::int32_t NameIndex::innermostNamedBy(std::string_view name) const {
-    std::int32_t node = rootNode;
+    std::int32_t node = RootNode;
     const bool found = forEachPiece(name, [&](std::string_view piece) {
         node = existingChildNode(node, piece);
-        return node != none;
+        return node != None;
     });
     if (!found) {
-        return none;
+        return None;
     }
     const std::int32_t top = topListing_[static_cast<std::size_t>(node)];
-    return top == none ? none : listings_[static_cast<std::size_t>(top)].entry;
+    return top == None ? None : listings_[static_cast<std::size_t>(top)].entry;
 }
 
 std::size_t OpenTagStack::depthNamedBy(std::string_view endTagName) {
     const std::size_t unindexed = depth_ - indexedDepth_;
-    const std::size_t walkedTo = depth_ - std::min(unindexed, entriesWalkedBeforeIndexing);
+    const std::size_t walkedTo = depth_ - std::min(unindexed, EntriesWalkedBeforeIndexing);
     for (std::size_t depth = depth_; depth > walkedTo; --depth) {
         if (namesTag(nameOf(entries_[depth - 1]), endTagName)) {
             return depth;
@@ -122,7 +122,7 @@ std::size_t OpenTagStack::depthNamedBy(std::string_view endTagName) {
     }
     // Entries that a search could not walk are listed, once each; from then
     // on the index answers for them.
-    if (unindexed > entriesWalkedBeforeIndexing) {
+    if (unindexed > EntriesWalkedBeforeIndexing) {
         indexUpToDepth();
     }
     if (indexedDepth_ == 0) {

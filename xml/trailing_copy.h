@@ -18,7 +18,7 @@ class TrailingCopy {
 public:
     // Small enough that the bytes behind the parse are still in the cache,
     // large enough that the copying costs nothing per element.
-    static constexpr std::int32_t chunkBytes = 32 * 1024;
+    static constexpr std::int32_t ChunkBytes = 32 * 1024;
 
     // `copy` is empty and has room for `length` bytes, so appending never
     // allocates; the source's first `length` bytes are copied into it.
@@ -39,7 +39,7 @@ public:
 
     // The parse has read up to `position`.
     VEXA_XML_INLINE void catchUpTo(std::int32_t position) {
-        if (position - copied_ >= chunkBytes) {
+        if (position - copied_ >= ChunkBytes) {
             copyUpTo(position);
         }
     }

@@ -9,7 +9,7 @@ namespace vexa::fuzz::reference {
 namespace {
 
 // What may follow a tag name in a search name; the rest is not read.
-constexpr std::string_view searchNameContinuations = " =/[]";
+constexpr std::string_view SearchNameContinuations = " =/[]";
 
 }  // namespace
 
@@ -34,7 +34,7 @@ bool Navigator::nameMatches(std::int32_t index, const char* name) const {
     if (wanted.size() < tag.size() || wanted.substr(0, tag.size()) != tag) {
         return false;
     }
-    return wanted.size() == tag.size() || searchNameContinuations.find(wanted[tag.size()]) != std::string_view::npos;
+    return wanted.size() == tag.size() || SearchNameContinuations.find(wanted[tag.size()]) != std::string_view::npos;
 }
 
 std::int32_t Navigator::findFollowingElement(std::int32_t parent, std::int32_t after, const char* name) const {

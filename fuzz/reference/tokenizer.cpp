@@ -8,7 +8,7 @@ namespace vexa::fuzz::reference {
 namespace {
 
 // The kind a token has before its bytes decide one.
-constexpr int undecided = kind::error;
+constexpr int Undecided = kind::Error;
 
 std::string format(const char* pattern, const char* subject, std::int32_t offset) {
     char buffer[100];
@@ -45,17 +45,17 @@ bool delimitsName(unsigned char c) {
 
 const char* unterminatedSubject(int kindSoFar) {
     switch (kindSoFar) {
-    case kind::startTag:
+    case kind::StartTag:
         return "Element tag";
-    case kind::endTag:
+    case kind::EndTag:
         return "Element end tag";
-    case kind::cdataSection:
+    case kind::CdataSection:
         return "CDATA Section";
-    case kind::processingInstruction:
+    case kind::ProcessingInstruction:
         return "Processing instruction";
-    case kind::comment:
+    case kind::Comment:
         return "Comment";
-    case kind::doctype:
+    case kind::Doctype:
         return "Doctype";
     default:
         return "tag";
@@ -97,10 +97,10 @@ private:
     }
 
     void takePendingName(std::int32_t i) {
-        if (kind_ == kind::endTag) {
+        if (kind_ == kind::EndTag) {
             cursor_.nameStart = pendingName_;
             cursor_.nameEnd = i - 1;
-        } else if (kind_ == kind::startTag || kind_ == kind::processingInstruction) {
+        } else if (kind_ == kind::StartTag || kind_ == kind::ProcessingInstruction) {
             token_.name = text_.substr(static_cast<std::size_t>(pendingName_), static_cast<std::size_t>(i - pendingName_));
         }
         pendingName_ = -1;
@@ -120,16 +120,16 @@ private:
             }
             return i;
         }
-        if (c == '<' && (kind_ == kind::text || kind_ == kind::error)) {
+        if (c == '<' && (kind_ == kind::Text || kind_ == kind::Error)) {
             return i - 1;
         }
-        if (kind_ == kind::startTag || kind_ == kind::doctype || kind_ == kind::error) {
+        if (kind_ == kind::StartTag || kind_ == kind::Doctype || kind_ == kind::Error) {
             if (c == '"' && !inSingleQuote_) {
                 inDoubleQuote_ = !inDoubleQuote_;
             } else if (c == '\'' && !inDoubleQuote_) {
                 inSingleQuote_ = !inSingleQuote_;
             }
-            if (kind_ == kind::startTag) {
+            if (kind_ == kind::StartTag) {
                 byteBeforeLast_ = lastByte_;
                 lastByte_ = c;
             }
@@ -156,12 +156,12 @@ private:
     }
 
     void applyEmptyElementRule() {
-        if (kind_ != kind::startTag || lastByte_ != '/') {
+        if (kind_ != kind::StartTag || lastByte_ != '/') {
             return;
         }
         const unsigned char b = byteBeforeLast_;
         if (b == 0 || isWhitespace(b) || b == '\'' || b == '"') {
-            token_.flags |= emptyElementFlag;
+            token_.flags |= EmptyElementFlag;
         }
     }
 
@@ -172,7 +172,7 @@ private:
             }
             if (!isWhitespace(c)) {
                 leadingSpace_ = false;
-                decide(kind::text, "<");
+                decide(kind::Text, "<");
             }
             return std::nullopt;
         }
@@ -188,19 +188,19 @@ private:
         }
         if (afterBangDash_) {
             afterBangDash_ = false;
-            decideOnLastOpeningByte(c, '-', kind::comment, "-->", "comment tag");
+            decideOnLastOpeningByte(c, '-', kind::Comment, "-->", "comment tag");
             return std::nullopt;
         }
         if (afterBangBracket_) {
             afterBangBracket_ = false;
-            decideOnLastOpeningByte(c, 'C', kind::cdataSection, "]]>", "tag");
+            decideOnLastOpeningByte(c, 'C', kind::CdataSection, "]]>", "tag");
             return std::nullopt;
         }
         if (inDoctype_) {
             if (c == '<') {
                 afterLt_ = true;
             } else if (c == '>') {
-                kind_ = kind::doctype;
+                kind_ = kind::Doctype;
                 return i;
             }
             return std::nullopt;
@@ -210,24 +210,24 @@ private:
             afterLt_ = true;
         } else if (isWhitespace(c)) {
             leadingSpace_ = true;
-            kind_ = kind::whitespace;
+            kind_ = kind::Whitespace;
         } else {
-            decide(kind::text, "<");
+            decide(kind::Text, "<");
         }
         return std::nullopt;
     }
 
     void decideAfterLt(unsigned char c, std::int32_t i) {
         if (c == '/') {
-            decide(kind::endTag, ">");
+            decide(kind::EndTag, ">");
             pendingName_ = i + 1;
         } else if (c == '!') {
             afterBang_ = true;
         } else if (c == '?') {
-            decide(kind::processingInstruction, "?>");
+            decide(kind::ProcessingInstruction, "?>");
             pendingName_ = i + 1;
         } else if (startsTagName(c)) {
-            decide(kind::startTag, ">");
+            decide(kind::StartTag, ">");
             pendingName_ = i;
         } else {
             openingError("tag name character");
@@ -242,7 +242,7 @@ private:
         } else if (c == 'D' && !inDoctype_) {
             inDoctype_ = true;
         } else if (c == 'E' || c == 'A' || c == 'N') {
-            decide(kind::doctype, ">");
+            decide(kind::Doctype, ">");
         } else {
             openingError("! tag");
         }
@@ -266,16 +266,16 @@ private:
 
     void openingError(const char* subject) {
         token_.name = format("Incorrect %s at offset %d", subject, reportOffset_);
-        decide(kind::error, ">");
+        decide(kind::Error, ">");
     }
 
     int finishAtEndOfText(std::int32_t end) {
-        if (kind_ == kind::whitespace || kind_ == kind::text) {
+        if (kind_ == kind::Whitespace || kind_ == kind::Text) {
             return finish(end - 1);
         }
         const char* subject = inDoctype_ ? "Doctype" : unterminatedSubject(kind_);
         token_.name = format("%s at offset %d unterminated", subject, token_.start);
-        kind_ = kind::error;
+        kind_ = kind::Error;
         return finish(end - 1);
     }
 
@@ -298,7 +298,7 @@ private:
     bool inDoctype_ = false;
     bool inSingleQuote_ = false;
     bool inDoubleQuote_ = false;
-    int kind_ = undecided;
+    int kind_ = Undecided;
     std::string terminator_;
     std::int32_t pendingName_ = -1;
     unsigned char lastByte_ = 0;
@@ -349,8 +349,8 @@ int scanNode(const std::string& text, Cursor& cursor, Token& token) {
     token.flags = 0;
     if (byteAt(text, cursor.position) == 0) {
         token.length = 0;
-        token.kind = kind::endOfText;
-        return kind::endOfText;
+        token.kind = kind::EndOfText;
+        return kind::EndOfText;
     }
     return Scan(text, cursor, token).run();
 }

@@ -18,17 +18,17 @@
 namespace {
 
 using vexa::log_stand_in::logFilePath;
-constexpr const char* lineEnd = "\r\n";
+constexpr const char* LineEnd = "\r\n";
 
-enum class Level { message, debug, error };
+enum class Level { Message, Debug, Error };
 
 const char* levelName(Level level) {
     switch (level) {
-    case Level::message:
+    case Level::Message:
         return "MESSAGE";
-    case Level::debug:
+    case Level::Debug:
         return "DEBUG";
-    case Level::error:
+    case Level::Error:
         break;
     }
     return "ERROR";
@@ -111,7 +111,7 @@ void writeLine(Level level, long long source, unsigned int flags, const char* fo
     // Callers may still want their own last error after logging it.
     const DWORD lastError = GetLastError();
     try {
-        const std::string line = linePrefix(level, source, flags) + expand(format, arguments) + lineEnd;
+        const std::string line = linePrefix(level, source, flags) + expand(format, arguments) + LineEnd;
         const std::string path = logFilePath();
         if (path.empty()) {
             OutputDebugStringA(line.c_str());
@@ -129,20 +129,20 @@ void writeLine(Level level, long long source, unsigned int flags, const char* fo
 void Log::writeMessage(long long source, unsigned int flags, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    writeLine(Level::message, source, flags, format, arguments);
+    writeLine(Level::Message, source, flags, format, arguments);
     va_end(arguments);
 }
 
 void Log::writeDebug(long long source, unsigned int flags, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    writeLine(Level::debug, source, flags, format, arguments);
+    writeLine(Level::Debug, source, flags, format, arguments);
     va_end(arguments);
 }
 
 void Log::writeError(long long source, unsigned int flags, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    writeLine(Level::error, source, flags, format, arguments);
+    writeLine(Level::Error, source, flags, format, arguments);
     va_end(arguments);
 }

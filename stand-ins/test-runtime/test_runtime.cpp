@@ -22,7 +22,7 @@ std::string environmentVariable(const char* name) {
 }
 
 void recordStart(const char* commandLine) {
-    const std::string path = environmentVariable(recordFileVariable);
+    const std::string path = environmentVariable(RecordFileVariable);
     if (path.empty()) {
         return;
     }
@@ -43,19 +43,19 @@ void recordStart(const char* commandLine) {
 class TestEvents {
 public:
     TestEvents() {
-        const std::string prefix = environmentVariable(eventPrefixVariable);
+        const std::string prefix = environmentVariable(EventPrefixVariable);
         if (prefix.empty()) {
             return;
         }
-        started_.reset(open(prefix + startedEventSuffix));
-        gate_.reset(open(prefix + gateEventSuffix));
-        sent_.reset(open(prefix + sentEventSuffix));
+        started_.reset(open(prefix + StartedEventSuffix));
+        gate_.reset(open(prefix + GateEventSuffix));
+        sent_.reset(open(prefix + SentEventSuffix));
     }
     void started() const { signal(started_); }
     void sent() const { signal(sent_); }
     void waitForGate() const {
         if (gate_) {
-            WaitForSingleObject(gate_.get(), waitBoundMs);
+            WaitForSingleObject(gate_.get(), WaitBoundMs);
         }
     }
 
@@ -88,29 +88,29 @@ Behaviour behaviourFor(int number) {
     Behaviour behaviour;
     behaviour.bytes = vexa::resultMessage(1);
     switch (number) {
-    case writesTwoBytes:
+    case WritesTwoBytes:
         behaviour.bytes = "\xFF\xFF";
         break;
-    case closesWithoutWriting:
+    case ClosesWithoutWriting:
         behaviour.bytes.clear();
         break;
-    case exitsWithoutConnecting:
+    case ExitsWithoutConnecting:
         behaviour.connects = false;
         break;
-    case connectsLate:
-        behaviour.delayBeforeConnectingMs = lateConnectDelayMs;
+    case ConnectsLate:
+        behaviour.delayBeforeConnectingMs = LateConnectDelayMs;
         break;
-    case waitsForGateThenSendsOne:
+    case WaitsForGateThenSendsOne:
         behaviour.waitsForGateBeforeConnecting = true;
         break;
-    case waitsForGateThenSendsZero:
+    case WaitsForGateThenSendsZero:
         behaviour.waitsForGateBeforeConnecting = true;
         behaviour.bytes = vexa::resultMessage(0);
         break;
-    case sendsOneThenWaitsForGate:
+    case SendsOneThenWaitsForGate:
         behaviour.waitsForGateAfterSending = true;
         break;
-    case connectsThenWaitsForGate:
+    case ConnectsThenWaitsForGate:
         behaviour.waitsForGateBeforeWriting = true;
         break;
     default:
@@ -130,7 +130,7 @@ int answer(const Behaviour& behaviour, const TestEvents& events) {
     if (behaviour.waitsForGateBeforeConnecting) {
         events.waitForGate();
     }
-    const UniqueHandle pipe = vexa::connectToResultPipe(waitBoundMs);
+    const UniqueHandle pipe = vexa::connectToResultPipe(WaitBoundMs);
     if (!pipe) {
         return 1;
     }

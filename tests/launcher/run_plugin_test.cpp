@@ -21,17 +21,17 @@ using namespace vexa::test;
 using vexa::support::RowName;
 using vexa::support::operator<<;
 
-constexpr int pluginNumber = 7;
-constexpr int noParameter = 0;
+constexpr int PluginNumber = 7;
+constexpr int NoParameter = 0;
 
 // The selector values of the host interface.
-constexpr int anyMode = 0;
-constexpr int inProcessOnly = 1;
-constexpr int outProcessOnly = 2;
-constexpr int forceInProcess = 5176;
+constexpr int AnyMode = 0;
+constexpr int InProcessOnly = 1;
+constexpr int OutProcessOnly = 2;
+constexpr int ForceInProcess = 5176;
 
-const std::string inProcessMode = "InProcess";
-const std::string outProcessMode = "OutProcess";
+const std::string InProcessMode = "InProcess";
+const std::string OutProcessMode = "OutProcess";
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -43,10 +43,10 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 class RunPlugin : public LauncherTest {
 protected:
     void registerPlugin(const std::string& fullPath, const std::vector<std::string>& runModes) {
-        writeRegister({{pluginNumber, fullPath, runModes}});
+        writeRegister({{PluginNumber, fullPath, runModes}});
     }
-    void registerGoodPlugin(const std::vector<std::string>& runModes = {inProcessMode}) {
-        registerPlugin(inProgramFolder(goodPlugin), runModes);
+    void registerGoodPlugin(const std::vector<std::string>& runModes = {InProcessMode}) {
+        registerPlugin(inProgramFolder(GoodPlugin), runModes);
     }
 };
 
@@ -93,9 +93,9 @@ std::vector<RegistryValue> withValuesOfLengths(std::vector<RegistryValue> values
 }
 
 // The buffer holds 259 characters and the NUL; the lengths around it.
-constexpr std::size_t longestAccepted = 259;
-constexpr std::size_t shortestAroundTheLimit = longestAccepted - 4;
-constexpr std::size_t longestAroundTheLimit = longestAccepted + 3;
+constexpr std::size_t LongestAccepted = 259;
+constexpr std::size_t ShortestAroundTheLimit = LongestAccepted - 4;
+constexpr std::size_t LongestAroundTheLimit = LongestAccepted + 3;
 
 // Makes `folder` the current directory for the life of the object.
 class CurrentDirectory {
@@ -136,14 +136,14 @@ TEST_P(RefusedInstallDirectory, GivesFalseWithoutAnyLogFile) {
     ASSERT_EQ(installDirectory().compare(1, 2, ":\\"), 0) << installDirectory();
     ASSERT_EQ(GetParam().store(registry_, installDirectory()), ERROR_SUCCESS);
 
-    EXPECT_FALSE(runPlugin(pluginNumber, anyMode, noParameter));
+    EXPECT_FALSE(runPlugin(PluginNumber, AnyMode, NoParameter));
     EXPECT_FALSE(log_.fileExists()) << log_.contents();
-    EXPECT_EQ(launchCalls(goodPlugin), "");
+    EXPECT_EQ(launchCalls(GoodPlugin), "");
 }
 
 // Each of these bytes read as text would spell "A", a folder in the current directory.
-const std::string dwordSpellingA("\x41\0\0\0", 4);
-const std::string qwordSpellingA("\x41\0\0\0\0\0\0\0", 8);
+const std::string DwordSpellingA("\x41\0\0\0", 4);
+const std::string QwordSpellingA("\x41\0\0\0\0\0\0\0", 8);
 
 INSTANTIATE_TEST_SUITE_P(
     RunPlugin, RefusedInstallDirectory,
@@ -167,9 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
          // The install directory's path, in a type that is not text.
          storedAs("Binary", REG_BINARY, [](const std::string& path) { return path + '\0'; }),
          storedAs("NoType", REG_NONE, [](const std::string& path) { return path + '\0'; }),
-         storedAs("DwordSpellingA", REG_DWORD, fixed(dwordSpellingA)),
-         storedAs("QwordSpellingA", REG_QWORD, fixed(qwordSpellingA))},
-        longestAccepted + 1, longestAroundTheLimit)),
+         storedAs("DwordSpellingA", REG_DWORD, fixed(DwordSpellingA)),
+         storedAs("QwordSpellingA", REG_QWORD, fixed(QwordSpellingA))},
+        LongestAccepted + 1, LongestAroundTheLimit)),
     RowName{});
 
 // The text types, and the absolute forms of a path, are taken as they are.
@@ -179,8 +179,8 @@ TEST_P(InstallDirectoryOfTextType, LaunchesFromIt) {
     registerGoodPlugin();
     ASSERT_EQ(GetParam().store(registry_, installDirectory()), ERROR_SUCCESS);
 
-    EXPECT_TRUE(runPlugin(pluginNumber, anyMode, noParameter));
-    EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(goodPlugin)));
+    EXPECT_TRUE(runPlugin(PluginNumber, AnyMode, NoParameter));
+    EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(GoodPlugin)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -205,7 +205,7 @@ class AcceptedInstallDirectory : public RunPlugin, public ::testing::WithParamIn
 TEST_P(AcceptedInstallDirectory, ReachesTheRegisterLookup) {
     ASSERT_EQ(GetParam().store(registry_, installDirectory()), ERROR_SUCCESS);
 
-    EXPECT_FALSE(runPlugin(pluginNumber, anyMode, noParameter));
+    EXPECT_FALSE(runPlugin(PluginNumber, AnyMode, NoParameter));
     EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerLookupFailedLine()});
 }
 
@@ -214,7 +214,7 @@ TEST_P(AcceptedInstallDirectory, ReachesTheRegisterLookup) {
 INSTANTIATE_TEST_SUITE_P(RunPlugin, AcceptedInstallDirectory,
                          ::testing::ValuesIn(withValuesOfLengths(
                              {storedText("ServerPath", fixed("\\\\nosuchserver\\share"))},
-                             shortestAroundTheLimit, longestAccepted)),
+                             ShortestAroundTheLimit, LongestAccepted)),
                          RowName{});
 
 // --- The register lookup ---
@@ -231,26 +231,26 @@ class FailedLookup : public RunPlugin, public ::testing::WithParamInterface<Look
 TEST_P(FailedLookup, LogsTheRegisterLineAlone) {
     const LookupFailure& failure = GetParam();
     if (failure.writeRegister) {
-        registerGoodPlugin({inProcessMode, outProcessMode});
+        registerGoodPlugin({InProcessMode, OutProcessMode});
     }
 
-    EXPECT_FALSE(runPlugin(failure.number, failure.selector, noParameter));
+    EXPECT_FALSE(runPlugin(failure.number, failure.selector, NoParameter));
     EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerLookupFailedLine()});
-    EXPECT_EQ(launchCalls(goodPlugin), "");
+    EXPECT_EQ(launchCalls(GoodPlugin), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(RunPlugin, FailedLookup,
-                         ::testing::Values(LookupFailure{"RegisterFileMissing", false, pluginNumber, anyMode},
-                                           LookupFailure{"NumberNotRegistered", true, pluginNumber + 1, anyMode},
-                                           LookupFailure{"Selector3", true, pluginNumber, 3},
-                                           LookupFailure{"SelectorMinus1", true, pluginNumber, -1},
-                                           LookupFailure{"Selector5175", true, pluginNumber, 5175},
-                                           LookupFailure{"Selector5177", true, pluginNumber, 5177}),
+                         ::testing::Values(LookupFailure{"RegisterFileMissing", false, PluginNumber, AnyMode},
+                                           LookupFailure{"NumberNotRegistered", true, PluginNumber + 1, AnyMode},
+                                           LookupFailure{"Selector3", true, PluginNumber, 3},
+                                           LookupFailure{"SelectorMinus1", true, PluginNumber, -1},
+                                           LookupFailure{"Selector5175", true, PluginNumber, 5175},
+                                           LookupFailure{"Selector5177", true, PluginNumber, 5177}),
                          RowName{});
 
 // --- Which launch the selector and the run modes choose ---
 
-enum class Launch { inProcess, outOfProcess, none };
+enum class Launch { InProcess, OutOfProcess, None };
 
 struct SelectorCase {
     const char* name;
@@ -265,27 +265,27 @@ TEST_P(SelectorChoosesLaunch, EndToEnd) {
     const SelectorCase& selectorCase = GetParam();
     registerGoodPlugin(selectorCase.runModes);
     ASSERT_TRUE(TestRuntimeControl::installInto(installDirectory()));
-    constexpr int parameter = 3;
+    constexpr int Parameter = 3;
 
-    const bool started = runPlugin(pluginNumber, selectorCase.selector, parameter);
+    const bool started = runPlugin(PluginNumber, selectorCase.selector, Parameter);
 
     switch (selectorCase.expected) {
-    case Launch::inProcess:
+    case Launch::InProcess:
         EXPECT_TRUE(started);
-        EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(goodPlugin)));
-        EXPECT_EQ(launchCalls(goodPlugin), "create;setParameter(3);init;run;");
+        EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(GoodPlugin)));
+        EXPECT_EQ(launchCalls(GoodPlugin), "create;setParameter(3);init;run;");
         break;
-    case Launch::outOfProcess:
+    case Launch::OutOfProcess:
         // The test runtime answers with the plugin number; nothing of the
         // in-process launch may happen on the way.
         EXPECT_TRUE(started);
-        EXPECT_EQ(log_.lines(), answeredLines(pluginNumber));
-        EXPECT_EQ(launchCalls(goodPlugin), "");
+        EXPECT_EQ(log_.lines(), answeredLines(PluginNumber));
+        EXPECT_EQ(launchCalls(GoodPlugin), "");
         break;
-    case Launch::none:
+    case Launch::None:
         EXPECT_FALSE(started);
         EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerLookupFailedLine()});
-        EXPECT_EQ(launchCalls(goodPlugin), "");
+        EXPECT_EQ(launchCalls(GoodPlugin), "");
         break;
     }
 }
@@ -293,25 +293,25 @@ TEST_P(SelectorChoosesLaunch, EndToEnd) {
 INSTANTIATE_TEST_SUITE_P(
     RunPlugin, SelectorChoosesLaunch,
     ::testing::Values(
-        SelectorCase{"InOnly_Any", {inProcessMode}, anyMode, Launch::inProcess},
-        SelectorCase{"InOnly_InProcessOnly", {inProcessMode}, inProcessOnly, Launch::inProcess},
-        SelectorCase{"InOnly_OutProcessOnly", {inProcessMode}, outProcessOnly, Launch::none},
-        SelectorCase{"InOnly_Force", {inProcessMode}, forceInProcess, Launch::inProcess},
-        SelectorCase{"OutOnly_Any", {outProcessMode}, anyMode, Launch::outOfProcess},
-        SelectorCase{"OutOnly_InProcessOnly", {outProcessMode}, inProcessOnly, Launch::none},
-        SelectorCase{"OutOnly_OutProcessOnly", {outProcessMode}, outProcessOnly, Launch::outOfProcess},
-        SelectorCase{"OutOnly_Force", {outProcessMode}, forceInProcess, Launch::inProcess},
-        SelectorCase{"OutThenIn_Any", {outProcessMode, inProcessMode}, anyMode, Launch::outOfProcess},
-        SelectorCase{"OutThenIn_InProcessOnly", {outProcessMode, inProcessMode}, inProcessOnly, Launch::inProcess},
-        SelectorCase{"OutThenIn_OutProcessOnly", {outProcessMode, inProcessMode}, outProcessOnly, Launch::outOfProcess},
-        SelectorCase{"OutThenIn_Force", {outProcessMode, inProcessMode}, forceInProcess, Launch::inProcess},
-        SelectorCase{"InThenOut_Any", {inProcessMode, outProcessMode}, anyMode, Launch::inProcess},
-        SelectorCase{"InThenOut_InProcessOnly", {inProcessMode, outProcessMode}, inProcessOnly, Launch::inProcess},
-        SelectorCase{"InThenOut_OutProcessOnly", {inProcessMode, outProcessMode}, outProcessOnly, Launch::outOfProcess},
-        SelectorCase{"InThenOut_Force", {inProcessMode, outProcessMode}, forceInProcess, Launch::inProcess},
+        SelectorCase{"InOnly_Any", {InProcessMode}, AnyMode, Launch::InProcess},
+        SelectorCase{"InOnly_InProcessOnly", {InProcessMode}, InProcessOnly, Launch::InProcess},
+        SelectorCase{"InOnly_OutProcessOnly", {InProcessMode}, OutProcessOnly, Launch::None},
+        SelectorCase{"InOnly_Force", {InProcessMode}, ForceInProcess, Launch::InProcess},
+        SelectorCase{"OutOnly_Any", {OutProcessMode}, AnyMode, Launch::OutOfProcess},
+        SelectorCase{"OutOnly_InProcessOnly", {OutProcessMode}, InProcessOnly, Launch::None},
+        SelectorCase{"OutOnly_OutProcessOnly", {OutProcessMode}, OutProcessOnly, Launch::OutOfProcess},
+        SelectorCase{"OutOnly_Force", {OutProcessMode}, ForceInProcess, Launch::InProcess},
+        SelectorCase{"OutThenIn_Any", {OutProcessMode, InProcessMode}, AnyMode, Launch::OutOfProcess},
+        SelectorCase{"OutThenIn_InProcessOnly", {OutProcessMode, InProcessMode}, InProcessOnly, Launch::InProcess},
+        SelectorCase{"OutThenIn_OutProcessOnly", {OutProcessMode, InProcessMode}, OutProcessOnly, Launch::OutOfProcess},
+        SelectorCase{"OutThenIn_Force", {OutProcessMode, InProcessMode}, ForceInProcess, Launch::InProcess},
+        SelectorCase{"InThenOut_Any", {InProcessMode, OutProcessMode}, AnyMode, Launch::InProcess},
+        SelectorCase{"InThenOut_InProcessOnly", {InProcessMode, OutProcessMode}, InProcessOnly, Launch::InProcess},
+        SelectorCase{"InThenOut_OutProcessOnly", {InProcessMode, OutProcessMode}, OutProcessOnly, Launch::OutOfProcess},
+        SelectorCase{"InThenOut_Force", {InProcessMode, OutProcessMode}, ForceInProcess, Launch::InProcess},
         // Forcing does not look at the run modes, so it needs none.
-        SelectorCase{"NoRunMode_Any", {}, anyMode, Launch::none},
-        SelectorCase{"NoRunMode_Force", {}, forceInProcess, Launch::inProcess}),
+        SelectorCase{"NoRunMode_Any", {}, AnyMode, Launch::None},
+        SelectorCase{"NoRunMode_Force", {}, ForceInProcess, Launch::InProcess}),
     RowName{});
 
 // --- How an in-process launch fails ---
@@ -337,10 +337,10 @@ protected:
 
 TEST_P(FailedInProcessLaunch, LogsItsCauseThenTheLaunchLine) {
     const InProcessFailure& failure = GetParam();
-    registerPlugin(resolved(failure.registeredPath), {inProcessMode});
+    registerPlugin(resolved(failure.registeredPath), {InProcessMode});
     const std::string triedPath = resolved(failure.triedPath);
 
-    EXPECT_FALSE(runPlugin(pluginNumber, anyMode, 9));
+    EXPECT_FALSE(runPlugin(PluginNumber, AnyMode, 9));
 
     std::vector<LogLine> expected = inProcessLaunchLines(triedPath);
     expected.push_back(errorLine(replaceAll(failure.failureText, "<path>", triedPath)));
@@ -360,17 +360,17 @@ INSTANTIATE_TEST_SUITE_P(
                          "加载<path>失败", "NoSuchPlugin.dll", "", false},
         // A bare name must not be left to the DLL search, which would find
         // the good plugin beside this program.
-        InProcessFailure{"BareNameNotInInstallDirectory", goodPlugin, "<install>\\TestPluginGood.dll",
-                         "加载<path>失败", goodPlugin, "", false},
+        InProcessFailure{"BareNameNotInInstallDirectory", GoodPlugin, "<install>\\TestPluginGood.dll",
+                         "加载<path>失败", GoodPlugin, "", false},
         InProcessFailure{"FactoryMisnamed", "<bin>\\TestPluginMisnamedFactory.dll",
                          "<bin>\\TestPluginMisnamedFactory.dll", "获得createPlugintInstance地址失败",
-                         misnamedFactoryPlugin, "", true},
+                         MisnamedFactoryPlugin, "", true},
         InProcessFailure{"FactoryReturnsNull", "<bin>\\TestPluginNullFactory.dll", "<bin>\\TestPluginNullFactory.dll",
-                         "创建插件对象失败", nullFactoryPlugin, "create;", true},
+                         "创建插件对象失败", NullFactoryPlugin, "create;", true},
         InProcessFailure{"InitFails", "<bin>\\TestPluginInitFails.dll", "<bin>\\TestPluginInitFails.dll",
-                         "pPlug->init()失败", initFailsPlugin, "create;setParameter(9);init;", true},
+                         "pPlug->init()失败", InitFailsPlugin, "create;setParameter(9);init;", true},
         InProcessFailure{"RunFails", "<bin>\\TestPluginRunFails.dll", "<bin>\\TestPluginRunFails.dll",
-                         "pPlug->run()失败", runFailsPlugin, "create;setParameter(9);init;run;", true}),
+                         "pPlug->run()失败", RunFailsPlugin, "create;setParameter(9);init;run;", true}),
     RowName{});
 
 // --- Successful in-process launches ---
@@ -386,9 +386,9 @@ class ParameterReachesPlugin : public RunPlugin, public ::testing::WithParamInte
 TEST_P(ParameterReachesPlugin, BeforeInitUnlessZero) {
     registerGoodPlugin();
 
-    EXPECT_TRUE(runPlugin(pluginNumber, anyMode, GetParam().parameter));
-    EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(goodPlugin)));
-    EXPECT_EQ(launchCalls(goodPlugin), GetParam().expectedCalls);
+    EXPECT_TRUE(runPlugin(PluginNumber, AnyMode, GetParam().parameter));
+    EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(GoodPlugin)));
+    EXPECT_EQ(launchCalls(GoodPlugin), GetParam().expectedCalls);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -403,16 +403,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunPlugin, TheSamePluginTwiceKeepsItsModuleLoadedAndMakesASecondObject) {
     registerGoodPlugin();
 
-    EXPECT_TRUE(runPlugin(pluginNumber, anyMode, noParameter));
-    EXPECT_TRUE(runPlugin(pluginNumber, anyMode, noParameter));
+    EXPECT_TRUE(runPlugin(PluginNumber, AnyMode, NoParameter));
+    EXPECT_TRUE(runPlugin(PluginNumber, AnyMode, NoParameter));
 
-    const std::vector<LogLine> once = inProcessLaunchLines(inProgramFolder(goodPlugin));
+    const std::vector<LogLine> once = inProcessLaunchLines(inProgramFolder(GoodPlugin));
     std::vector<LogLine> twice = once;
     twice.insert(twice.end(), once.begin(), once.end());
     EXPECT_EQ(log_.lines(), twice);
     // Unloaded in between, the module would have lost the first launch's
     // record and attached again.
-    EXPECT_EQ(launchCalls(goodPlugin), "create;init;run;create;init;run;");
+    EXPECT_EQ(launchCalls(GoodPlugin), "create;init;run;create;init;run;");
 }
 
 TEST_F(RunPlugin, ARelativeFullPathIsFoundInTheInstallDirectory) {
@@ -421,14 +421,14 @@ TEST_F(RunPlugin, ARelativeFullPathIsFoundInTheInstallDirectory) {
     const std::string copyName = "RelativeGoodPlugin.dll";
     ASSERT_TRUE(install_.createSubdirectory("Plugins"));
     const std::string copyPath = installDirectory() + "\\Plugins\\" + copyName;
-    ASSERT_TRUE(CopyFileA(inProgramFolder(goodPlugin).c_str(), copyPath.c_str(), TRUE));
-    registerPlugin("Plugins\\" + copyName, {inProcessMode});
+    ASSERT_TRUE(CopyFileA(inProgramFolder(GoodPlugin).c_str(), copyPath.c_str(), TRUE));
+    registerPlugin("Plugins\\" + copyName, {InProcessMode});
 
-    EXPECT_TRUE(runPlugin(pluginNumber, anyMode, noParameter));
+    EXPECT_TRUE(runPlugin(PluginNumber, AnyMode, NoParameter));
     EXPECT_EQ(log_.lines(), inProcessLaunchLines(copyPath));
     // Unloaded again below, so each run of this test loads the copy afresh.
     EXPECT_EQ(pluginCalls(copyName), "attach;create;init;run;");
-    EXPECT_EQ(launchCalls(goodPlugin), "");
+    EXPECT_EQ(launchCalls(GoodPlugin), "");
 
     // The test plugin starts no threads, so the copy may be unloaded and its
     // file go with the scratch directory.
@@ -449,7 +449,7 @@ TEST(LogTextEncoding, UsesTheGbkBytesOfTheLauncherTexts) {
 }
 
 TEST_F(RunPlugin, WritesTheRegisterLineAsRawGbkBytes) {
-    EXPECT_FALSE(runPlugin(pluginNumber, anyMode, noParameter));
+    EXPECT_FALSE(runPlugin(PluginNumber, AnyMode, NoParameter));
 
     const LogLine expected{"ERROR", "2048/7",
                            "\xBD\xE2\xCE\xF6\xC5\xE4\xD6\xC3\xCE\xC4\xBC\xFE\xCA\xA7\xB0\xDC-loadOutProc"};

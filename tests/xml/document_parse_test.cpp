@@ -47,7 +47,7 @@ struct TreeCase {
 
 
 const std::vector<TreeCase>& treeCases() {
-    static const std::vector<TreeCase> cases = {
+    static const std::vector<TreeCase> Cases = {
         {"null_text", nullptr, false, "Empty document", {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
         {"empty_text", "", false, "Empty document", {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
         {"whitespace_only", "   \n", false, "No root element", {{0, 4, 0, 0, 0, 0, 0, 0, 0, 0}}},
@@ -225,7 +225,7 @@ const std::vector<TreeCase>& treeCases() {
          "",
          {{0, 41, 0, 0, 0, 0, 0, 1, 0, 0}, {20, 16, 3, 4, 0, F, 0, 0, 0, 1}}},
     };
-    return cases;
+    return Cases;
 }
 
 class DocumentParseTreeTest : public ::testing::TestWithParam<TreeCase> {};
@@ -352,14 +352,14 @@ TEST(DocumentParseTest, OuterEndTagClosesEveryInnerElementAndLiftsThemInOrder) {
 // ---------------------------------------------------------------------------
 
 TEST(DocumentParseTest, MoreThan65536ElementsLinkAcrossBlocks) {
-    constexpr int children = 70000;
-    const std::string text = "<r>" + repeat("<b/>", children) + "</r>";
+    constexpr int Children = 70000;
+    const std::string text = "<r>" + repeat("<b/>", Children) + "</r>";
     const auto len = static_cast<std::int32_t>(text.size());
 
     XmlDocument doc;
     EXPECT_TRUE(doc.parseText(text.c_str()));
     EXPECT_EQ(doc.errorText(), "");
-    ASSERT_EQ(doc.recordCount(), children + 2);
+    ASSERT_EQ(doc.recordCount(), Children + 2);
     // 280007 bytes reserve 4383 records; growing by half of the records in
     // use whenever they are all taken ends at 74877.
     EXPECT_EQ(doc.table().capacity(), 74877);
@@ -367,7 +367,7 @@ TEST(DocumentParseTest, MoreThan65536ElementsLinkAcrossBlocks) {
 
     RecordChecker checker(doc);
     checker.check(0, {0, len, 0, 0, 0, 0, 0, 1, 0, 0});
-    const ElementIndex last = children + 1;
+    const ElementIndex last = Children + 1;
     checker.check(1, {0, len, 3, 4, 0, F, 0, 2, 0, 1});
     for (ElementIndex i = 2; i <= last; ++i) {
         checker.check(i, {3 + 4 * (i - 2), 4, 4, 0, 1, i == 2 ? F : 0u, 1, 0, i == last ? 0 : i + 1,
@@ -444,7 +444,7 @@ TEST_P(DocumentParseOwnTextTest, ParsesLikeASeparateCopy) {
 }
 
 const std::vector<OwnTextCase>& ownTextCases() {
-    static const std::vector<OwnTextCase> cases = {
+    static const std::vector<OwnTextCase> Cases = {
         {"whole_text", "<r><a>x</a><b/></r>", 0},
         {"inner_part", "<r><a>x</a><b/></r>", 3},
         {"malformed_whole_text", "<a><b><c></a>", 0},
@@ -452,7 +452,7 @@ const std::vector<OwnTextCase>& ownTextCases() {
         {"text_of_many_chunks", "<r>" + repeat("<i>v</i>\n", 20000) + "</r>", 0},
         {"far_into_many_chunks", "<r>" + repeat("<i>v</i>\n", 20000) + "</r>", 90003},
     };
-    return cases;
+    return Cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(DocumentParse, DocumentParseOwnTextTest, ::testing::ValuesIn(ownTextCases()), RowName());
@@ -493,9 +493,9 @@ TEST(DocumentParseTest, CopyOfTextIsCompleteAtEveryLength) {
 // Record limits: start tags below 2^22 bytes, end tags below 1024 bytes,
 // levels up to 65535, texts below 2^31 bytes.
 
-constexpr std::size_t kStartTagLimit = std::size_t{1} << 22;
-constexpr std::size_t kEndTagLimit = 1024;
-constexpr std::size_t kMaxDepth = 65536;  // levels 0..65535
+constexpr std::size_t StartTagLimit = std::size_t{1} << 22;
+constexpr std::size_t EndTagLimit = 1024;
+constexpr std::size_t MaxDepth = 65536;  // levels 0..65535
 
 // "<a   ...   >" or "<a   ... />" of exactly `length` bytes.
 std::string startTagOf(std::size_t length, bool empty) {
@@ -519,36 +519,36 @@ struct LimitCase {
 };
 
 
-const LimitCase kLimitCases[] = {
-    {"start_tag_too_long", [] { return "<r>" + startTagOf(kStartTagLimit, false) + "</r>"; },
+const LimitCase LimitCases[] = {
+    {"start_tag_too_long", [] { return "<r>" + startTagOf(StartTagLimit, false) + "</r>"; },
      "Start tag at offset 3 too long", 2, {1}},
-    {"empty_start_tag_too_long", [] { return "<r>" + startTagOf(kStartTagLimit, true) + "</r>"; },
+    {"empty_start_tag_too_long", [] { return "<r>" + startTagOf(StartTagLimit, true) + "</r>"; },
      "Start tag at offset 3 too long", 2, {1}},
-    {"start_tag_too_long_beats_no_root", [] { return startTagOf(kStartTagLimit, false); },
+    {"start_tag_too_long_beats_no_root", [] { return startTagOf(StartTagLimit, false); },
      "Start tag at offset 0 too long", 1, {0}},
     {"start_tag_too_long_replaces_earlier_error",
-     [] { return "<r></x>" + startTagOf(kStartTagLimit, false) + "</r>"; }, "Start tag at offset 7 too long",
+     [] { return "<r></x>" + startTagOf(StartTagLimit, false) + "</r>"; }, "Start tag at offset 7 too long",
      2, {1}},
-    {"start_tag_too_long_beats_root_sibling", [] { return "<a/><b/>" + startTagOf(kStartTagLimit, true); },
+    {"start_tag_too_long_beats_root_sibling", [] { return "<a/><b/>" + startTagOf(StartTagLimit, true); },
      "Start tag at offset 8 too long", 3, {0}},
     // r is closed implicitly at the end: its flag moves to the document record.
-    {"start_tag_too_long_beats_not_ended", [] { return "<r>" + startTagOf(kStartTagLimit, false); },
+    {"start_tag_too_long_beats_not_ended", [] { return "<r>" + startTagOf(StartTagLimit, false); },
      "Start tag at offset 3 too long", 2, {0}},
-    {"end_tag_too_long_inside_elements", [] { return "<a><b>" + endTagOf(kEndTagLimit) + "</b></a>"; },
+    {"end_tag_too_long_inside_elements", [] { return "<a><b>" + endTagOf(EndTagLimit) + "</b></a>"; },
      "End tag at offset 6 too long", 3, {2}},
-    {"end_tag_too_long_at_top_level", [] { return "<a></a>" + endTagOf(kEndTagLimit); },
+    {"end_tag_too_long_at_top_level", [] { return "<a></a>" + endTagOf(EndTagLimit); },
      "End tag at offset 7 too long", 2, {0}},
-    {"end_tag_too_long_beats_not_ended", [] { return "<a>" + endTagOf(kEndTagLimit); },
+    {"end_tag_too_long_beats_not_ended", [] { return "<a>" + endTagOf(EndTagLimit); },
      "End tag at offset 3 too long", 2, {0}},
     {"end_tag_far_beyond_the_limit", [] { return "<a><b>" + endTagOf(2000) + "</b></a>"; },
      "End tag at offset 6 too long", 3, {2}},
     {"first_limit_message_wins",
-     [] { return "<r>" + endTagOf(kEndTagLimit) + startTagOf(kStartTagLimit, true) + "</r>"; },
+     [] { return "<r>" + endTagOf(EndTagLimit) + startTagOf(StartTagLimit, true) + "</r>"; },
      "End tag at offset 3 too long", 2, {1}},
-    {"open_element_nested_too_deeply", [] { return nestedA(kMaxDepth + 1, kMaxDepth); },
+    {"open_element_nested_too_deeply", [] { return nestedA(MaxDepth + 1, MaxDepth); },
      "Element at offset 196608 nested too deeply", 65537, {65536}},
     {"empty_element_nested_too_deeply",
-     [] { return repeat("<a>", kMaxDepth) + "<b/>" + repeat("</a>", kMaxDepth); },
+     [] { return repeat("<a>", MaxDepth) + "<b/>" + repeat("</a>", MaxDepth); },
      "Element at offset 196608 nested too deeply", 65537, {65536}},
     // The levels that got no record leave their end tags over, stray at the top level.
     {"nested_far_beyond_the_limit", [] { return nestedA(70000, 70000); },
@@ -583,11 +583,11 @@ TEST_P(DocumentParseLimitTest, RejectsDocumentWithLimitMessage) {
     EXPECT_EQ(doc.errorText(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(DocumentParse, DocumentParseLimitTest, ::testing::ValuesIn(kLimitCases),
+INSTANTIATE_TEST_SUITE_P(DocumentParse, DocumentParseLimitTest, ::testing::ValuesIn(LimitCases),
                          RowName{});
 
 TEST(DocumentParseTest, TooLongStartTagOpensNothing) {
-    const std::string text = "<r>" + startTagOf(kStartTagLimit, false) + "</r>";
+    const std::string text = "<r>" + startTagOf(StartTagLimit, false) + "</r>";
     const auto len = static_cast<std::int32_t>(text.size());
     XmlDocument doc;
     EXPECT_FALSE(doc.parseText(text.c_str()));
@@ -596,7 +596,7 @@ TEST(DocumentParseTest, TooLongStartTagOpensNothing) {
 }
 
 TEST(DocumentParseTest, TooLongEndTagClosesNothing) {
-    const std::string text = "<a><b>" + endTagOf(kEndTagLimit) + "</b></a>";
+    const std::string text = "<a><b>" + endTagOf(EndTagLimit) + "</b></a>";
     const auto len = static_cast<std::int32_t>(text.size());
     XmlDocument doc;
     EXPECT_FALSE(doc.parseText(text.c_str()));
@@ -610,7 +610,7 @@ TEST(DocumentParseTest, TooLongEndTagClosesNothing) {
 TEST(DocumentParseTest, TagsJustBelowTheLimitsAreKept) {
     {
         SCOPED_TRACE("start tag of 2^22 - 1 bytes");
-        const std::string tag = startTagOf(kStartTagLimit - 1, false);
+        const std::string tag = startTagOf(StartTagLimit - 1, false);
         const std::string text = "<r>" + tag + "</a></r>";
         const auto len = static_cast<std::int32_t>(text.size());
         const auto tagLen = static_cast<std::uint32_t>(tag.size());
@@ -623,7 +623,7 @@ TEST(DocumentParseTest, TagsJustBelowTheLimitsAreKept) {
     }
     {
         SCOPED_TRACE("empty start tag of 2^22 - 1 bytes");
-        const std::string tag = startTagOf(kStartTagLimit - 1, true);
+        const std::string tag = startTagOf(StartTagLimit - 1, true);
         const auto tagLen = static_cast<std::int32_t>(tag.size());
         XmlDocument doc;
         EXPECT_TRUE(doc.parseText(tag.c_str()));
@@ -632,7 +632,7 @@ TEST(DocumentParseTest, TagsJustBelowTheLimitsAreKept) {
     }
     {
         SCOPED_TRACE("end tag of 1023 bytes");
-        const std::string text = "<a>" + endTagOf(kEndTagLimit - 1);
+        const std::string text = "<a>" + endTagOf(EndTagLimit - 1);
         const auto len = static_cast<std::int32_t>(text.size());
         XmlDocument doc;
         EXPECT_TRUE(doc.parseText(text.c_str()));
@@ -642,7 +642,7 @@ TEST(DocumentParseTest, TagsJustBelowTheLimitsAreKept) {
 }
 
 TEST(DocumentParseTest, NestingToLevel65535IsValid) {
-    const std::string text = nestedA(kMaxDepth, kMaxDepth);
+    const std::string text = nestedA(MaxDepth, MaxDepth);
     const auto len = static_cast<std::int32_t>(text.size());
     XmlDocument doc;
     EXPECT_TRUE(doc.parseText(text.c_str()));
@@ -658,7 +658,7 @@ TEST(DocumentParseTest, NestingToLevel65535IsValid) {
 }
 
 TEST(DocumentParseTest, TooDeepElementGetsNoRecord) {
-    const std::string text = nestedA(kMaxDepth + 1, kMaxDepth);
+    const std::string text = nestedA(MaxDepth + 1, MaxDepth);
     XmlDocument doc;
     EXPECT_FALSE(doc.parseText(text.c_str()));
     ASSERT_EQ(doc.recordCount(), 65537);

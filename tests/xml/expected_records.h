@@ -35,7 +35,7 @@ struct Expected {
 
 inline Expected actualOf(const ElementRecord& r) {
     return {r.startOffset, r.totalLength, r.startTagLength(), r.endTagLength(), r.level(),
-            r.flags & ~ElementRecord::levelMask, r.parentElement, r.firstChild, r.nextSibling,
+            r.flags & ~ElementRecord::LevelMask, r.parentElement, r.firstChild, r.nextSibling,
             r.previousSibling};
 }
 

@@ -113,7 +113,7 @@ void runSteps(XmlDocument& doc, const std::vector<Step>& steps) {
     EXPECT_EQ(doc.recordCount(), records);
 }
 
-constexpr Position kTop = {0, 0, 0, 0};
+constexpr Position Top = {0, 0, 0, 0};
 
 // ---------------------------------------------------------------------------
 // Tag-name match, seen through findChildElement on a fresh document: the root
@@ -180,7 +180,7 @@ struct Walk {
 
 
 const std::vector<Walk>& walks() {
-    static const std::vector<Walk> cases = {
+    static const std::vector<Walk> Cases = {
         // r 1, Num 2, x 3, Num 4.
         {"child_search_continues_after_selected_child",
          "<r><Num>1</Num><x/><Num>2</Num></r>",
@@ -255,9 +255,9 @@ const std::vector<Walk>& walks() {
         {"enter_and_leave",
          "<r><a><c/></a><b/></r>",
          {
-             {Op::Enter, nullptr, false, kTop},
-             {Op::Leave, nullptr, false, kTop},
-             {Op::Rewind, nullptr, true, kTop},
+             {Op::Enter, nullptr, false, Top},
+             {Op::Leave, nullptr, false, Top},
+             {Op::Rewind, nullptr, true, Top},
              {Op::FindChild, "a", true, {0, 1, 2, 1}},
              {Op::Enter, nullptr, true, {1, 2, 0, 1}},
              {Op::Leave, nullptr, true, {0, 1, 2, 1}},
@@ -339,7 +339,7 @@ const std::vector<Walk>& walks() {
              {Op::FindElement, "b", true, {0, 2, 0, 1}},
          }},
     };
-    return cases;
+    return Cases;
 }
 
 class NavigationWalkTest : public ::testing::TestWithParam<Walk> {};
@@ -348,7 +348,7 @@ TEST_P(NavigationWalkTest, EachMoveGivesItsPosition) {
     const Walk& w = GetParam();
     XmlDocument doc;
     doc.parseText(w.text);
-    ASSERT_EQ(positionOf(doc), kTop);
+    ASSERT_EQ(positionOf(doc), Top);
     runSteps(doc, w.steps);
 }
 
@@ -359,10 +359,10 @@ INSTANTIATE_TEST_SUITE_P(Navigation, NavigationWalkTest, ::testing::ValuesIn(wal
 TEST(NavigationTest, DocumentWithoutRootOffersNothingToFind) {
     const char* const texts[] = {nullptr, "", "  \n", "text only", "<!--c-->", "</x>", "<?pi?>", "<a"};
     const std::vector<Step> steps = {
-        {Op::FindElement, nullptr, false, kTop}, {Op::FindElement, "x", false, kTop},
-        {Op::FindChild, nullptr, false, kTop},   {Op::FindChild, "x", false, kTop},
-        {Op::Enter, nullptr, false, kTop},       {Op::Leave, nullptr, false, kTop},
-        {Op::Rewind, nullptr, true, kTop},       {Op::FindChild, "", false, kTop},
+        {Op::FindElement, nullptr, false, Top}, {Op::FindElement, "x", false, Top},
+        {Op::FindChild, nullptr, false, Top},   {Op::FindChild, "x", false, Top},
+        {Op::Enter, nullptr, false, Top},       {Op::Leave, nullptr, false, Top},
+        {Op::Rewind, nullptr, true, Top},       {Op::FindChild, "", false, Top},
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text ? text : "null");
@@ -430,7 +430,7 @@ TEST(NavigationTest, NewParseStartsAtTopOfTheNewTree) {
     ASSERT_EQ(positionOf(doc), (Position{1, 2, 4, 1}));
 
     doc.parseText("<x><y/></x>");
-    EXPECT_EQ(positionOf(doc), kTop);
+    EXPECT_EQ(positionOf(doc), Top);
     EXPECT_FALSE(doc.findChildElement("d"));
     EXPECT_EQ(positionOf(doc), (Position{0, 1, 0, 1}));
     EXPECT_TRUE(doc.findChildElement("y"));

@@ -34,10 +34,10 @@ using vexa::xml::skipWhitespace;
 
 // What the token's name holds before the first call, so that a kind that must
 // not write the name shows up when it does.
-const char* const kUntouchedName = "(name never written)";
+const char* const UntouchedName = "(name never written)";
 
 // Marks name bounds that the call must leave as they were.
-constexpr std::int32_t kKeep = INT32_MIN;
+constexpr std::int32_t Keep = INT32_MIN;
 
 std::string kindName(NodeType kind) {
     switch (kind) {
@@ -98,7 +98,7 @@ std::vector<Step> scanAll(const std::string& text, std::int32_t from = 0) {
     ScanCursor cursor(text.c_str());
     cursor.position = from;
     NodeToken token;
-    token.name = kUntouchedName;
+    token.name = UntouchedName;
     std::vector<Step> steps;
     const std::size_t maxCalls = std::strlen(text.c_str()) + 2;
     for (std::size_t call = 0; call < maxCalls; ++call) {
@@ -111,7 +111,7 @@ std::vector<Step> scanAll(const std::string& text, std::int32_t from = 0) {
 }
 
 // One expected token. A name of nullopt means the call must leave the name as
-// the previous call left it; kKeep bounds mean the same for the cursor.
+// the previous call left it; Keep bounds mean the same for the cursor.
 struct Expect {
     NodeType kind;
     std::int32_t start;
@@ -123,41 +123,41 @@ struct Expect {
 };
 
 Expect textTok(std::int32_t start, std::int32_t length) {
-    return {NodeType::Text, start, length, std::nullopt, false, kKeep, kKeep};
+    return {NodeType::Text, start, length, std::nullopt, false, Keep, Keep};
 }
 Expect wsTok(std::int32_t start, std::int32_t length) {
-    return {NodeType::Whitespace, start, length, std::nullopt, false, kKeep, kKeep};
+    return {NodeType::Whitespace, start, length, std::nullopt, false, Keep, Keep};
 }
 Expect tagTok(std::int32_t start, std::int32_t length, std::string name) {
-    return {NodeType::ElementTag, start, length, std::move(name), false, kKeep, kKeep};
+    return {NodeType::ElementTag, start, length, std::move(name), false, Keep, Keep};
 }
 Expect emptyTagTok(std::int32_t start, std::int32_t length, std::string name) {
-    return {NodeType::ElementTag, start, length, std::move(name), true, kKeep, kKeep};
+    return {NodeType::ElementTag, start, length, std::move(name), true, Keep, Keep};
 }
 Expect endTagTok(std::int32_t start, std::int32_t length, std::int32_t nameStart,
                  std::int32_t nameEnd) {
     return {NodeType::ElementEndTag, start, length, std::nullopt, false, nameStart, nameEnd};
 }
 Expect piTok(std::int32_t start, std::int32_t length, std::string target) {
-    return {NodeType::ProcessingInstruction, start, length, std::move(target), false, kKeep, kKeep};
+    return {NodeType::ProcessingInstruction, start, length, std::move(target), false, Keep, Keep};
 }
 Expect commentTok(std::int32_t start, std::int32_t length) {
-    return {NodeType::Comment, start, length, std::nullopt, false, kKeep, kKeep};
+    return {NodeType::Comment, start, length, std::nullopt, false, Keep, Keep};
 }
 Expect cdataTok(std::int32_t start, std::int32_t length) {
-    return {NodeType::CDataSection, start, length, std::nullopt, false, kKeep, kKeep};
+    return {NodeType::CDataSection, start, length, std::nullopt, false, Keep, Keep};
 }
 Expect doctypeTok(std::int32_t start, std::int32_t length) {
-    return {NodeType::Doctype, start, length, std::nullopt, false, kKeep, kKeep};
+    return {NodeType::Doctype, start, length, std::nullopt, false, Keep, Keep};
 }
 // A declaration whose inner markup wrote the name, the flags or the bounds.
 Expect doctypeTok(std::int32_t start, std::int32_t length, std::optional<std::string> name,
-                  bool empty = false, std::int32_t nameStart = kKeep,
-                  std::int32_t nameEnd = kKeep) {
+                  bool empty = false, std::int32_t nameStart = Keep,
+                  std::int32_t nameEnd = Keep) {
     return {NodeType::Doctype, start, length, std::move(name), empty, nameStart, nameEnd};
 }
 Expect errorTok(std::int32_t start, std::int32_t length, std::string message,
-                std::int32_t nameStart = kKeep, std::int32_t nameEnd = kKeep) {
+                std::int32_t nameStart = Keep, std::int32_t nameEnd = Keep) {
     return {NodeType::Error, start, length, std::move(message), false, nameStart, nameEnd};
 }
 
@@ -171,7 +171,7 @@ void expectTokens(const std::string& text, const std::vector<Expect>& expected,
     ASSERT_EQ(steps.size(), expected.size() + 1) << "token count, EndOfText included";
 
     std::int32_t position = from;
-    std::string name = kUntouchedName;
+    std::string name = UntouchedName;
     std::int32_t nameStart = 0;
     std::int32_t nameEnd = -1;
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -190,7 +190,7 @@ void expectTokens(const std::string& text, const std::vector<Expect>& expected,
         } else {
             EXPECT_EQ(printable(s.name), printable(name)) << "this token must not write the name";
         }
-        if (e.nameStart != kKeep) {
+        if (e.nameStart != Keep) {
             EXPECT_EQ(s.nameStart, e.nameStart);
             EXPECT_EQ(s.nameEnd, e.nameEnd);
         } else {
@@ -233,7 +233,7 @@ TEST_P(NodeTokenizerSequence, CutsTextIntoExpectedTokens) {
 // ---------------------------------------------------------------------------
 // Character data and whitespace.
 
-const Row kTextRows[] = {
+const Row TextRows[] = {
     {"SpacesOnly", "   ", {wsTok(0, 3)}},
     {"TabCrLfOnly", "\t\r\n", {wsTok(0, 3)}},
     {"SpacesBeforeTag", "  <a>", {wsTok(0, 2), tagTok(2, 3, "a")}},
@@ -257,12 +257,12 @@ const Row kTextRows[] = {
      {wsTok(0, 2), tagTok(2, 3, "a"), wsTok(5, 2), endTagTok(7, 4, 9, 9), wsTok(11, 2)}},
     {"TextStopsAtFirstNul", std::string("ab\0<c>", 6), {textTok(0, 2)}},
 };
-INSTANTIATE_TEST_SUITE_P(Text, NodeTokenizerSequence, ::testing::ValuesIn(kTextRows), RowName{});
+INSTANTIATE_TEST_SUITE_P(Text, NodeTokenizerSequence, ::testing::ValuesIn(TextRows), RowName{});
 
 // ---------------------------------------------------------------------------
 // Start tags: the tag name, quotes and where the tag ends.
 
-const Row kStartTagRows[] = {
+const Row StartTagRows[] = {
     {"Simple", "<a>", {tagTok(0, 3, "a")}},
     {"NameEndsAtTab", "<ab\tc=d>", {tagTok(0, 8, "ab")}},
     {"NameEndsAtCrLf", "<a\r\n>", {tagTok(0, 5, "a")}},
@@ -288,14 +288,14 @@ const Row kStartTagRows[] = {
     // Each call starts with a clear flags word.
     {"EmptyFlagNotCarriedOver", "<a/><b>", {emptyTagTok(0, 4, "a"), tagTok(4, 3, "b")}},
 };
-INSTANTIATE_TEST_SUITE_P(StartTag, NodeTokenizerSequence, ::testing::ValuesIn(kStartTagRows),
+INSTANTIATE_TEST_SUITE_P(StartTag, NodeTokenizerSequence, ::testing::ValuesIn(StartTagRows),
                          RowName{});
 
 // ---------------------------------------------------------------------------
 // The EmptyElement flag: '/' just before '>', after whitespace, a quote or the
 // end of the name.
 
-const Row kEmptyElementRows[] = {
+const Row EmptyElementRows[] = {
     {"SlashRightAfterName", "<a/>", {emptyTagTok(0, 4, "a")}},
     {"SpaceSlash", "<a />", {emptyTagTok(0, 5, "a")}},
     {"TwoSpacesSlash", "<a  />", {emptyTagTok(0, 6, "a")}},
@@ -314,12 +314,12 @@ const Row kEmptyElementRows[] = {
     {"NotForPlainTag", "<a>", {tagTok(0, 3, "a")}},
 };
 INSTANTIATE_TEST_SUITE_P(EmptyElement, NodeTokenizerSequence,
-                         ::testing::ValuesIn(kEmptyElementRows), RowName{});
+                         ::testing::ValuesIn(EmptyElementRows), RowName{});
 
 // ---------------------------------------------------------------------------
 // End tags: the name goes to the cursor's bounds, never into the token.
 
-const Row kEndTagRows[] = {
+const Row EndTagRows[] = {
     {"Simple", "</a>", {endTagTok(0, 4, 2, 2)}},
     {"EmptyName", "</>", {endTagTok(0, 3, 2, 1)}},
     {"SpaceBeforeName", "</ a>", {endTagTok(0, 5, 2, 1)}},
@@ -335,12 +335,12 @@ const Row kEndTagRows[] = {
      {errorTok(0, 4, "Element end tag at offset 0 unterminated", 2, 2)}},
     {"NamePendingAtEndNotStored", "</a", {errorTok(0, 3, "Element end tag at offset 0 unterminated")}},
 };
-INSTANTIATE_TEST_SUITE_P(EndTag, NodeTokenizerSequence, ::testing::ValuesIn(kEndTagRows), RowName{});
+INSTANTIATE_TEST_SUITE_P(EndTag, NodeTokenizerSequence, ::testing::ValuesIn(EndTagRows), RowName{});
 
 // ---------------------------------------------------------------------------
 // Processing instructions: "?>" ends them, the target is the name.
 
-const Row kProcessingInstructionRows[] = {
+const Row ProcessingInstructionRows[] = {
     {"XmlDeclaration", "<?xml version='1.0'?>", {piTok(0, 21, "xml")}},
     {"QuestionMarkJoinsTarget", "<?xml?>", {piTok(0, 7, "xml?")}},
     {"GtWithoutQuestionMarkDoesNotEnd", "<?a > b?>", {piTok(0, 9, "a")}},
@@ -358,12 +358,12 @@ const Row kProcessingInstructionRows[] = {
      {errorTok(0, 5, "Processing instruction at offset 0 unterminated")}},
 };
 INSTANTIATE_TEST_SUITE_P(ProcessingInstruction, NodeTokenizerSequence,
-                         ::testing::ValuesIn(kProcessingInstructionRows), RowName{});
+                         ::testing::ValuesIn(ProcessingInstructionRows), RowName{});
 
 // ---------------------------------------------------------------------------
 // Comments and CDATA sections.
 
-const Row kCommentAndCDataRows[] = {
+const Row CommentAndCDataRows[] = {
     {"Comment", "<!-- c -->", {commentTok(0, 10)}},
     {"CommentOpeningDashesClose", "<!-->", {commentTok(0, 5)}},
     {"CommentThreeDashes", "<!--->", {commentTok(0, 6)}},
@@ -385,12 +385,12 @@ const Row kCommentAndCDataRows[] = {
     {"BracketWithoutC", "<![X[ ]]>", {errorTok(0, 9, "Incorrect tag at offset 0")}},
 };
 INSTANTIATE_TEST_SUITE_P(CommentAndCData, NodeTokenizerSequence,
-                         ::testing::ValuesIn(kCommentAndCDataRows), RowName{});
+                         ::testing::ValuesIn(CommentAndCDataRows), RowName{});
 
 // ---------------------------------------------------------------------------
 // Document type and markup declarations.
 
-const Row kDeclarationRows[] = {
+const Row DeclarationRows[] = {
     {"DoctypeSimple", "<!DOCTYPE html>", {doctypeTok(0, 15)}},
     {"DoctypeThenRoot", "<!DOCTYPE r><r/>", {doctypeTok(0, 12), emptyTagTok(12, 4, "r")}},
     {"InternalSubset", "<!DOCTYPE x [ <!ELEMENT a (b)> ]>", {doctypeTok(0, 33)}},
@@ -441,12 +441,12 @@ const Row kDeclarationRows[] = {
      {errorTok(0, 11, "Doctype at offset 0 unterminated")}},
 };
 INSTANTIATE_TEST_SUITE_P(Declaration, NodeTokenizerSequence,
-                         ::testing::ValuesIn(kDeclarationRows), RowName{});
+                         ::testing::ValuesIn(DeclarationRows), RowName{});
 
 // ---------------------------------------------------------------------------
 // Malformed and cut-off markup.
 
-const Row kErrorRows[] = {
+const Row ErrorRows[] = {
     // The '>' is the bad byte after '<'; the error then runs to the next '<'.
     {"LtGtThenTextThenTag", "<>abc<b>",
      {errorTok(0, 5, "Incorrect tag name character at offset 0"), tagTok(5, 3, "b")}},
@@ -483,19 +483,19 @@ const Row kErrorRows[] = {
     {"OpeningErrorStopsAtFirstNul", std::string("<1\0>", 4),
      {errorTok(0, 2, "tag at offset 0 unterminated")}},
 };
-INSTANTIATE_TEST_SUITE_P(Error, NodeTokenizerSequence, ::testing::ValuesIn(kErrorRows), RowName{});
+INSTANTIATE_TEST_SUITE_P(Error, NodeTokenizerSequence, ::testing::ValuesIn(ErrorRows), RowName{});
 
 // ---------------------------------------------------------------------------
 // A register-like document, token by token.
 
-const Row kDocumentRows[] = {
+const Row DocumentRows[] = {
     {"RegisterLike",
      "<?xml version=\"1.0\"?>\r\n<!DOCTYPE r>\r\n<r a='1'>t<e/><!--c--><![CDATA[d]]></r>",
      {piTok(0, 21, "xml"), wsTok(21, 2), doctypeTok(23, 12), wsTok(35, 2), tagTok(37, 9, "r"),
       textTok(46, 1), emptyTagTok(47, 4, "e"), commentTok(51, 8), cdataTok(59, 13),
       endTagTok(72, 4, 74, 74)}},
 };
-INSTANTIATE_TEST_SUITE_P(Document, NodeTokenizerSequence, ::testing::ValuesIn(kDocumentRows),
+INSTANTIATE_TEST_SUITE_P(Document, NodeTokenizerSequence, ::testing::ValuesIn(DocumentRows),
                          RowName{});
 
 // ---------------------------------------------------------------------------
@@ -542,27 +542,27 @@ class NodeTokenizerEndOfText : public ::testing::Test {
 protected:
     // A token left over from earlier calls, as callers reuse it.
     void SetUp() override {
-        token.kind = NodeType::ElementTag;
-        token.start = 7;
-        token.length = 9;
-        token.flags = NodeToken::EmptyElement;
-        token.name = "stale";
+        token_.kind = NodeType::ElementTag;
+        token_.start = 7;
+        token_.length = 9;
+        token_.flags = NodeToken::EmptyElement;
+        token_.name = "stale";
     }
 
     void expectEndOfTextAt(ScanCursor& cursor, std::int32_t offset) {
         const std::int32_t nameStart = cursor.nameStart;
         const std::int32_t nameEnd = cursor.nameEnd;
-        EXPECT_EQ(kindName(scanNode(cursor, token)), kindName(NodeType::EndOfText));
-        EXPECT_EQ(token.start, offset);
-        EXPECT_EQ(token.length, 0);
-        EXPECT_EQ(token.flags, 0u);
-        EXPECT_EQ(token.name, "stale");
+        EXPECT_EQ(kindName(scanNode(cursor, token_)), kindName(NodeType::EndOfText));
+        EXPECT_EQ(token_.start, offset);
+        EXPECT_EQ(token_.length, 0);
+        EXPECT_EQ(token_.flags, 0u);
+        EXPECT_EQ(token_.name, "stale");
         EXPECT_EQ(cursor.position, offset);
         EXPECT_EQ(cursor.nameStart, nameStart);
         EXPECT_EQ(cursor.nameEnd, nameEnd);
     }
 
-    NodeToken token;
+    NodeToken token_;
 };
 
 TEST_F(NodeTokenizerEndOfText, EmptyTextEndsAtOnceAndAgain) {
@@ -584,9 +584,9 @@ TEST_F(NodeTokenizerEndOfText, CursorOnTheNulOfAText) {
 TEST_F(NodeTokenizerEndOfText, RepeatsAfterTheLastToken) {
     const char text[] = "</ab>";
     ScanCursor cursor(text);
-    ASSERT_EQ(kindName(scanNode(cursor, token)), kindName(NodeType::ElementEndTag));
-    token.name = "stale";
-    token.flags = NodeToken::EmptyElement;
+    ASSERT_EQ(kindName(scanNode(cursor, token_)), kindName(NodeType::ElementEndTag));
+    token_.name = "stale";
+    token_.flags = NodeToken::EmptyElement;
     expectEndOfTextAt(cursor, 5);
     expectEndOfTextAt(cursor, 5);
     EXPECT_EQ(cursor.nameStart, 2);

@@ -22,11 +22,11 @@ namespace {
 class NameText {
 public:
     explicit NameText(std::mt19937& random) {
-        for (int i = 0; i < nameCount; ++i) {
+        for (int i = 0; i < NameCount; ++i) {
             const auto start = static_cast<std::int32_t>(text_.size());
             const std::size_t length = random() % 6;
             for (std::size_t b = 0; b < length; ++b) {
-                text_ += alphabet[random() % alphabet.size()];
+                text_ += Alphabet[random() % Alphabet.size()];
             }
             names_.push_back(TagName{start, static_cast<std::int32_t>(text_.size()) - start});
         }
@@ -40,8 +40,8 @@ public:
     }
 
 private:
-    static constexpr int nameCount = 40;
-    static constexpr std::string_view alphabet = "ab= []/";
+    static constexpr int NameCount = 40;
+    static constexpr std::string_view Alphabet = "ab= []/";
 
     std::string text_;
     std::vector<TagName> names_;
@@ -95,7 +95,7 @@ TEST(OpenTagStack, NamesCutIntoPieces) {
     stack.push(TagName{5, 1});    // depth 2: "a"
     stack.push(TagName{6, 2});    // depth 3: "=x"
     stack.push(TagName{8, 2});    // depth 4: "a["
-    for (std::size_t i = 0; i < 2 * OpenTagStack::entriesWalkedBeforeIndexing; ++i) {
+    for (std::size_t i = 0; i < 2 * OpenTagStack::EntriesWalkedBeforeIndexing; ++i) {
         stack.push(filler);
     }
     struct Case {
