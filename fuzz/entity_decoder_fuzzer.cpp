@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkDecodedSlice(text + offset, length);
     checkDecodedToZero(text + offset);
 
-    const auto belowUntilZero = static_cast<std::int32_t>(UntilTerminatingZero - 1 - static_cast<std::int32_t>(lengthChoice));
+    const auto belowUntilZero =
+        static_cast<std::int32_t>(UntilTerminatingZero - 1 - static_cast<std::int32_t>(lengthChoice));
     FUZZ_CHECK(decodeEntities(text + offset, belowUntilZero).empty());
     return 0;
 }

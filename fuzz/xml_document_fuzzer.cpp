@@ -114,37 +114,30 @@ enum class Move : std::uint8_t {
 void makeMove(XmlDocument& document, model::Navigator& navigator, const model::Document& expected, Move move,
               MoveBytes& bytes) {
     switch (move) {
-    case Move::FindAnyElement:
-        FUZZ_CHECK_SAME(document.findElement(nullptr), navigator.findElement(nullptr));
-        break;
-    case Move::FindNamedElement: {
-        const std::string name = searchName(expected, bytes);
-        FUZZ_CHECK_SAME(document.findElement(name.c_str()), navigator.findElement(name.c_str()));
-        break;
-    }
-    case Move::FindAnyChild:
-        FUZZ_CHECK_SAME(document.findChildElement(nullptr), navigator.findChildElement(nullptr));
-        break;
-    case Move::FindNamedChild: {
-        const std::string name = searchName(expected, bytes);
-        FUZZ_CHECK_SAME(document.findChildElement(name.c_str()), navigator.findChildElement(name.c_str()));
-        break;
-    }
-    case Move::Enter:
-        FUZZ_CHECK_SAME(document.enterElement(), navigator.enterElement());
-        break;
-    case Move::Leave:
-        FUZZ_CHECK_SAME(document.leaveElement(), navigator.leaveElement());
-        break;
-    case Move::Rewind:
-        document.rewindChildren();
-        navigator.rewindChildren();
-        break;
-    case Move::ReadChildText:
-        FUZZ_CHECK_SAME(document.childText(), navigator.childText());
-        break;
-    case Move::Count:
-        break;
+        case Move::FindAnyElement:
+            FUZZ_CHECK_SAME(document.findElement(nullptr), navigator.findElement(nullptr));
+            break;
+        case Move::FindNamedElement: {
+            const std::string name = searchName(expected, bytes);
+            FUZZ_CHECK_SAME(document.findElement(name.c_str()), navigator.findElement(name.c_str()));
+            break;
+        }
+        case Move::FindAnyChild:
+            FUZZ_CHECK_SAME(document.findChildElement(nullptr), navigator.findChildElement(nullptr));
+            break;
+        case Move::FindNamedChild: {
+            const std::string name = searchName(expected, bytes);
+            FUZZ_CHECK_SAME(document.findChildElement(name.c_str()), navigator.findChildElement(name.c_str()));
+            break;
+        }
+        case Move::Enter: FUZZ_CHECK_SAME(document.enterElement(), navigator.enterElement()); break;
+        case Move::Leave: FUZZ_CHECK_SAME(document.leaveElement(), navigator.leaveElement()); break;
+        case Move::Rewind:
+            document.rewindChildren();
+            navigator.rewindChildren();
+            break;
+        case Move::ReadChildText: FUZZ_CHECK_SAME(document.childText(), navigator.childText()); break;
+        case Move::Count: break;
     }
     FUZZ_CHECK_SAME(document.parentIndex(), navigator.parentIndex());
     FUZZ_CHECK_SAME(document.currentIndex(), navigator.currentIndex());

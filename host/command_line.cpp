@@ -212,21 +212,29 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string usageText(const std::string& program) {
     return "Usage:\n"
-           "  " + program + " launch NUMBER [SELECTOR [PARAMETER]]\n"
+           "  " +
+           program +
+           " launch NUMBER [SELECTOR [PARAMETER]]\n"
            "      Calls runPlugin(NUMBER, SELECTOR, PARAMETER) of VexaPluginLauncher.dll as a host does,\n"
            "      then prints the result and the log lines the call wrote. The install directory\n"
            "      comes from the registry (HKEY_LOCAL_MACHINE\\Software\\VexaSetupPath, in its\n"
            "      32-bit view on 64-bit Windows, where the product's setup writes it).\n"
            "      SELECTOR defaults to any, PARAMETER to 0 (no parameter).\n"
-           "  " + program + " explain [NUMBER [SELECTOR]] [--install-dir DIR]\n"
+           "  " +
+           program +
+           " explain [NUMBER [SELECTOR]] [--install-dir DIR]\n"
            "      Launches nothing. Reads the register PluginsRegisterList.xml of the install\n"
            "      directory (the registry's, or DIR), lists its entries, and for NUMBER and\n"
            "      SELECTOR tells which entry and run mode runPlugin would choose, and why.\n"
-           "  " + program + " --version\n"
+           "  " +
+           program +
+           " --version\n"
            "      Prints this program's version and architecture (32-bit or 64-bit) and the\n"
            "      version of the VexaPluginLauncher.dll it would load, read from the library's\n"
            "      version resource.\n"
-           "  " + program + " --help\n"
+           "  " +
+           program +
+           " --help\n"
            "\n"
            "SELECTOR is one of\n"
            "  any                 0     the entry's first run mode (the default)\n"

@@ -31,7 +31,9 @@ inline std::string launcherLoadFailure(unsigned long error) {
 }
 
 // Where runPlugin finds the install directory, as the host names it.
-inline std::string installDirectoryValueName() { return std::string("HKEY_LOCAL_MACHINE\\") + InstallDirectoryKey; }
+inline std::string installDirectoryValueName() {
+    return std::string("HKEY_LOCAL_MACHINE\\") + InstallDirectoryKey;
+}
 
 // Why no install directory could be read.
 inline std::string missingInstallDirectoryReason() {

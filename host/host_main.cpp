@@ -31,14 +31,10 @@ int main(int argc, char** argv) {
         return exit_status::UsageError;
     }
     switch (parsed.command->action) {
-    case HostAction::Launch:
-        return runLaunchCommand(*parsed.command, out, err);
-    case HostAction::Explain:
-        return runExplainCommand(*parsed.command, out, err);
-    case HostAction::Version:
-        return runVersionCommand(out, err);
-    case HostAction::Help:
-        break;
+        case HostAction::Launch: return runLaunchCommand(*parsed.command, out, err);
+        case HostAction::Explain: return runExplainCommand(*parsed.command, out, err);
+        case HostAction::Version: return runVersionCommand(out, err);
+        case HostAction::Help: break;
     }
     out.write(usageText(ProgramName));
     return exit_status::Started;

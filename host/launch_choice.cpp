@@ -38,54 +38,37 @@ void recordStep(void* context, const LookupStep& step) {
 // The run mode texts a selector lets through, for the reasons.
 std::string acceptedModes(int selector) {
     switch (selector) {
-    case run_selector::AnyMode:
-        return "InProcess or OutProcess";
-    case run_selector::InProcessOnly:
-        return "only InProcess";
-    case run_selector::OutProcessOnly:
-        return "only OutProcess";
-    default:
-        return "no run mode";
+        case run_selector::AnyMode: return "InProcess or OutProcess";
+        case run_selector::InProcessOnly: return "only InProcess";
+        case run_selector::OutProcessOnly: return "only OutProcess";
+        default: return "no run mode";
     }
 }
 
 class Narration {
 public:
     Narration(const RegisterReading& reading, int pluginNumber, int selector, LaunchChoice& choice)
-        : reading_(reading),
-          pluginNumber_(pluginNumber),
-          selectorText_(describeSelector(selector)),
-          acceptedModes_(acceptedModes(selector)),
-          choice_(choice) {}
+        : reading_(reading), pluginNumber_(pluginNumber), selectorText_(describeSelector(selector)),
+          acceptedModes_(acceptedModes(selector)), choice_(choice) {}
 
     void tell(const RecordedStep& step) {
         switch (step.kind) {
-        case StepKind::RegisterUnreadable:
-            return say("the register cannot be opened");
-        case StepKind::InvalidDocument:
-            return say("the register is not a valid document");
-        case StepKind::NoEntry:
-            return say("the root element has no Plugin child");
-        case StepKind::EntryWithoutNumber:
-        case StepKind::EntryNumberOutOfRange:
-        case StepKind::EntryOtherNumber:
-            return notePassedEntry(step);
-        case StepKind::NoMatchingEntry:
-            return tellNoMatchingEntry();
-        case StepKind::EntryChosen:
-            return tellChosenEntry(step);
-        case StepKind::NoModulePath:
-            return say("it has no FullPath, so the lookup fails");
-        case StepKind::ModulePathResolved:
-            return tellModulePath(step);
-        case StepKind::ForcedInProcess:
-            return say("selector " + selectorText_ + " reads no RunMode and runs it in-process");
-        case StepKind::UnknownRunMode:
-        case StepKind::RefusedRunMode:
-        case StepKind::AcceptedRunMode:
-            return tellRunMode(step);
-        case StepKind::NoRunModeAccepted:
-            return tellNoRunModeAccepted();
+            case StepKind::RegisterUnreadable: return say("the register cannot be opened");
+            case StepKind::InvalidDocument: return say("the register is not a valid document");
+            case StepKind::NoEntry: return say("the root element has no Plugin child");
+            case StepKind::EntryWithoutNumber:
+            case StepKind::EntryNumberOutOfRange:
+            case StepKind::EntryOtherNumber: return notePassedEntry(step);
+            case StepKind::NoMatchingEntry: return tellNoMatchingEntry();
+            case StepKind::EntryChosen: return tellChosenEntry(step);
+            case StepKind::NoModulePath: return say("it has no FullPath, so the lookup fails");
+            case StepKind::ModulePathResolved: return tellModulePath(step);
+            case StepKind::ForcedInProcess:
+                return say("selector " + selectorText_ + " reads no RunMode and runs it in-process");
+            case StepKind::UnknownRunMode:
+            case StepKind::RefusedRunMode:
+            case StepKind::AcceptedRunMode: return tellRunMode(step);
+            case StepKind::NoRunModeAccepted: return tellNoRunModeAccepted();
         }
     }
 
@@ -122,9 +105,9 @@ private:
         if (step.kind == StepKind::EntryWithoutNumber) {
             passedEntries_.push_back(entryName(ordinal, step.offset) + " has no Num and never matches");
         } else if (step.kind == StepKind::EntryNumberOutOfRange) {
-            passedEntries_.push_back(entryName(ordinal, step.offset) + ": " +
-                                     (ordinal != 0 ? describeNumber(reading_.entries[ordinal - 1])
-                                                   : "its Num lies beyond the int range"));
+            passedEntries_.push_back(
+                entryName(ordinal, step.offset) + ": " +
+                (ordinal != 0 ? describeNumber(reading_.entries[ordinal - 1]) : "its Num lies beyond the int range"));
         }
     }
 
@@ -187,8 +170,9 @@ private:
         runModeSeen_ = true;
         const std::string mode = runModeName(step);
         if (step.kind == StepKind::UnknownRunMode) {
-            say(mode + " is neither \"InProcess\" nor \"OutProcess\" (exact, case-sensitive, untrimmed) and is "
-                       "passed over");
+            say(mode +
+                " is neither \"InProcess\" nor \"OutProcess\" (exact, case-sensitive, untrimmed) and is "
+                "passed over");
         } else if (step.kind == StepKind::RefusedRunMode) {
             say(mode + " is passed over: selector " + selectorText_ + " accepts " + acceptedModes_);
         } else {
@@ -222,9 +206,8 @@ LaunchChoice chooseLaunch(const RegisterReading& reading, int pluginNumber, int 
     std::string modulePath;
     bool inProcess = false;
     LaunchChoice choice;
-    choice.accepted =
-        PluginRegister().lookup(reading.installDirectory.c_str(), pluginNumber, selector, modulePath, inProcess,
-                                &observer);
+    choice.accepted = PluginRegister().lookup(reading.installDirectory.c_str(), pluginNumber, selector, modulePath,
+                                              inProcess, &observer);
     choice.inProcess = choice.accepted && inProcess;
     choice.modulePath = modulePath;
     Narration narration(reading, pluginNumber, selector, choice);

@@ -23,7 +23,8 @@ std::string describeTopLevelElements(const RegisterReading& reading) {
     }
     std::string out = "Top-level elements:";
     for (std::size_t index = 0; index < elements.size() && index < Shown; ++index) {
-        out += (index == 0 ? " " : ", ") + elements[index].first + " (" + describePosition(elements[index].second) + ")";
+        out +=
+            (index == 0 ? " " : ", ") + elements[index].first + " (" + describePosition(elements[index].second) + ")";
     }
     if (elements.size() > Shown) {
         out += " and " + std::to_string(elements.size() - Shown) + " more";
@@ -43,8 +44,8 @@ std::string describeRegister(const RegisterReading& reading) {
     out += "Register: " + reading.registerPath + ", " + std::to_string(reading.fileSize) + " bytes\n";
     if (reading.cut) {
         out += "It is longer than " + std::to_string(RegisterTextLimit) + " bytes: the lookup reads only the first " +
-               std::to_string(RegisterTextLimit) + ", up to " +
-               describePosition(reading.textEnd) + ", and never sees the rest.\n";
+               std::to_string(RegisterTextLimit) + ", up to " + describePosition(reading.textEnd) +
+               ", and never sees the rest.\n";
     }
     if (reading.nulOffset) {
         out += "A NUL byte at offset " + std::to_string(*reading.nulOffset) + " (" +
@@ -107,8 +108,7 @@ std::string describeRegister(const RegisterReading& reading) {
     return out;
 }
 
-std::string describeChoice(const RegisterReading& reading, int pluginNumber, int selector,
-                           const LaunchChoice& choice) {
+std::string describeChoice(const RegisterReading& reading, int pluginNumber, int selector, const LaunchChoice& choice) {
     std::string out = "Plugin " + std::to_string(pluginNumber) + ", selector " + describeSelector(selector) + ": ";
     if (!choice.accepted) {
         out += "not started\n";
@@ -124,8 +124,8 @@ std::string describeChoice(const RegisterReading& reading, int pluginNumber, int
     if (!choice.accepted) {
         out += "runPlugin logs that the register lookup failed and returns false.\n";
     } else if (choice.inProcess) {
-        out += "runPlugin loads " + choice.modulePath +
-               " into the calling process, calls its " + PluginFactoryName + ", then setParameter (unless the "
+        out += "runPlugin loads " + choice.modulePath + " into the calling process, calls its " + PluginFactoryName +
+               ", then setParameter (unless the "
                "parameter is 0), init and run.\n";
     } else {
         out += "runPlugin starts " + installPath(reading.installDirectory, RuntimeExecutableName) + " " +

@@ -51,8 +51,8 @@ bool readInstallDirectory(InstallDirectory& directory) {
     // absent fails here, where RegQueryValueA would give an empty text.
     DWORD type = REG_NONE;
     DWORD byteCount = static_cast<DWORD>(directory.size());
-    if (RegQueryValueExA(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(directory.data()),
-                         &byteCount) != ERROR_SUCCESS) {
+    if (RegQueryValueExA(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(directory.data()), &byteCount) !=
+        ERROR_SUCCESS) {
         return false;
     }
     // The registry does not promise a terminator for a value stored without

@@ -1,5 +1,5 @@
 // Portable standard C++: this file includes no Windows header.
-#include "plugin_register.h"
+#include "launcher/plugin_register.h"
 
 #include <array>
 #include <cerrno>
@@ -10,9 +10,9 @@
 #include <optional>
 #include <string_view>
 
+#include "launcher/register_format.h"
+#include "launcher/run_selector.h"
 #include "owners/unique_file.h"
-#include "register_format.h"
-#include "run_selector.h"
 #include "xml/xml_document.h"
 
 namespace vexa {
@@ -175,8 +175,8 @@ bool PluginRegister::readRegister(const char* installDirectory, RegisterBuffer& 
     return true;
 }
 
-bool PluginRegister::lookup(const char* installDirectory, int pluginNumber, int selector,
-                            std::string& modulePath, bool& inProcess, const LookupObserver* observer) const {
+bool PluginRegister::lookup(const char* installDirectory, int pluginNumber, int selector, std::string& modulePath,
+                            bool& inProcess, const LookupObserver* observer) const {
     if (installDirectory == nullptr) {
         return false;
     }
@@ -188,8 +188,7 @@ bool PluginRegister::lookup(const char* installDirectory, int pluginNumber, int 
             StepReporter(observer).report(StepKind::RegisterUnreadable);
             return false;
         }
-        return lookupInText(buffer.data(), installDirectory, pluginNumber, selector, modulePath, inProcess,
-                            observer);
+        return lookupInText(buffer.data(), installDirectory, pluginNumber, selector, modulePath, inProcess, observer);
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -80,8 +80,8 @@ public:
     // `RunMode` after it is accepted; `inProcess` is then untouched and
     // `modulePath` may hold the entry's path. Writes no log line.
     // With an `observer`, each step is reported to it as it is taken.
-    bool lookup(const char* installDirectory, int pluginNumber, int selector, std::string& modulePath,
-                bool& inProcess, const LookupObserver* observer = nullptr) const;
+    bool lookup(const char* installDirectory, int pluginNumber, int selector, std::string& modulePath, bool& inProcess,
+                const LookupObserver* observer = nullptr) const;
 
     // The lookup on a register already read: `registerText` is the text up
     // to its terminating NUL. False as well when either text is missing.

@@ -60,14 +60,10 @@ inline std::optional<bool> runsInProcess(std::string_view mode) {
 // mode at all, so it accepts none here, like any value outside the table.
 inline bool selectorAccepts(int selector, bool inProcess) {
     switch (selector) {
-    case run_selector::AnyMode:
-        return true;
-    case run_selector::InProcessOnly:
-        return inProcess;
-    case run_selector::OutProcessOnly:
-        return !inProcess;
-    default:
-        return false;
+        case run_selector::AnyMode: return true;
+        case run_selector::InProcessOnly: return inProcess;
+        case run_selector::OutProcessOnly: return !inProcess;
+        default: return false;
     }
 }
 

@@ -89,8 +89,7 @@ ResultPipe ResultPipe::create() {
 
 bool ResultPipe::isOnlyInstance() const {
     DWORD instances = 0;
-    return GetNamedPipeHandleStateA(pipe_.get(), nullptr, &instances, nullptr, nullptr, nullptr, 0) &&
-           instances == 1;
+    return GetNamedPipeHandleStateA(pipe_.get(), nullptr, &instances, nullptr, nullptr, nullptr, 0) && instances == 1;
 }
 
 bool ResultPipe::awaitClient(HANDLE process, DWORD processId) {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "token_rules.h"
+#include "xml/token_rules.h"
 
 // VEXA_XML_BYTEWISE_SCANS keeps the byte-by-byte path where SSE2 is there too,
 // so that a build of its own tests it.
@@ -146,8 +146,7 @@ VEXA_XML_INLINE std::int32_t findNameEnd(const unsigned char* text, std::int32_t
 // of its own), when the text ends first, or without SSE2; the caller then
 // follows the quotes one by one. Each block is decided without a branch per
 // quote: a prefix XOR of its double quotes marks the bytes inside values.
-inline std::int32_t findTagCloseAmongDoubleQuotes(const unsigned char* text, std::int32_t position,
-                                                  std::int32_t end) {
+inline std::int32_t findTagCloseAmongDoubleQuotes(const unsigned char* text, std::int32_t position, std::int32_t end) {
 #if defined(VEXA_XML_BYTE_RUNS_SSE2)
     constexpr int BlockSize = 16;
     unsigned insideAtStart = 0;  // all ones while a value is open across blocks

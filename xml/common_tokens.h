@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "byte_runs.h"
-#include "node_tokenizer.h"
-#include "token_rules.h"
+#include "xml/byte_runs.h"
+#include "xml/node_tokenizer.h"
+#include "xml/token_rules.h"
 
 namespace vexa::xml::detail {
 
@@ -126,8 +126,8 @@ private:
             if (c == '>') {
                 break;
             }
-            const std::int32_t closingQuote = c == '"' ? findFirstOf<'"'>(text_, position + 1, end_)
-                                                       : findFirstOf<'\''>(text_, position + 1, end_);
+            const std::int32_t closingQuote =
+                c == '"' ? findFirstOf<'"'>(text_, position + 1, end_) : findFirstOf<'\''>(text_, position + 1, end_);
             if (closingQuote == end_) {
                 return false;
             }

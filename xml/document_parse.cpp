@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "common_tokens.h"
-#include "open_tags.h"
-#include "trailing_copy.h"
-#include "xml_document.h"
+#include "xml/common_tokens.h"
+#include "xml/open_tags.h"
+#include "xml/trailing_copy.h"
+#include "xml/xml_document.h"
 
 namespace vexa::xml {
 
@@ -167,8 +167,7 @@ private:
     // Markup that the common reader leaves; errors are taken here. Once a
     // message is kept, later ones are not even composed.
     NodeType readWithGeneralMachine(TagBounds& tag) {
-        const ErrorMessages messages =
-            document_.errorText_.empty() ? ErrorMessages::Composed : ErrorMessages::Skipped;
+        const ErrorMessages messages = document_.errorText_.empty() ? ErrorMessages::Composed : ErrorMessages::Skipped;
         const NodeType kind = scanNodeStepwise(cursor_, token_, messages);
         switch (kind) {
             case NodeType::ElementTag:
@@ -187,8 +186,7 @@ private:
                 markError();
                 keepFirstMessage([this] { return token_.name; });
                 break;
-            default:
-                break;
+            default: break;
         }
         return kind;
     }
@@ -256,14 +254,10 @@ private:
     VEXA_XML_INLINE void appendChild(ElementIndex element, const TagBounds& tag, std::uint32_t level) {
         // The lengths are provisional until the element is closed, and final
         // for an empty element.
-        ElementRecord created{tag.start,
-                              tag.length,
-                              ElementRecord::packTagLengths(static_cast<std::uint32_t>(tag.length), 0),
-                              level,
-                              openElement_,
-                              0,
-                              0,
-                              element};
+        ElementRecord created{
+            tag.start, tag.length,   ElementRecord::packTagLengths(static_cast<std::uint32_t>(tag.length), 0),
+            level,     openElement_, 0,
+            0,         element};
         ElementRecord& parent = record(openElement_);
         if (parent.firstChild == 0) {
             parent.firstChild = element;

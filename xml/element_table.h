@@ -16,10 +16,10 @@ namespace vexa::xml {
 using ElementIndex = std::int32_t;
 
 struct ElementRecord {
-    std::int32_t startOffset;    // offset of the "<" of the start tag
-    std::int32_t totalLength;    // start tag through end tag, or the start tag alone
-    std::uint32_t tagLengths;    // bits 0-21 start tag length, bits 22-31 end tag length
-    std::uint32_t flags;         // bits 0-15 level, higher bits the status flags below
+    std::int32_t startOffset;  // offset of the "<" of the start tag
+    std::int32_t totalLength;  // start tag through end tag, or the start tag alone
+    std::uint32_t tagLengths;  // bits 0-21 start tag length, bits 22-31 end tag length
+    std::uint32_t flags;       // bits 0-15 level, higher bits the status flags below
     ElementIndex parentElement;
     ElementIndex firstChild;
     ElementIndex nextSibling;
@@ -67,9 +67,7 @@ public:
 
     // No bounds check: callers pass indices below the document's record count.
     // The reference is valid only until the table next grows.
-    ElementRecord& recordAt(ElementIndex index) {
-        return segments_[index >> SegmentShift][index & SlotMask];
-    }
+    ElementRecord& recordAt(ElementIndex index) { return segments_[index >> SegmentShift][index & SlotMask]; }
     const ElementRecord& recordAt(ElementIndex index) const {
         return segments_[index >> SegmentShift][index & SlotMask];
     }

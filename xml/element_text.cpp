@@ -1,8 +1,8 @@
 // Portable standard C++: this file includes no Windows header.
 #include <cstring>
 
-#include "entity_decoder.h"
-#include "xml_document.h"
+#include "xml/entity_decoder.h"
+#include "xml/xml_document.h"
 
 namespace vexa::xml {
 
@@ -23,21 +23,17 @@ std::string textAroundMarkup(const std::string& document, std::int32_t contentSt
     NodeToken token;
     do {
         switch (scanNode(cursor, token)) {
-        case NodeType::Text:
-            gathered += decodeEntities(text + token.start, token.length);
-            break;
-        case NodeType::CDataSection:
-            // A token too short for both delimiters has a malformed opening
-            // and no data of its own.
-            if (token.length >= CdataOpeningLength + CdataClosingLength) {
-                gathered.append(text + token.start + CdataOpeningLength,
-                                static_cast<std::size_t>(token.length - CdataOpeningLength - CdataClosingLength));
-            }
-            break;
-        case NodeType::EndOfText:
-            return gathered;
-        default:
-            break;
+            case NodeType::Text: gathered += decodeEntities(text + token.start, token.length); break;
+            case NodeType::CDataSection:
+                // A token too short for both delimiters has a malformed opening
+                // and no data of its own.
+                if (token.length >= CdataOpeningLength + CdataClosingLength) {
+                    gathered.append(text + token.start + CdataOpeningLength,
+                                    static_cast<std::size_t>(token.length - CdataOpeningLength - CdataClosingLength));
+                }
+                break;
+            case NodeType::EndOfText: return gathered;
+            default: break;
         }
     } while (cursor.position < contentEnd);
     return gathered;

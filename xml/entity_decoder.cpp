@@ -1,5 +1,5 @@
 // Portable standard C++: this file includes no Windows header.
-#include "entity_decoder.h"
+#include "xml/entity_decoder.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -77,9 +77,8 @@ private:
 
     // `position` holds an "&"; returns where decoding goes on.
     std::int32_t decodeReference(std::int32_t position) {
-        const std::int32_t next = position + 1 < length_ && text_[position + 1] == '#'
-                                      ? decodeNumeric(position)
-                                      : decodeNamed(position);
+        const std::int32_t next =
+            position + 1 < length_ && text_[position + 1] == '#' ? decodeNumeric(position) : decodeNamed(position);
         if (next != 0) {
             return next;
         }

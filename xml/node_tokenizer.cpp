@@ -1,6 +1,6 @@
 // Portable standard C++: this file includes no Windows header.
-#include "node_tokenizer.h"
-#include "token_rules.h"
+#include "xml/node_tokenizer.h"
+#include "xml/token_rules.h"
 
 #include <cstdio>
 #include <cstring>
@@ -47,8 +47,7 @@ constexpr std::size_t MessageBufferSize = 100;
 constexpr std::int32_t NoPendingName = -1;
 
 bool isNameDelimiter(unsigned char c) {
-    return isXmlWhitespace(c) || c == '<' || c == '>' || c == '=' || c == '\\' || c == '/' || c == '?' ||
-           c == '!';
+    return isXmlWhitespace(c) || c == '<' || c == '>' || c == '=' || c == '\\' || c == '/' || c == '?' || c == '!';
 }
 
 const char* unterminatedSubject(NodeType kind) {

@@ -1,10 +1,10 @@
 // Portable standard C++: this file includes no Windows header.
-#include "open_tags.h"
+#include "xml/open_tags.h"
 
 #include <algorithm>
 #include <array>
 
-#include "tag_name_match.h"
+#include "xml/tag_name_match.h"
 
 namespace vexa::xml::detail {
 
@@ -31,11 +31,15 @@ std::size_t nextContinuation(std::string_view name, std::size_t from) {
 
 // The end of the piece of `name` that starts at `from`: the next
 // continuation byte after `from`, or the name's end.
-std::size_t pieceEnd(std::string_view name, std::size_t from) { return nextContinuation(name, from + 1); }
+std::size_t pieceEnd(std::string_view name, std::size_t from) {
+    return nextContinuation(name, from + 1);
+}
 
 // The first piece runs up to the first continuation byte, which may be the
 // name's first byte: then the first piece is empty.
-std::size_t firstPieceEnd(std::string_view name) { return nextContinuation(name, 0); }
+std::size_t firstPieceEnd(std::string_view name) {
+    return nextContinuation(name, 0);
+}
 
 // Calls visit(piece) for each piece of `name` in order; stops early when it
 // returns false, and answers whether every piece was visited.
@@ -58,7 +62,8 @@ bool forEachPiece(std::string_view name, Visit visit) {
 }  // namespace
 
 std::int32_t NameIndex::childNode(std::int32_t parent, std::string_view piece) {
-    const auto [found, added] = children_.try_emplace(PieceKey{parent, piece}, static_cast<std::int32_t>(topListing_.size()));
+    const auto [found, added] =
+        children_.try_emplace(PieceKey{parent, piece}, static_cast<std::int32_t>(topListing_.size()));
     if (added) {
         topListing_.push_back(None);
     }

@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "byte_runs.h"
+#include "xml/byte_runs.h"
 
 namespace vexa::xml::detail {
 
@@ -51,9 +51,7 @@ private:
     struct PieceKey {
         std::int32_t parentNode;
         std::string_view piece;
-        bool operator==(const PieceKey& other) const {
-            return parentNode == other.parentNode && piece == other.piece;
-        }
+        bool operator==(const PieceKey& other) const { return parentNode == other.parentNode && piece == other.piece; }
     };
     // FNV-1a over the node and the piece: pieces are mostly short, and a
     // call into a general string hash costs more than hashing them here.

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "node_tokenizer.h"
+#include "xml/node_tokenizer.h"
 
 namespace vexa::xml::detail {
 
@@ -36,10 +36,9 @@ inline bool endsTagName(unsigned char c) {
 // as random in many documents, so the bytes that may stand before the "/"
 // are one bit set, tested at once rather than with a branch per byte.
 inline bool closesEmptyElement(unsigned char lastByte, unsigned char byteBeforeLast) {
-    constexpr std::uint64_t MayPrecedeSlash = (std::uint64_t{1} << 0) | (std::uint64_t{1} << ' ') |
-                                              (std::uint64_t{1} << '\t') | (std::uint64_t{1} << '\n') |
-                                              (std::uint64_t{1} << '\r') | (std::uint64_t{1} << '\'') |
-                                              (std::uint64_t{1} << '"');
+    constexpr std::uint64_t MayPrecedeSlash =
+        (std::uint64_t{1} << 0) | (std::uint64_t{1} << ' ') | (std::uint64_t{1} << '\t') | (std::uint64_t{1} << '\n') |
+        (std::uint64_t{1} << '\r') | (std::uint64_t{1} << '\'') | (std::uint64_t{1} << '"');
     const bool precededWell = byteBeforeLast < 64 && ((MayPrecedeSlash >> (byteBeforeLast & 63)) & 1) != 0;
     return (lastByte == '/') & precededWell;
 }

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "byte_runs.h"
+#include "xml/byte_runs.h"
 
 namespace vexa::xml::detail {
 
@@ -26,8 +26,7 @@ public:
         : copy_(copy), source_(source), length_(length) {}
     // Nothing to copy: the parse reads the copy itself.
     explicit TrailingCopy(std::string& copy)
-        : copy_(copy), source_(copy.c_str()), length_(static_cast<std::int32_t>(copy.size())),
-          copied_(length_) {}
+        : copy_(copy), source_(copy.c_str()), length_(static_cast<std::int32_t>(copy.size())), copied_(length_) {}
     TrailingCopy(const TrailingCopy&) = delete;
     TrailingCopy& operator=(const TrailingCopy&) = delete;
     // Completes the copy on every way out, an exhausted allocator's as well.

@@ -1,11 +1,11 @@
 // Portable standard C++: this file includes no Windows header.
-#include "xml_document.h"
+#include "xml/xml_document.h"
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
 
-#include "trailing_copy.h"
+#include "xml/trailing_copy.h"
 
 namespace vexa::xml {
 

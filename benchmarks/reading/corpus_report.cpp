@@ -110,8 +110,8 @@ std::optional<double> perLeaf(double nanoseconds, const LeafTotals& leaves) {
 
 std::string mismatchProblem(const LeafTotals& walked, const LeafTotals& scanned) {
     std::ostringstream text;
-    text << "the walk found " << walked.leaves << " leaves with " << walked.textBytes
-         << " text bytes, the record scan " << scanned.leaves << " with " << scanned.textBytes;
+    text << "the walk found " << walked.leaves << " leaves with " << walked.textBytes << " text bytes, the record scan "
+         << scanned.leaves << " with " << scanned.textBytes;
     return text.str();
 }
 

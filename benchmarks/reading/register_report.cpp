@@ -108,8 +108,7 @@ std::string parseProblem(const std::string& text) {
 }
 
 // The first problem the answers show, or none.
-std::string answerProblem(const ScratchInstall& scratch, const std::string& text, int entries,
-                          ModuleNaming naming) {
+std::string answerProblem(const ScratchInstall& scratch, const std::string& text, int entries, ModuleNaming naming) {
     if (readAsTheLookupDoes(scratch.registerPath()) != text.size()) {
         return "the register reads back short";
     }

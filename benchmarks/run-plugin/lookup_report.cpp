@@ -41,13 +41,14 @@ std::vector<TimedCall> lookupCalls(const std::string& directory, const Benchmark
     }
     for (std::size_t index = 0; index < VariantCount; ++index) {
         const RegisterLookupVariant& variant = variants[index];
-        lookups.push_back({parseLabels[index],
-                           std::string("its part: new document and `parseText` of the register's bytes, reader scans ") +
-                               variant.scans,
-                           [parse = variant.parse, &numbered, &calls] {
-                               ++calls;
-                               return parse(numbered.text.c_str());
-                           }});
+        lookups.push_back(
+            {parseLabels[index],
+             std::string("its part: new document and `parseText` of the register's bytes, reader scans ") +
+                 variant.scans,
+             [parse = variant.parse, &numbered, &calls] {
+                 ++calls;
+                 return parse(numbered.text.c_str());
+             }});
     }
     return lookups;
 }
@@ -93,13 +94,13 @@ std::string lookupReport(std::string& error) {
             return std::string();
         }
     }
-    return markdownOf({"Register lookup of a " + std::to_string(LookupRegisterEntries) +
-                           "-entry register in the 32-bit build",
-                       lookupConditions(numbered),
-                       lookups,
-                       timings,
-                       {{1, 0}, {3, 2}},
-                       "Call"});
+    return markdownOf(
+        {"Register lookup of a " + std::to_string(LookupRegisterEntries) + "-entry register in the 32-bit build",
+         lookupConditions(numbered),
+         lookups,
+         timings,
+         {{1, 0}, {3, 2}},
+         "Call"});
 }
 
 }  // namespace vexa::bench

@@ -181,8 +181,8 @@ std::vector<std::string> reportConditions(const BenchmarkRegister& pluginRegiste
             std::to_string(pluginRegister.text.size()) + " bytes; the benchmark plugin is entry " +
             std::to_string(pluginRegister.benchmarkEntryPosition) + ", InProcess only, by its absolute path",
         "The plugin module is loaded before the timing; its init and run do nothing",
-        std::to_string(LaunchBatchPlan.batches) + " rounds of one batch of " + std::to_string(LaunchBatchPlan.callsPerBatch) +
-            " calls per launch, in order A B C and then C B A",
+        std::to_string(LaunchBatchPlan.batches) + " rounds of one batch of " +
+            std::to_string(LaunchBatchPlan.callsPerBatch) + " calls per launch, in order A B C and then C B A",
         verificationLine(verified),
     };
 }
@@ -202,7 +202,7 @@ int measure(const std::optional<std::string>& markdownFile) {
     const LoadedModule launcher(LoadLibraryA(LauncherLibraryName));
     if (!launcher) {
         return fail(SetupError, std::string("cannot load ") + LauncherLibraryName + " (error " +
-                                               std::to_string(GetLastError()) + ")");
+                                    std::to_string(GetLastError()) + ")");
     }
     const auto runPlugin = moduleFunction<RunPluginFunction>(launcher.get(), RunPluginExportName);
     if (runPlugin == nullptr) {

@@ -75,7 +75,9 @@ std::string endTagClosingManyAtOnce(std::size_t targetBytes) {
     return repeatedInRoot(block + "</m>", targetBytes);
 }
 
-std::string ltWithoutName(std::size_t targetBytes) { return repeatedInRoot("< ", targetBytes); }
+std::string ltWithoutName(std::size_t targetBytes) {
+    return repeatedInRoot("< ", targetBytes);
+}
 
 std::string unterminatedComment(std::size_t targetBytes) {
     return filledAfter("<r><!--", "a->b- ", targetBytes);
@@ -99,7 +101,9 @@ std::string unknownReferences(std::size_t targetBytes) {
 }
 
 // Each of the four wrong openings in turn.
-std::string errorAtEveryTag(std::size_t targetBytes) { return repeatedInRoot("<1/><!x><!-x><![x>", targetBytes); }
+std::string errorAtEveryTag(std::size_t targetBytes) {
+    return repeatedInRoot("<1/><!x><!-x><![x>", targetBytes);
+}
 
 // Errors that the general machine reads: a wrong tag inside a document type
 // declaration, and a declaration opened inside another.

@@ -89,13 +89,12 @@ std::string formatAdversarialTable(const AdversarialFigures& figures, const std:
         table.addRow(row(shape, figures.plain));
     }
     return "## Adversarial shapes (ours)\n\n"
-        "Milliseconds per MB of ours on texts shaped to cost much per byte, against the plain generated document "
-        "of the same size. Most of them are rejected; the time of the answer is taken either way. " +
-        runsNote +
-        "\n\nGoal: each shape's cost per MB within " + fixedPoint(LargestGrowth, 1) +
-        "x from 1 to 16 MB (largest over smallest of its three figures) and within " +
-        fixedPoint(LargestRatioToPlain, 0) + "x of the plain document's at every size (the worst of the three ratios).\n\n" +
-        table.render();
+           "Milliseconds per MB of ours on texts shaped to cost much per byte, against the plain generated document "
+           "of the same size. Most of them are rejected; the time of the answer is taken either way. " +
+           runsNote + "\n\nGoal: each shape's cost per MB within " + fixedPoint(LargestGrowth, 1) +
+           "x from 1 to 16 MB (largest over smallest of its three figures) and within " +
+           fixedPoint(LargestRatioToPlain, 0) +
+           "x of the plain document's at every size (the worst of the three ratios).\n\n" + table.render();
 }
 
 }  // namespace vexa::bench

@@ -32,8 +32,7 @@ const ProgramDescription Program{
     "round), then the lab's (freed memory kept for reuse, the best of many runs).\n",
     {
         {CorpusOption, "DIR", "parse every *.xml file of DIR too (by name)"},
-        {SizesOption, "LIST",
-         "generated sizes in MB of 10^6 bytes (default 1,16,128; 0 or empty: none)"},
+        {SizesOption, "LIST", "generated sizes in MB of 10^6 bytes (default 1,16,128; 0 or empty: none)"},
         {MarkdownOption, "FILE", "write the report to FILE as well"},
         {QuickOption, "", "sizes 1,16 unless --sizes says otherwise, and fewer runs"},
         {LabOnlyOption, "", "the lab setting alone"},

@@ -54,9 +54,10 @@ constexpr int SectionKinds = 5;
 
 constexpr std::string_view RootName = "BenchmarkDocument";
 
-constexpr std::array<std::string_view, 16> PlainWords = {
-    "plugin", "register", "path",    "module", "runtime", "launch", "value",  "entry",
-    "host",   "install",  "version", "folder", "library", "result", "option", "default"};
+constexpr std::array<std::string_view, 16> PlainWords = {"plugin",  "register", "path",    "module",
+                                                         "runtime", "launch",   "value",   "entry",
+                                                         "host",    "install",  "version", "folder",
+                                                         "library", "result",   "option",  "default"};
 // Two-, three- and four-byte UTF-8 sequences.
 constexpr std::array<std::string_view, 6> ForeignWords = {"Grüße", "naïve", "Ωμέγα", "Привет", "日本語", "𝄞clef"};
 constexpr std::array<std::string_view, 4> References = {"&amp;", "&lt;", "&#x4E2D;", "&gt;"};

@@ -62,9 +62,10 @@ struct InputDocument {
 
 std::string runsNote(const RunPolicy& policy, bool quick) {
     char buffer[160];
-    std::snprintf(
-        buffer, sizeof buffer, "N: at least %d runs and %g s per figure, at most %d, after one untimed warm-up run%s",
-        policy.minimumRuns, policy.minimumSeconds, policy.maximumRuns, quick ? " (quick mode: not for quoting)." : ".");
+    std::snprintf(buffer, sizeof buffer,
+                  "N: at least %d runs and %g s per figure, at most %d, after one untimed warm-up run%s",
+                  policy.minimumRuns, policy.minimumSeconds, policy.maximumRuns,
+                  quick ? " (quick mode: not for quoting)." : ".");
     return buffer;
 }
 
@@ -224,8 +225,9 @@ int run(const BenchmarkOptions& options) {
     }
     const std::string runs = runsNote(policyFor(options), options.quick);
     const std::string adversarialTable =
-        options.adversarial ? formatAdversarialTable(measureAdversarialShapes(*parsers.front(), policyFor(options)), runs)
-                            : std::string();
+        options.adversarial
+            ? formatAdversarialTable(measureAdversarialShapes(*parsers.front(), policyFor(options)), runs)
+            : std::string();
     const ReportNotes notes{runs, roundsNote(roundsFor(options), options.quick), SettingsNote, timedWorkDescription(),
                             comparatorVersions()};
     const std::string report = formatReport(parserNames(parsers), results, adversarialTable, notes);

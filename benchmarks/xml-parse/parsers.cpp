@@ -4,9 +4,9 @@
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlversion.h>
+#include <tinyxml2.h>
 #include <pugixml.hpp>
 #include <rapidxml/rapidxml.hpp>
-#include <tinyxml2.h>
 
 #include <cstring>
 

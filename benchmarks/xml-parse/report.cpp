@@ -123,8 +123,8 @@ std::string spreadCell(const std::vector<double>& values) {
     return fixedPoint((*largest / *smallest - 1) * 100, 1) + " %";
 }
 
-std::vector<std::string> sizeRow(const std::vector<DocumentResult>& generated, std::size_t parser, const std::string& name,
-                    const Setting& setting) {
+std::vector<std::string> sizeRow(const std::vector<DocumentResult>& generated, std::size_t parser,
+                                 const std::string& name, const Setting& setting) {
     std::vector<std::string> cells = {name, setting.name};
     std::vector<double> accepted;
     for (const DocumentResult& document : generated) {
@@ -220,17 +220,16 @@ std::string elementCountNotes(const std::vector<DocumentResult>& documents) {
 
 std::string formatReport(const std::vector<std::string>& parserNames, const std::vector<DocumentResult>& documents,
                          const std::string& adversarialTable, const ReportNotes& notes) {
-    std::string tables =
-        throughputTable(parserNames, documents, LabSetting, "Parse throughput, lab setting (MB/s, best of N runs)",
-                        notes.runs);
+    std::string tables = throughputTable(parserNames, documents, LabSetting,
+                                         "Parse throughput, lab setting (MB/s, best of N runs)", notes.runs);
     if (hasUsersSetting(documents)) {
         tables += "\n" + throughputTable(parserNames, documents, UsersSetting,
                                          "Parse throughput, users' setting (MB/s, median of R interleaved rounds)",
                                          notes.rounds);
     }
     return "# XML parse benchmark\n\n" + tables + "\n" + memoryTable(parserNames, documents) + "\n" +
-           sizeTable(parserNames, documents) + "\n" + adversarialTable + "\n## Notes\n\n- " + notes.settings +
-           "\n- " + notes.timedWork + "\n- " + notes.versions + "\n" + elementCountNotes(documents) +
+           sizeTable(parserNames, documents) + "\n" + adversarialTable + "\n## Notes\n\n- " + notes.settings + "\n- " +
+           notes.timedWork + "\n- " + notes.versions + "\n" + elementCountNotes(documents) +
            rejectionNotes(parserNames, documents);
 }
 

@@ -29,7 +29,9 @@ std::string messageWithOffset(const char* pattern, std::int32_t offset) {
 }
 
 // Names are inserted whole, so the message is put together piece by piece.
-std::string quoted(const std::string& name) { return "'" + name + "'"; }
+std::string quoted(const std::string& name) {
+    return "'" + name + "'";
+}
 
 bool startTagNameEndsWith(const std::string& startTagName, const std::string& endTagName) {
     const std::size_t n = endTagName.size();
@@ -188,7 +190,8 @@ private:
             const std::string name = open_.back().name;
             open_.pop_back();
             if (endTagName != nullptr) {
-                keepFirstMessage("End tag " + quoted(*endTagName) + messageWithOffset(" at offset %d", cursor.nameStart - 1) +
+                keepFirstMessage("End tag " + quoted(*endTagName) +
+                                 messageWithOffset(" at offset %d", cursor.nameStart - 1) +
                                  " does not match start tag " + quoted(name) +
                                  messageWithOffset(" at offset %d", record(x).startOffset));
             } else {
@@ -216,8 +219,12 @@ bool isValid(const Document& document) {
 
 }  // namespace
 
-std::uint32_t Record::startTagLength() const { return tagLengths & StartTagLengthMask; }
-std::uint32_t Record::endTagLength() const { return tagLengths >> EndTagLengthShift; }
+std::uint32_t Record::startTagLength() const {
+    return tagLengths & StartTagLengthMask;
+}
+std::uint32_t Record::endTagLength() const {
+    return tagLengths >> EndTagLengthShift;
+}
 
 Document parseDocument(const std::string& text) {
     Document document;

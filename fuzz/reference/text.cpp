@@ -31,8 +31,8 @@ std::string textOfMarkedUpContent(const std::string& text, std::int32_t contentS
         if (tokenKind == kind::Text) {
             gathered += decodeEntities(bytesOf(text, token.start, token.length));
         } else if (tokenKind == kind::CdataSection && token.length >= CdataOpeningLength + CdataClosingLength) {
-            gathered += bytesOf(text, token.start + CdataOpeningLength,
-                                token.length - CdataOpeningLength - CdataClosingLength);
+            gathered +=
+                bytesOf(text, token.start + CdataOpeningLength, token.length - CdataOpeningLength - CdataClosingLength);
         }
     } while (cursor.position < contentEnd);
     return gathered;

@@ -26,39 +26,32 @@ bool startsTagName(unsigned char c) {
     return c >= 0x61;
 }
 
-bool endsTagName(unsigned char c) { return isWhitespace(c) || c == '/' || c == '>'; }
+bool endsTagName(unsigned char c) {
+    return isWhitespace(c) || c == '/' || c == '>';
+}
 
 bool delimitsName(unsigned char c) {
     switch (c) {
-    case '<':
-    case '>':
-    case '=':
-    case '\\':
-    case '/':
-    case '?':
-    case '!':
-        return true;
-    default:
-        return isWhitespace(c);
+        case '<':
+        case '>':
+        case '=':
+        case '\\':
+        case '/':
+        case '?':
+        case '!': return true;
+        default: return isWhitespace(c);
     }
 }
 
 const char* unterminatedSubject(int kindSoFar) {
     switch (kindSoFar) {
-    case kind::StartTag:
-        return "Element tag";
-    case kind::EndTag:
-        return "Element end tag";
-    case kind::CdataSection:
-        return "CDATA Section";
-    case kind::ProcessingInstruction:
-        return "Processing instruction";
-    case kind::Comment:
-        return "Comment";
-    case kind::Doctype:
-        return "Doctype";
-    default:
-        return "tag";
+        case kind::StartTag: return "Element tag";
+        case kind::EndTag: return "Element end tag";
+        case kind::CdataSection: return "CDATA Section";
+        case kind::ProcessingInstruction: return "Processing instruction";
+        case kind::Comment: return "Comment";
+        case kind::Doctype: return "Doctype";
+        default: return "tag";
     }
 }
 
@@ -101,7 +94,8 @@ private:
             cursor_.nameStart = pendingName_;
             cursor_.nameEnd = i - 1;
         } else if (kind_ == kind::StartTag || kind_ == kind::ProcessingInstruction) {
-            token_.name = text_.substr(static_cast<std::size_t>(pendingName_), static_cast<std::size_t>(i - pendingName_));
+            token_.name =
+                text_.substr(static_cast<std::size_t>(pendingName_), static_cast<std::size_t>(i - pendingName_));
         }
         pendingName_ = -1;
         lastByte_ = 0;
@@ -148,7 +142,8 @@ private:
             return false;
         }
         for (std::int32_t k = 0; k < length - 1; ++k) {
-            if (byteAt(text_, i - length + 1 + k) != static_cast<unsigned char>(terminator_[static_cast<std::size_t>(k)])) {
+            if (byteAt(text_, i - length + 1 + k) !=
+                static_cast<unsigned char>(terminator_[static_cast<std::size_t>(k)])) {
                 return false;
             }
         }
@@ -308,7 +303,9 @@ private:
 
 }  // namespace
 
-bool isWhitespace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isWhitespace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 unsigned char byteAt(const std::string& text, std::int32_t offset) {
     if (offset < 0 || static_cast<std::size_t>(offset) >= text.size()) {

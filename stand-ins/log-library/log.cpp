@@ -24,12 +24,9 @@ enum class Level { Message, Debug, Error };
 
 const char* levelName(Level level) {
     switch (level) {
-    case Level::Message:
-        return "MESSAGE";
-    case Level::Debug:
-        return "DEBUG";
-    case Level::Error:
-        break;
+        case Level::Message: return "MESSAGE";
+        case Level::Debug: return "DEBUG";
+        case Level::Error: break;
     }
     return "ERROR";
 }
@@ -56,9 +53,9 @@ std::string linePrefix(Level level, long long source, unsigned int flags) {
     SYSTEMTIME now;
     GetLocalTime(&now);
     char prefix[128];
-    std::snprintf(prefix, sizeof prefix, "%04u-%02u-%02u %02u:%02u:%02u.%03u pid %lu tid %lu %s %lld/%u ",
-                  now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds,
-                  GetCurrentProcessId(), GetCurrentThreadId(), levelName(level), source, flags);
+    std::snprintf(prefix, sizeof prefix, "%04u-%02u-%02u %02u:%02u:%02u.%03u pid %lu tid %lu %s %lld/%u ", now.wYear,
+                  now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, GetCurrentProcessId(),
+                  GetCurrentThreadId(), levelName(level), source, flags);
     return prefix;
 }
 

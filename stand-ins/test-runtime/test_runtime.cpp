@@ -29,8 +29,8 @@ void recordStart(const char* commandLine) {
     char module[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, module, MAX_PATH);
     const std::string line = std::string(module) + "\t" + commandLine + "\n";
-    UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         return;
     }
@@ -88,34 +88,18 @@ Behaviour behaviourFor(int number) {
     Behaviour behaviour;
     behaviour.bytes = vexa::resultMessage(1);
     switch (number) {
-    case WritesTwoBytes:
-        behaviour.bytes = "\xFF\xFF";
-        break;
-    case ClosesWithoutWriting:
-        behaviour.bytes.clear();
-        break;
-    case ExitsWithoutConnecting:
-        behaviour.connects = false;
-        break;
-    case ConnectsLate:
-        behaviour.delayBeforeConnectingMs = LateConnectDelayMs;
-        break;
-    case WaitsForGateThenSendsOne:
-        behaviour.waitsForGateBeforeConnecting = true;
-        break;
-    case WaitsForGateThenSendsZero:
-        behaviour.waitsForGateBeforeConnecting = true;
-        behaviour.bytes = vexa::resultMessage(0);
-        break;
-    case SendsOneThenWaitsForGate:
-        behaviour.waitsForGateAfterSending = true;
-        break;
-    case ConnectsThenWaitsForGate:
-        behaviour.waitsForGateBeforeWriting = true;
-        break;
-    default:
-        behaviour.bytes = vexa::resultMessage(number);
-        break;
+        case WritesTwoBytes: behaviour.bytes = "\xFF\xFF"; break;
+        case ClosesWithoutWriting: behaviour.bytes.clear(); break;
+        case ExitsWithoutConnecting: behaviour.connects = false; break;
+        case ConnectsLate: behaviour.delayBeforeConnectingMs = LateConnectDelayMs; break;
+        case WaitsForGateThenSendsOne: behaviour.waitsForGateBeforeConnecting = true; break;
+        case WaitsForGateThenSendsZero:
+            behaviour.waitsForGateBeforeConnecting = true;
+            behaviour.bytes = vexa::resultMessage(0);
+            break;
+        case SendsOneThenWaitsForGate: behaviour.waitsForGateAfterSending = true; break;
+        case ConnectsThenWaitsForGate: behaviour.waitsForGateBeforeWriting = true; break;
+        default: behaviour.bytes = vexa::resultMessage(number); break;
     }
     return behaviour;
 }

@@ -51,7 +51,9 @@ std::string fullPath(const std::string& path) {
 }
 
 // The sample install as the build lays it out, beside the bin folder.
-std::string sampleInstall() { return fullPath(programFolder() + "\\..\\sample-install"); }
+std::string sampleInstall() {
+    return fullPath(programFolder() + "\\..\\sample-install");
+}
 
 UniqueHandle inheritableFile(const std::string& path, DWORD access, DWORD disposition) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -91,8 +93,8 @@ protected:
             startup.hStdOutput = out.get();
             startup.hStdError = err.get();
             PROCESS_INFORMATION started{};
-            if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                &startup, &started)) {
+            if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                &started)) {
                 ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
                 return run;
             }
@@ -238,21 +240,34 @@ TEST_F(HostProgramTest, ExplainTellsWhatTheLookupMakesOfARegister) {
     }
     const std::string longRegister = registerDocument(manyEntries);
     const std::vector<ExplainCase> cases = {
-        {"valid", registerDocument({{1, "C:\\Tools\\A.dll", {"InProcess"}}, {2, "B.dll", {"OutProcess"}}}), "2 any",
+        {"valid",
+         registerDocument({{1, "C:\\Tools\\A.dll", {"InProcess"}}, {2, "B.dll", {"OutProcess"}}}),
+         "2 any",
          exit_status::Started,
          {"2 entries, the Plugin children of the root in document order:\n",
           "Plugin 2, selector any (0): starts out of process\n"}},
-        {"valid, no plugin asked", registerDocument({{1, "A.dll", {"InProcess"}}}), "", exit_status::Started,
+        {"valid, no plugin asked",
+         registerDocument({{1, "A.dll", {"InProcess"}}}),
+         "",
+         exit_status::Started,
          {"1 entry, the Plugin children"}},
-        {"valid, not started", registerDocument({{1, "A.dll", {"InProcess"}}}), "1 out-of-process",
+        {"valid, not started",
+         registerDocument({{1, "A.dll", {"InProcess"}}}),
+         "1 out-of-process",
          exit_status::NotStarted,
          {"Plugin 1, selector out-of-process (2): not started\n",
           "is passed over: selector out-of-process (2) accepts only OutProcess"}},
-        {"invalid", "<List>\n  <Plugin>\n</List>\n", "1", exit_status::NotStarted,
+        {"invalid",
+         "<List>\n  <Plugin>\n</List>\n",
+         "1",
+         exit_status::NotStarted,
          {"It is not a valid document: End tag 'List' at offset 19 (line 3, column 2) does not match start tag "
           "'Plugin' at offset 9 (line 2, column 3).\n",
           "Plugin 1, selector any (0): not started\n  - the register is not a valid document\n"}},
-        {"cut", longRegister, "1", exit_status::NotStarted,
+        {"cut",
+         longRegister,
+         "1",
+         exit_status::NotStarted,
          {"It is longer than 6999 bytes: the lookup reads only the first 6999",
           "The whole file would be valid: the cut after byte 6999 leaves elements open"}},
         {"missing", "", "", exit_status::NotStarted, {"PluginsRegisterList.xml cannot be opened ("}},
@@ -293,7 +308,9 @@ std::string pluginGreeting(DWORD processId, const std::string& parameter) {
     return "GreetingPlugin: hello from process " + std::to_string(processId) + ", " + parameter;
 }
 
-std::string logLinePrefix(DWORD processId) { return "pid " + std::to_string(processId) + " tid "; }
+std::string logLinePrefix(DWORD processId) {
+    return "pid " + std::to_string(processId) + " tid ";
+}
 
 TEST_F(SampleInstallTest, LaunchesInProcessAndShowsTheCallsLogLines) {
     const HostRun run = runHost("launch 1 in-process 42 --encoding utf-8");
@@ -318,20 +335,24 @@ TEST_F(SampleInstallTest, LaunchesOutOfProcessWhereTheRuntimeRunsThePlugin) {
     EXPECT_FALSE(contains(run.out, pluginGreeting(run.processId, "")));
     // The launcher's own lines are GBK; this one reaches the output as UTF-8.
     EXPECT_TRUE(contains(run.out, logLinePrefix(run.processId)));
-    EXPECT_TRUE(contains(run.out, " MESSAGE 2048/7 \xe5\x8f\x91\xe9\x80\x81runPlugin\xe7\x9a\x84\xe8\xbf\x94\xe5\x9b\x9e"
-                                  "\xe5\x80\xbc\xef\xbc\x9a" "1\n"));
+    EXPECT_TRUE(contains(run.out,
+                         " MESSAGE 2048/7 \xe5\x8f\x91\xe9\x80\x81runPlugin\xe7\x9a\x84\xe8\xbf\x94\xe5\x9b\x9e"
+                         "\xe5\x80\xbc\xef\xbc\x9a"
+                         "1\n"));
 }
 
 TEST_F(SampleInstallTest, AFailedLaunchExitsNonZeroWithTheLibrarysLineInTheChosenEncoding) {
     // 解析配置文件失败-loadOutProc
-    const std::string registerFailed = "\xe8\xa7\xa3\xe6\x9e\x90\xe9\x85\x8d\xe7\xbd\xae\xe6\x96\x87\xe4\xbb\xb6\xe5\xa4"
-                                       "\xb1\xe8\xb4\xa5-loadOutProc";
+    const std::string registerFailed =
+        "\xe8\xa7\xa3\xe6\x9e\x90\xe9\x85\x8d\xe7\xbd\xae\xe6\x96\x87\xe4\xbb\xb6\xe5\xa4"
+        "\xb1\xe8\xb4\xa5-loadOutProc";
     for (const char* encoding : {"utf-8", "gbk"}) {
         SCOPED_TRACE(encoding);
         const HostRun run = runHost(std::string("launch 1 out-of-process --encoding ") + encoding);
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, exit_status::NotStarted);
-        EXPECT_TRUE(contains(run.out, "runPlugin(1, out-of-process (2), 0) returned false: the plugin did not start\n"));
+        EXPECT_TRUE(
+            contains(run.out, "runPlugin(1, out-of-process (2), 0) returned false: the plugin did not start\n"));
         const std::string expected = std::string(encoding) == "gbk" ? toGbk(registerFailed) : registerFailed;
         ASSERT_FALSE(expected.empty());
         EXPECT_TRUE(contains(run.out, " ERROR 2048/7 " + expected + "\n"));

@@ -247,8 +247,7 @@ void LauncherTest::SetUp() {
     ASSERT_TRUE(install_.create("vexa_launcher_install"));
     ASSERT_EQ(registry_.setInstallDirectory(install_.directory()), ERROR_SUCCESS);
     ASSERT_TRUE(log_.start());
-    for (const char* plugin :
-         {GoodPlugin, InitFailsPlugin, RunFailsPlugin, NullFactoryPlugin, MisnamedFactoryPlugin}) {
+    for (const char* plugin : {GoodPlugin, InitFailsPlugin, RunFailsPlugin, NullFactoryPlugin, MisnamedFactoryPlugin}) {
         clearPluginCalls(plugin);
     }
     runPlugin_ = launcherRunPlugin();

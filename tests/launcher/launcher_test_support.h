@@ -26,8 +26,8 @@ namespace vexa::test {
 using support::failTheTest;
 using support::inProgramFolder;
 using support::programFolder;
-using support::RegisterEntry;
 using support::registerDocument;
+using support::RegisterEntry;
 using support::ScratchInstall;
 using support::temporaryFolder;
 

@@ -88,11 +88,15 @@ std::vector<StepsCase> stepsCases() {
     const Step pathOfD{Kind::ModulePathResolved, 0, "m.dll", "D:\\Inst\\m.dll", false};
 
     std::vector<Step> outOnly = passedABC;
-    outOnly.insert(outOnly.end(), {chosenD, pathOfD, {Kind::UnknownRunMode, at(m, "<RunMode>Bogus"), "Bogus"},
+    outOnly.insert(outOnly.end(), {chosenD,
+                                   pathOfD,
+                                   {Kind::UnknownRunMode, at(m, "<RunMode>Bogus"), "Bogus"},
                                    {Kind::RefusedRunMode, at(m, "<RunMode>InProcess"), "InProcess"},
                                    {Kind::AcceptedRunMode, lastAt(m, "<RunMode>OutProcess"), "OutProcess"}});
     std::vector<Step> inOnly = passedABC;
-    inOnly.insert(inOnly.end(), {chosenD, pathOfD, {Kind::UnknownRunMode, at(m, "<RunMode>Bogus"), "Bogus"},
+    inOnly.insert(inOnly.end(), {chosenD,
+                                 pathOfD,
+                                 {Kind::UnknownRunMode, at(m, "<RunMode>Bogus"), "Bogus"},
                                  {Kind::AcceptedRunMode, at(m, "<RunMode>InProcess"), "InProcess"}});
     std::vector<Step> forced = passedABC;
     forced.insert(forced.end(), {chosenD, pathOfD, {Kind::ForcedInProcess}});
@@ -102,16 +106,24 @@ std::vector<StepsCase> stepsCases() {
     const std::string absolute = "<L><Plugin><Num>3</Num><FullPath>C:\\P\\x.dll</FullPath></Plugin></L>";
     const std::string pathless = "<L><Plugin><Num>3</Num><RunMode>InProcess</RunMode></Plugin></L>";
     return {
-        {"selector out only: the RunModes after FullPath until one is accepted", m, 1,
-         run_selector::OutProcessOnly, true, outOnly},
+        {"selector out only: the RunModes after FullPath until one is accepted", m, 1, run_selector::OutProcessOnly,
+         true, outOnly},
         {"selector in only", m, 1, run_selector::InProcessOnly, true, inOnly},
         {"forced in-process reads no RunMode", m, 1, run_selector::ForceInProcess, true, forced},
         {"no entry has the number", m, 5, run_selector::AnyMode, false, noMatch},
-        {"absolute FullPath and no RunMode", absolute, 3, run_selector::AnyMode, false,
+        {"absolute FullPath and no RunMode",
+         absolute,
+         3,
+         run_selector::AnyMode,
+         false,
          {{Kind::EntryChosen, at(absolute, "<Plugin")},
           {Kind::ModulePathResolved, 0, "C:\\P\\x.dll", "C:\\P\\x.dll", true},
           {Kind::NoRunModeAccepted}}},
-        {"chosen entry without FullPath", pathless, 3, run_selector::AnyMode, false,
+        {"chosen entry without FullPath",
+         pathless,
+         3,
+         run_selector::AnyMode,
+         false,
          {{Kind::EntryChosen, at(pathless, "<Plugin")}, {Kind::NoModulePath}}},
         {"root without Plugin child", "<L><Other/></L>", 1, run_selector::AnyMode, false, {{Kind::NoEntry}}},
         {"two top-level elements", "<L/><M/>", 1, run_selector::AnyMode, false, {{Kind::InvalidDocument}}},
@@ -146,8 +158,8 @@ TEST(LookupStepsTest, AnUnreadableRegisterIsOneStep) {
     const LookupObserver observer{record, &steps};
     std::string path;
     bool inProcess = false;
-    EXPECT_FALSE(PluginRegister().lookup("no such install directory", 1, run_selector::AnyMode, path, inProcess,
-                                         &observer));
+    EXPECT_FALSE(
+        PluginRegister().lookup("no such install directory", 1, run_selector::AnyMode, path, inProcess, &observer));
     EXPECT_EQ(steps, std::vector<Step>{{Kind::RegisterUnreadable}});
 }
 

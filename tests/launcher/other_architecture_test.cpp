@@ -68,7 +68,8 @@ TEST_F(OtherArchitecture, TheRuntimeOfThe32BitBuildAnswersOverThePipe) {
     TestRuntimeControl runtime;
     ASSERT_TRUE(runtime.start());
     const std::string runtimePath = installDirectory() + "\\" + RuntimeFileName;
-    ASSERT_TRUE(CopyFileA(otherArchitectureRuntime().c_str(), runtimePath.c_str(), FALSE)) << otherArchitectureRuntime();
+    ASSERT_TRUE(CopyFileA(otherArchitectureRuntime().c_str(), runtimePath.c_str(), FALSE))
+        << otherArchitectureRuntime();
     ASSERT_EQ(moduleArchitecture(runtimePath), "32-bit");
     writeRegister({{AnsweredNumber, "NeverLoaded.dll", {"OutProcess"}}});
 
@@ -77,8 +78,8 @@ TEST_F(OtherArchitecture, TheRuntimeOfThe32BitBuildAnswersOverThePipe) {
     EXPECT_EQ(launch.resultWithin(std::chrono::milliseconds(TestWaitBoundMs)), std::optional<bool>(true));
 
     EXPECT_EQ(log_.lines(), answeredLines(AnsweredNumber));
-    EXPECT_EQ(runtime.starts(), (std::vector<RuntimeStartRecord>{
-                                    {runtimePath, runtimePath + " " + std::to_string(AnsweredNumber)}}));
+    EXPECT_EQ(runtime.starts(),
+              (std::vector<RuntimeStartRecord>{{runtimePath, runtimePath + " " + std::to_string(AnsweredNumber)}}));
 }
 
 }  // namespace

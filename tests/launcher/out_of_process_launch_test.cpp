@@ -1,12 +1,12 @@
 // runPlugin's launch through the runtime process, end to end under Wine: the
 // test runtime in a scratch install directory answers over the result pipe
 // as its plugin number tells it, and records how it was started.
+#include "support/test_rows.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
 #include "tests/support/abandonable_task.h"
 #include "tests/support/program_copy.h"
-#include "support/test_rows.h"
 
 #include <algorithm>
 #include <chrono>
@@ -86,8 +86,7 @@ protected:
         const std::vector<std::vector<LogLine>> expected{answeredLines(1), pipeBusyLines()};
         EXPECT_TRUE(std::is_permutation(logs.begin(), logs.end(), expected.begin(), expected.end()))
             << ::testing::PrintToString(logs);
-        EXPECT_EQ(runtime_.starts(),
-                  std::vector<RuntimeStartRecord>{expectedStart(runtime::WaitsForGateThenSendsOne)});
+        EXPECT_EQ(runtime_.starts(), std::vector<RuntimeStartRecord>{expectedStart(runtime::WaitsForGateThenSendsOne)});
     }
 
     TestRuntimeControl runtime_;
@@ -101,7 +100,6 @@ struct AnswerCase {
     bool started;
     std::vector<LogLine> lines;
 };
-
 
 class RuntimeAnswer : public OutOfProcessLaunch, public ::testing::WithParamInterface<AnswerCase> {};
 
@@ -117,8 +115,7 @@ TEST_P(RuntimeAnswer, DecidesTheResultAndTheLines) {
 INSTANTIATE_TEST_SUITE_P(
     OutOfProcessLaunch, RuntimeAnswer,
     ::testing::Values(
-        AnswerCase{"SendsOne", 1, true, answeredLines(1)},
-        AnswerCase{"SendsZero", 0, false, answeredLines(0)},
+        AnswerCase{"SendsOne", 1, true, answeredLines(1)}, AnswerCase{"SendsZero", 0, false, answeredLines(0)},
         AnswerCase{"SendsNegative", -12, true, answeredLines(-12)},
         AnswerCase{"SendsIntMin", INT_MIN, true, answeredLines(INT_MIN)},
         AnswerCase{"SendsIntMax", INT_MAX, true, answeredLines(INT_MAX)},
@@ -164,15 +161,15 @@ TEST_F(OutOfProcessLaunch, InstallDirectoryWithBlanksStartsTheRuntimeThere) {
     ASSERT_TRUE(install_.createSubdirectory("Vexa Suite"));
     ASSERT_TRUE(TestRuntimeControl::installInto(blankDirectory));
     ASSERT_TRUE(TestRuntimeControl::installInto(installDirectory(), "Vexa.exe"));
-    ASSERT_TRUE(install_.writeFile("Vexa Suite\\PluginsRegisterList.xml",
-                                   registerDocument(outOfProcessEntries({AnswersOne}))));
+    ASSERT_TRUE(
+        install_.writeFile("Vexa Suite\\PluginsRegisterList.xml", registerDocument(outOfProcessEntries({AnswersOne}))));
     ASSERT_EQ(registry_.setInstallDirectory(blankDirectory), ERROR_SUCCESS);
 
     EXPECT_EQ(launch(AnswersOne), std::optional<bool>(true));
     const std::string runtimeInBlankDirectory = blankDirectory + "\\VexaRunTime.exe";
-    EXPECT_EQ(runtime_.starts(), (std::vector<RuntimeStartRecord>{
-                                     {runtimeInBlankDirectory, runtimeInBlankDirectory + " " +
-                                                                   std::to_string(AnswersOne)}}));
+    EXPECT_EQ(runtime_.starts(),
+              (std::vector<RuntimeStartRecord>{
+                  {runtimeInBlankDirectory, runtimeInBlankDirectory + " " + std::to_string(AnswersOne)}}));
 }
 
 // --- Who may answer ---
@@ -249,8 +246,12 @@ TEST_F(OutOfProcessLaunch, SecondLaunchOfAnotherProcessFailsAtThePipe) {
 // the events through which it reports that it holds it and is let go.
 constexpr const char* SquatterEventsVariable = "VEXA_OUT_OF_PROCESS_TEST_SQUATTER";
 
-std::string squatterReadyEvent(const std::string& prefix) { return prefix + "_ready"; }
-std::string squatterReleaseEvent(const std::string& prefix) { return prefix + "_release"; }
+std::string squatterReadyEvent(const std::string& prefix) {
+    return prefix + "_ready";
+}
+std::string squatterReleaseEvent(const std::string& prefix) {
+    return prefix + "_release";
+}
 
 // Another program took the pipe's name first, with room for more instances.
 // A launch that joined it would start the runtime, which might then hand its

@@ -25,7 +25,6 @@
 namespace vexa {
 namespace {
 
-
 // The in-process flag as the caller sees it after a lookup. A bool has no
 // spare value to mark "never written", so the lookup is run twice, once with
 // the flag preset to false and once preset to true: a flag that keeps both
@@ -153,8 +152,7 @@ TEST_F(PluginRegisterTest, TwoEntryRegisterAnswersEachLookup) {
     const std::string text = registerOf(entry("1", "C:\\Tools\\Viewer.dll", {"InProcess"}) +
                                         entry("2", "Plugins\\Report.dll", {"OutProcess", "InProcess"}));
     checkCases({
-        {"plugin 2, any mode: its first run mode", text, 2, AnyMode, "{dir}\\Plugins\\Report.dll",
-         Mode::OutProcess},
+        {"plugin 2, any mode: its first run mode", text, 2, AnyMode, "{dir}\\Plugins\\Report.dll", Mode::OutProcess},
         {"plugin 2, in-process only: its second run mode", text, 2, InOnly, "{dir}\\Plugins\\Report.dll",
          Mode::InProcess},
         {"plugin 2, out-of-process only", text, 2, OutOnly, "{dir}\\Plugins\\Report.dll", Mode::OutProcess},
@@ -201,13 +199,13 @@ TEST_F(PluginRegisterTest, SelectorPicksTheFirstAcceptedRunMode) {
 // The run-mode search continues after the FullPath child, so where the
 // children stand decides what is seen.
 TEST_F(PluginRegisterTest, OnlyRunModesAfterTheFirstFullPathCount) {
-    const std::string before = registerOf(
-        plugin(num("4") + runMode("InProcess") + runMode("OutProcess") + fullPath("C:\\P.dll")));
-    const std::string around = registerOf(
-        plugin(num("4") + runMode("OutProcess") + fullPath("C:\\P.dll") + runMode("InProcess")));
+    const std::string before =
+        registerOf(plugin(num("4") + runMode("InProcess") + runMode("OutProcess") + fullPath("C:\\P.dll")));
+    const std::string around =
+        registerOf(plugin(num("4") + runMode("OutProcess") + fullPath("C:\\P.dll") + runMode("InProcess")));
     // FullPath first: a RunMode between it and Num is after FullPath.
-    const std::string pathFirst = registerOf(
-        plugin(fullPath("C:\\P.dll") + runMode("OutProcess") + num("4") + runMode("InProcess")));
+    const std::string pathFirst =
+        registerOf(plugin(fullPath("C:\\P.dll") + runMode("OutProcess") + num("4") + runMode("InProcess")));
     const std::string twoPaths = registerOf(plugin(num("4") + fullPath("C:\\First.dll") + runMode("OutProcess") +
                                                    fullPath("C:\\Second.dll") + runMode("InProcess")));
     checkCases({
@@ -225,19 +223,18 @@ TEST_F(PluginRegisterTest, OnlyRunModesAfterTheFirstFullPathCount) {
 }
 
 TEST_F(PluginRegisterTest, RunModeTextMustMatchExactly) {
-    const char* const nearMisses[] = {"inprocess", "INPROCESS", "Inprocess", " InProcess", "InProcess ",
-                                      "\nInProcess\n", "\tInProcess", "In Process", "InProcessX", "InProc",
-                                      "outprocess", "OutProcess\r\n"};
+    const char* const nearMisses[] = {"inprocess",  "INPROCESS",     "Inprocess",   " InProcess",
+                                      "InProcess ", "\nInProcess\n", "\tInProcess", "In Process",
+                                      "InProcessX", "InProc",        "outprocess",  "OutProcess\r\n"};
     for (const char* text : nearMisses) {
         SCOPED_TRACE(std::string("RunMode \"") + text + "\"");
         for (int selector : {AnyMode, InOnly, OutOnly}) {
             SCOPED_TRACE("selector " + std::to_string(selector));
-            expectLookup(lookupIn(registerOf(entry("1", "C:\\P.dll", {text})), 1, selector), nullptr,
-                         Mode::Untouched);
+            expectLookup(lookupIn(registerOf(entry("1", "C:\\P.dll", {text})), 1, selector), nullptr, Mode::Untouched);
         }
         // A near miss is passed over, not the end of the search.
-        expectLookup(lookupIn(registerOf(entry("1", "C:\\P.dll", {text, "OutProcess"})), 1, AnyMode),
-                     "C:\\P.dll", Mode::OutProcess);
+        expectLookup(lookupIn(registerOf(entry("1", "C:\\P.dll", {text, "OutProcess"})), 1, AnyMode), "C:\\P.dll",
+                     Mode::OutProcess);
     }
     // The comparison is made on the decoded text.
     expectLookup(lookupIn(registerOf(entry("1", "C:\\P.dll", {"&#73;nProcess"})), 1, InOnly), "C:\\P.dll",
@@ -311,8 +308,7 @@ TEST_F(PluginRegisterTest, NumBeyondIntRangeMatchesNoPluginNumber) {
         SCOPED_TRACE(std::string("Num \"") + c.text + "\"");
         for (int number : c.numbers) {
             SCOPED_TRACE("plugin " + std::to_string(number));
-            const std::string text =
-                registerOf(entry(c.text, "Bad.dll") + entry(std::to_string(number), "Good.dll"));
+            const std::string text = registerOf(entry(c.text, "Bad.dll") + entry(std::to_string(number), "Good.dll"));
             expectLookup(lookupIn(text, number, AnyMode), "{dir}\\Good.dll", Mode::InProcess);
         }
     }
@@ -331,10 +327,10 @@ TEST_F(PluginRegisterTest, FirstEntryWithTheNumberDecidesAlone) {
         {"first has no accepted RunMode", outOnlyFirst, 5, InOnly, nullptr, Mode::Untouched},
         {"first is used", bothGood, 5, AnyMode, "{dir}\\First.dll", Mode::InProcess},
         {"entry without Num skipped for 0", noNumFirst, 0, AnyMode, "{dir}\\Zero.dll", Mode::InProcess},
-        {"only entry has no Num", registerOf(plugin(fullPath("NoNum.dll") + runMode("InProcess"))), 0, AnyMode,
-         nullptr, Mode::Untouched},
-        {"later entries are found", registerOf(entry("1", "A.dll") + entry("2", "B.dll") + entry("3", "C.dll")),
-         3, AnyMode, "{dir}\\C.dll", Mode::InProcess},
+        {"only entry has no Num", registerOf(plugin(fullPath("NoNum.dll") + runMode("InProcess"))), 0, AnyMode, nullptr,
+         Mode::Untouched},
+        {"later entries are found", registerOf(entry("1", "A.dll") + entry("2", "B.dll") + entry("3", "C.dll")), 3,
+         AnyMode, "{dir}\\C.dll", Mode::InProcess},
     });
 }
 
@@ -373,34 +369,32 @@ TEST_F(PluginRegisterTest, OnlyPluginChildrenOfTheRootAreEntries) {
     checkCases({
         {"root of another name", registerOf(one, "Plugins"), 1, AnyMode, "C:\\One.dll", Mode::InProcess},
         {"root of a one-letter name", registerOf(one, "r"), 1, AnyMode, "C:\\One.dll", Mode::InProcess},
-        {"other children of the root ignored",
-         registerOf("<Version>3</Version><Num>1</Num>" + one + "<Other/>"), 1, AnyMode, "C:\\One.dll",
-         Mode::InProcess},
-        {"Plugin with an attribute", registerOf("<Plugin id=\"a\">" + num("1") + fullPath("C:\\One.dll") +
-                                                runMode("InProcess") + "</Plugin>"),
-         1, AnyMode, "C:\\One.dll", Mode::InProcess},
-        {"nested below another child", registerOf("<Group>" + one + "</Group>"), 1, AnyMode, nullptr,
-         Mode::Untouched},
+        {"other children of the root ignored", registerOf("<Version>3</Version><Num>1</Num>" + one + "<Other/>"), 1,
+         AnyMode, "C:\\One.dll", Mode::InProcess},
+        {"Plugin with an attribute",
+         registerOf("<Plugin id=\"a\">" + num("1") + fullPath("C:\\One.dll") + runMode("InProcess") + "</Plugin>"), 1,
+         AnyMode, "C:\\One.dll", Mode::InProcess},
+        {"nested below another child", registerOf("<Group>" + one + "</Group>"), 1, AnyMode, nullptr, Mode::Untouched},
         {"nested entry before a direct one",
-         registerOf("<Group>" + entry("1", "C:\\Nested.dll") + "</Group>" + entry("1", "C:\\Direct.dll")), 1,
-         AnyMode, "C:\\Direct.dll", Mode::InProcess},
+         registerOf("<Group>" + entry("1", "C:\\Nested.dll") + "</Group>" + entry("1", "C:\\Direct.dll")), 1, AnyMode,
+         "C:\\Direct.dll", Mode::InProcess},
         {"root named Plugin is no entry",
-         "<Plugin>" + num("1") + fullPath("C:\\Root.dll") + runMode("InProcess") + "</Plugin>", 1, AnyMode,
-         nullptr, Mode::Untouched},
+         "<Plugin>" + num("1") + fullPath("C:\\Root.dll") + runMode("InProcess") + "</Plugin>", 1, AnyMode, nullptr,
+         Mode::Untouched},
         {"children of a root named Plugin are entries", registerOf(one, "Plugin"), 1, AnyMode, "C:\\One.dll",
          Mode::InProcess},
-        {"Plugin nested in an entry", registerOf(plugin(num("1") + entry("2", "C:\\Inner.dll"))), 2, AnyMode,
-         nullptr, Mode::Untouched},
+        {"Plugin nested in an entry", registerOf(plugin(num("1") + entry("2", "C:\\Inner.dll"))), 2, AnyMode, nullptr,
+         Mode::Untouched},
         {"Plugins is not Plugin",
-         registerOf("<Plugins>" + num("1") + fullPath("C:\\One.dll") + runMode("InProcess") + "</Plugins>"), 1,
-         AnyMode, nullptr, Mode::Untouched},
+         registerOf("<Plugins>" + num("1") + fullPath("C:\\One.dll") + runMode("InProcess") + "</Plugins>"), 1, AnyMode,
+         nullptr, Mode::Untouched},
         {"lower-case plugin",
-         registerOf("<plugin>" + num("1") + fullPath("C:\\One.dll") + runMode("InProcess") + "</plugin>"), 1,
+         registerOf("<plugin>" + num("1") + fullPath("C:\\One.dll") + runMode("InProcess") + "</plugin>"), 1, AnyMode,
+         nullptr, Mode::Untouched},
+        {"lower-case fullpath", registerOf(plugin(num("1") + tag("fullpath", "C:\\One.dll") + runMode("InProcess"))), 1,
+         Force, nullptr, Mode::Untouched},
+        {"lower-case runmode", registerOf(plugin(num("1") + fullPath("C:\\One.dll") + tag("runmode", "InProcess"))), 1,
          AnyMode, nullptr, Mode::Untouched},
-        {"lower-case fullpath", registerOf(plugin(num("1") + tag("fullpath", "C:\\One.dll") + runMode("InProcess"))),
-         1, Force, nullptr, Mode::Untouched},
-        {"lower-case runmode", registerOf(plugin(num("1") + fullPath("C:\\One.dll") + tag("runmode", "InProcess"))),
-         1, AnyMode, nullptr, Mode::Untouched},
     });
 }
 
@@ -467,8 +461,7 @@ TEST_F(PluginRegisterTest, NulByteEndsTheText) {
     const std::string document = registerOf(entry("1", "C:\\One.dll"));
     checkCases({
         {"garbage after a NUL", document + nul + "<Extra/>garbage</R>", 1, AnyMode, "C:\\One.dll", Mode::InProcess},
-        {"the same garbage without the NUL", document + "<Extra/>garbage</R>", 1, AnyMode, nullptr,
-         Mode::Untouched},
+        {"the same garbage without the NUL", document + "<Extra/>garbage</R>", 1, AnyMode, nullptr, Mode::Untouched},
         {"NUL before the root end tag", "<R>" + entry("1", "C:\\One.dll") + nul + "</R>", 1, Force, nullptr,
          Mode::Untouched},
     });
@@ -478,8 +471,8 @@ TEST_F(PluginRegisterTest, NulByteEndsTheText) {
 TEST_F(PluginRegisterTest, RegisterBytesAreReadUntranslated) {
     checkCases({
         {"CR LF inside a path",
-         "<R>\r\n" + plugin(num("1") + fullPath("Sub\r\nDir\\P.dll") + runMode("InProcess")) + "</R>\r\n", 1,
-         AnyMode, "{dir}\\Sub\r\nDir\\P.dll", Mode::InProcess},
+         "<R>\r\n" + plugin(num("1") + fullPath("Sub\r\nDir\\P.dll") + runMode("InProcess")) + "</R>\r\n", 1, AnyMode,
+         "{dir}\\Sub\r\nDir\\P.dll", Mode::InProcess},
         {"Ctrl-Z before the entries", "<R><!-- \x1A -->" + entry("1", "C:\\One.dll") + "</R>", 1, AnyMode,
          "C:\\One.dll", Mode::InProcess},
     });
@@ -693,8 +686,9 @@ TEST(PluginRegisterReaderTest, ReadChildStringAssignsTextOrLeavesOutputAlone) {
 // child they found selected so that a following search continues after it.
 TEST(PluginRegisterReaderTest, ReadersRewindAndLeaveTheFoundChildSelected) {
     xml::XmlDocument doc;
-    openRoot(doc, "<P><Num>5</Num><FullPath>first.dll</FullPath><Num>6</Num><FullPath>second.dll</FullPath>"
-                  "<RunMode>Last</RunMode></P>");
+    openRoot(doc,
+             "<P><Num>5</Num><FullPath>first.dll</FullPath><Num>6</Num><FullPath>second.dll</FullPath>"
+             "<RunMode>Last</RunMode></P>");
     const xml::ElementIndex root = doc.currentIndex();
     ASSERT_TRUE(doc.findChildElement("RunMode"));
 

@@ -3,11 +3,11 @@
 // and a register that another thread keeps rewriting while launches run.
 // Every launch either starts the plugin with its lines or fails with the
 // register line alone.
+#include "support/test_rows.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
 #include "tests/support/abandonable_task.h"
-#include "support/test_rows.h"
 #include "tests/support/starting_gate.h"
 
 #include <atomic>
@@ -69,7 +69,6 @@ struct RegisterBytesCase {
     bool started;
 };
 
-
 class RegisterBytes : public LauncherTest, public ::testing::WithParamInterface<RegisterBytesCase> {};
 
 TEST_P(RegisterBytes, DecideTheLaunchAndItsLines) {
@@ -100,8 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         RegisterBytesCase{"Empty", [] { return std::string(); }, false},
         RegisterBytesCase{"ValidOf6999Bytes", [] { return goodRegisterOfSize(RegisterReadLimit); }, true},
         // The root end tag's '>' is byte 7000, which is not read.
-        RegisterBytesCase{"DocumentEndingAtByte7000", [] { return goodRegisterOfSize(RegisterReadLimit + 1); },
-                          false},
+        RegisterBytesCase{"DocumentEndingAtByte7000", [] { return goodRegisterOfSize(RegisterReadLimit + 1); }, false},
         RegisterBytesCase{"Of1000000BytesValidInTheFirst6999",
                           [] {
                               return goodRegisterOfSize(RegisterReadLimit) +
@@ -176,7 +174,6 @@ struct RewriteCase {
     const char* name;
     RegisterReplacement replace;
 };
-
 
 // Each side goes on until the other has done its least: the launches run
 // all along the rewrites, and both versions are written while they run.

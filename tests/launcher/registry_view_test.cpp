@@ -4,10 +4,10 @@
 // HKEY_LOCAL_MACHINE of the test prefix (a redirection to a key under
 // HKEY_CURRENT_USER would not do: that hive has a single view).
 #include "owners/unique_handle.h"
-#include "tests/launcher/launch_log_lines.h"
-#include "tests/launcher/launcher_test_support.h"
 #include "support/test_rows.h"
 #include "support/win32/machine_install_directory.h"
+#include "tests/launcher/launch_log_lines.h"
+#include "tests/launcher/launcher_test_support.h"
 
 #include <ostream>
 #include <string>
@@ -41,7 +41,6 @@ struct ViewCase {
     // registry read; then the register decides.
     bool registerLineOnly;
 };
-
 
 class RegistryViewOfTheInstallDirectory : public ::testing::TestWithParam<ViewCase> {
 protected:
@@ -97,14 +96,14 @@ TEST_P(RegistryViewOfTheInstallDirectory, DecidesWhichDirectoryIsRead) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RunPlugin, RegistryViewOfTheInstallDirectory,
-    ::testing::Values(
-        ViewCase{"Only32BitViewIsRead", Names::Install, Names::Nothing, true, false},
-        ViewCase{"Only64BitViewIsNotRead", Names::Nothing, Names::Install, false, false},
-        ViewCase{"The32BitViewWinsOverAnother64BitValue", Names::Install, Names::EmptyDirectory, true, false},
-        ViewCase{"The64BitValueIsIgnoredWhenThe32BitOneNamesAnotherDirectory", Names::EmptyDirectory, Names::Install,
-                 false, true}),
-    RowName{});
+INSTANTIATE_TEST_SUITE_P(RunPlugin, RegistryViewOfTheInstallDirectory,
+                         ::testing::Values(ViewCase{"Only32BitViewIsRead", Names::Install, Names::Nothing, true, false},
+                                           ViewCase{"Only64BitViewIsNotRead", Names::Nothing, Names::Install, false,
+                                                    false},
+                                           ViewCase{"The32BitViewWinsOverAnother64BitValue", Names::Install,
+                                                    Names::EmptyDirectory, true, false},
+                                           ViewCase{"The64BitValueIsIgnoredWhenThe32BitOneNamesAnotherDirectory",
+                                                    Names::EmptyDirectory, Names::Install, false, true}),
+                         RowName{});
 
 }  // namespace

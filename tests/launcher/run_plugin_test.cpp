@@ -2,17 +2,17 @@
 // it makes of the install directory in the registry, how the selector and
 // the register's run modes choose the launch, and the exact GBK log lines of
 // every way a launch ends.
+#include "support/test_rows.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
-#include "support/test_rows.h"
 
 #include <climits>
 #include <cstddef>
 #include <functional>
-#include <utility>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,8 +75,12 @@ ValueBytes fixed(std::string bytes) {
     return [bytes](const std::string&) { return bytes; };
 }
 
-std::string folderName(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
-std::string parentFolder(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
+std::string folderName(const std::string& path) {
+    return path.substr(path.find_last_of('\\') + 1);
+}
+std::string parentFolder(const std::string& path) {
+    return path.substr(0, path.find_last_of('\\'));
+}
 
 // `values`, then each length from `shortest` to `longest` stored twice: as
 // REG_SZ with its terminator, and as exactly that many bytes without one.
@@ -150,12 +154,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(withValuesOfLengths(
         {RegistryValue{"KeyAbsent",
                        [](ScratchRegistry& registry, const std::string&) { return registry.removeInstallDirectory(); }},
-         RegistryValue{"DefaultValueAbsent",
-                       [](ScratchRegistry& registry, const std::string&) {
-                           return registry.removeInstallDirectoryValue();
-                       }},
-         storedAs("ZeroBytes", REG_SZ, fixed("")),
-         storedText("Empty", fixed("")),
+         RegistryValue{"DefaultValueAbsent", [](ScratchRegistry& registry,
+                                                const std::string&) { return registry.removeInstallDirectoryValue(); }},
+         storedAs("ZeroBytes", REG_SZ, fixed("")), storedText("Empty", fixed("")),
          storedText("Of1000Characters", fixed("C:\\" + std::string(997, 'a'))),
          // Relative forms, each naming the install directory from the current one.
          storedText("FolderName", folderName),
@@ -185,17 +186,16 @@ TEST_P(InstallDirectoryOfTextType, LaunchesFromIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     RunPlugin, InstallDirectoryOfTextType,
-    ::testing::Values(
-        storedText("Text", [](const std::string& path) { return path; }),
-        storedAs("TextWithoutTerminator", REG_SZ, [](const std::string& path) { return path; }),
-        // Handed over unexpanded; an absolute path needs no expansion.
-        storedAs("ExpandableText", REG_EXPAND_SZ, [](const std::string& path) { return path + '\0'; }),
-        // The first of the texts counts.
-        storedAs("MultipleTexts", REG_MULTI_SZ,
-                 [](const std::string& path) { return path + '\0' + "C:\\elsewhere" + '\0' + '\0'; }),
-        storedText("ForwardSlashAfterTheDrive",
-                   [](const std::string& path) { return path.substr(0, 2) + "/" + path.substr(3); }),
-        storedText("ExtendedLengthPrefix", [](const std::string& path) { return "\\\\?\\" + path; })),
+    ::testing::Values(storedText("Text", [](const std::string& path) { return path; }),
+                      storedAs("TextWithoutTerminator", REG_SZ, [](const std::string& path) { return path; }),
+                      // Handed over unexpanded; an absolute path needs no expansion.
+                      storedAs("ExpandableText", REG_EXPAND_SZ, [](const std::string& path) { return path + '\0'; }),
+                      // The first of the texts counts.
+                      storedAs("MultipleTexts", REG_MULTI_SZ,
+                               [](const std::string& path) { return path + '\0' + "C:\\elsewhere" + '\0' + '\0'; }),
+                      storedText("ForwardSlashAfterTheDrive",
+                                 [](const std::string& path) { return path.substr(0, 2) + "/" + path.substr(3); }),
+                      storedText("ExtendedLengthPrefix", [](const std::string& path) { return "\\\\?\\" + path; })),
     RowName{});
 
 // Absolute values that fit are taken, however odd: the lookup is reached,
@@ -212,9 +212,9 @@ TEST_P(AcceptedInstallDirectory, ReachesTheRegisterLookup) {
 // Up to 259, with or without a terminator: a raw 259 bytes leave the last
 // byte of the buffer for the NUL. A server path is absolute as well.
 INSTANTIATE_TEST_SUITE_P(RunPlugin, AcceptedInstallDirectory,
-                         ::testing::ValuesIn(withValuesOfLengths(
-                             {storedText("ServerPath", fixed("\\\\nosuchserver\\share"))},
-                             ShortestAroundTheLimit, LongestAccepted)),
+                         ::testing::ValuesIn(withValuesOfLengths({storedText("ServerPath",
+                                                                             fixed("\\\\nosuchserver\\share"))},
+                                                                 ShortestAroundTheLimit, LongestAccepted)),
                          RowName{});
 
 // --- The register lookup ---
@@ -270,23 +270,23 @@ TEST_P(SelectorChoosesLaunch, EndToEnd) {
     const bool started = runPlugin(PluginNumber, selectorCase.selector, Parameter);
 
     switch (selectorCase.expected) {
-    case Launch::InProcess:
-        EXPECT_TRUE(started);
-        EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(GoodPlugin)));
-        EXPECT_EQ(launchCalls(GoodPlugin), "create;setParameter(3);init;run;");
-        break;
-    case Launch::OutOfProcess:
-        // The test runtime answers with the plugin number; nothing of the
-        // in-process launch may happen on the way.
-        EXPECT_TRUE(started);
-        EXPECT_EQ(log_.lines(), answeredLines(PluginNumber));
-        EXPECT_EQ(launchCalls(GoodPlugin), "");
-        break;
-    case Launch::None:
-        EXPECT_FALSE(started);
-        EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerLookupFailedLine()});
-        EXPECT_EQ(launchCalls(GoodPlugin), "");
-        break;
+        case Launch::InProcess:
+            EXPECT_TRUE(started);
+            EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(GoodPlugin)));
+            EXPECT_EQ(launchCalls(GoodPlugin), "create;setParameter(3);init;run;");
+            break;
+        case Launch::OutOfProcess:
+            // The test runtime answers with the plugin number; nothing of the
+            // in-process launch may happen on the way.
+            EXPECT_TRUE(started);
+            EXPECT_EQ(log_.lines(), answeredLines(PluginNumber));
+            EXPECT_EQ(launchCalls(GoodPlugin), "");
+            break;
+        case Launch::None:
+            EXPECT_FALSE(started);
+            EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerLookupFailedLine()});
+            EXPECT_EQ(launchCalls(GoodPlugin), "");
+            break;
     }
 }
 
@@ -355,22 +355,22 @@ TEST_P(FailedInProcessLaunch, LogsItsCauseThenTheLaunchLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     RunPlugin, FailedInProcessLaunch,
-    ::testing::Values(
-        InProcessFailure{"ModuleFileMissing", "<install>\\NoSuchPlugin.dll", "<install>\\NoSuchPlugin.dll",
-                         "加载<path>失败", "NoSuchPlugin.dll", "", false},
-        // A bare name must not be left to the DLL search, which would find
-        // the good plugin beside this program.
-        InProcessFailure{"BareNameNotInInstallDirectory", GoodPlugin, "<install>\\TestPluginGood.dll",
-                         "加载<path>失败", GoodPlugin, "", false},
-        InProcessFailure{"FactoryMisnamed", "<bin>\\TestPluginMisnamedFactory.dll",
-                         "<bin>\\TestPluginMisnamedFactory.dll", "获得createPlugintInstance地址失败",
-                         MisnamedFactoryPlugin, "", true},
-        InProcessFailure{"FactoryReturnsNull", "<bin>\\TestPluginNullFactory.dll", "<bin>\\TestPluginNullFactory.dll",
-                         "创建插件对象失败", NullFactoryPlugin, "create;", true},
-        InProcessFailure{"InitFails", "<bin>\\TestPluginInitFails.dll", "<bin>\\TestPluginInitFails.dll",
-                         "pPlug->init()失败", InitFailsPlugin, "create;setParameter(9);init;", true},
-        InProcessFailure{"RunFails", "<bin>\\TestPluginRunFails.dll", "<bin>\\TestPluginRunFails.dll",
-                         "pPlug->run()失败", RunFailsPlugin, "create;setParameter(9);init;run;", true}),
+    ::testing::Values(InProcessFailure{"ModuleFileMissing", "<install>\\NoSuchPlugin.dll",
+                                       "<install>\\NoSuchPlugin.dll", "加载<path>失败", "NoSuchPlugin.dll", "", false},
+                      // A bare name must not be left to the DLL search, which would find
+                      // the good plugin beside this program.
+                      InProcessFailure{"BareNameNotInInstallDirectory", GoodPlugin, "<install>\\TestPluginGood.dll",
+                                       "加载<path>失败", GoodPlugin, "", false},
+                      InProcessFailure{"FactoryMisnamed", "<bin>\\TestPluginMisnamedFactory.dll",
+                                       "<bin>\\TestPluginMisnamedFactory.dll", "获得createPlugintInstance地址失败",
+                                       MisnamedFactoryPlugin, "", true},
+                      InProcessFailure{"FactoryReturnsNull", "<bin>\\TestPluginNullFactory.dll",
+                                       "<bin>\\TestPluginNullFactory.dll", "创建插件对象失败", NullFactoryPlugin,
+                                       "create;", true},
+                      InProcessFailure{"InitFails", "<bin>\\TestPluginInitFails.dll", "<bin>\\TestPluginInitFails.dll",
+                                       "pPlug->init()失败", InitFailsPlugin, "create;setParameter(9);init;", true},
+                      InProcessFailure{"RunFails", "<bin>\\TestPluginRunFails.dll", "<bin>\\TestPluginRunFails.dll",
+                                       "pPlug->run()失败", RunFailsPlugin, "create;setParameter(9);init;run;", true}),
     RowName{});
 
 // --- Successful in-process launches ---

@@ -143,10 +143,9 @@ TEST_F(Soak, OutOfProcessLaunchesGiveBackWhatTheyTake) {
     // The module path is never used by that launch, so it names no file.
     writeRegister({{OutOfProcessNumber, "NeverLoaded.dll", {"OutProcess"}}});
 
-    const std::optional<SoakResult> result =
-        soak(OutOfProcessLaunches,
-             [run = runPlugin_] { return run(OutOfProcessNumber, OutProcessOnly, NoParameter); },
-             OutOfProcessSoakBound);
+    const std::optional<SoakResult> result = soak(
+        OutOfProcessLaunches, [run = runPlugin_] { return run(OutOfProcessNumber, OutProcessOnly, NoParameter); },
+        OutOfProcessSoakBound);
 
     ASSERT_TRUE(result) << "the launches did not end within the bound";
     EXPECT_EQ(result->started, OutOfProcessLaunches);

@@ -79,7 +79,8 @@ TestRuntimeControl::~TestRuntimeControl() {
 
 bool TestRuntimeControl::start() {
     static int serial = 0;
-    const std::string name = "vexa_test_runtime_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial);
+    const std::string name =
+        "vexa_test_runtime_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial);
     recordPath_ = temporaryFolder() + name + ".txt";
     DeleteFileA(recordPath_.c_str());
     const std::string prefix = "Local\\" + name;

@@ -1,7 +1,7 @@
 // The handle owners keep the caller's last error when they close, even when
 // the close itself fails or sets an error of its own.
-#include "launcher/result_pipe.h"
 #include "owners/unique_handle.h"
+#include "launcher/result_pipe.h"
 
 #include <gtest/gtest.h>
 

@@ -73,8 +73,8 @@ void expectWholeLinesInWriterOrder(const std::vector<std::string>& written, int 
         ASSERT_GE(writer, 0);
         ASSERT_LT(writer, writerCount);
         EXPECT_EQ(number, nextLine[writer]++);
-        EXPECT_EQ(message, "writer " + std::to_string(writer) + " line " + std::to_string(number) + " " + Filler +
-                               " end");
+        EXPECT_EQ(message,
+                  "writer " + std::to_string(writer) + " line " + std::to_string(number) + " " + Filler + " end");
     }
 }
 
@@ -83,8 +83,8 @@ TEST_F(LogLibrary, EachOperationWritesOneLineWithItsLevelTheCallerValuesAndTheEx
     Log::writeDebug(2048, 7, "LoadLibrary-%s", "C:\\Program Files\\P.dll");
     Log::writeError(-1, 4294967295u, "code %d", -5);
 
-    const std::string ids = " pid " + std::to_string(GetCurrentProcessId()) + " tid " +
-                            std::to_string(GetCurrentThreadId()) + " ";
+    const std::string ids =
+        " pid " + std::to_string(GetCurrentProcessId()) + " tid " + std::to_string(GetCurrentThreadId()) + " ";
     const std::vector<std::string> expected = {
         ids + "MESSAGE 2048/7 loadInProc",
         ids + "DEBUG 2048/7 LoadLibrary-C:\\Program Files\\P.dll",
@@ -94,8 +94,8 @@ TEST_F(LogLibrary, EachOperationWritesOneLineWithItsLevelTheCallerValuesAndTheEx
     ASSERT_EQ(written.size(), expected.size()) << contents();
     for (std::size_t index = 0; index < expected.size(); ++index) {
         // "YYYY-MM-DD HH:MM:SS.mmm" is 23 bytes.
-        EXPECT_TRUE(std::regex_match(written[index].substr(0, 23),
-                                     std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})")))
+        EXPECT_TRUE(
+            std::regex_match(written[index].substr(0, 23), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})")))
             << written[index];
         EXPECT_EQ(written[index].substr(23), expected[index]);
     }

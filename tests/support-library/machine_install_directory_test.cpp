@@ -2,9 +2,9 @@
 // before, of whatever type and bytes, or no value or no key at all, is what
 // the registry holds again once the override has gone. Written into the real
 // HKEY_LOCAL_MACHINE of the test prefix.
+#include "support/win32/machine_install_directory.h"
 #include "owners/unique_handle.h"
 #include "support/test_rows.h"
-#include "support/win32/machine_install_directory.h"
 #include "support/win32/text_encoding.h"
 
 #include <windows.h>

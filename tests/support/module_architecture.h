@@ -40,12 +40,9 @@ inline std::string moduleArchitecture(const std::string& path) {
         return {};
     }
     switch (littleEndian(bytes, machineField, 2)) {
-    case MachineI386:
-        return "32-bit";
-    case MachineAmd64:
-        return "64-bit";
-    default:
-        return {};
+        case MachineI386: return "32-bit";
+        case MachineAmd64: return "64-bit";
+        default: return {};
     }
 }
 

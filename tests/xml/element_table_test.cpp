@@ -34,9 +34,8 @@ ElementRecord patternFor(ElementIndex i) {
 
 bool samePattern(const ElementRecord& r, ElementIndex i) {
     const ElementRecord p = patternFor(i);
-    return r.startOffset == p.startOffset && r.totalLength == p.totalLength &&
-           r.tagLengths == p.tagLengths && r.flags == p.flags &&
-           r.parentElement == p.parentElement && r.firstChild == p.firstChild &&
+    return r.startOffset == p.startOffset && r.totalLength == p.totalLength && r.tagLengths == p.tagLengths &&
+           r.flags == p.flags && r.parentElement == p.parentElement && r.firstChild == p.firstChild &&
            r.nextSibling == p.nextSibling && r.previousSibling == p.previousSibling;
 }
 
@@ -63,9 +62,8 @@ std::vector<const ElementRecord*> blockPointers(const ElementTable& t) {
 }
 
 bool sameRecord(const ElementRecord& a, const ElementRecord& b) {
-    return a.startOffset == b.startOffset && a.totalLength == b.totalLength &&
-           a.tagLengths == b.tagLengths && a.flags == b.flags &&
-           a.parentElement == b.parentElement && a.firstChild == b.firstChild &&
+    return a.startOffset == b.startOffset && a.totalLength == b.totalLength && a.tagLengths == b.tagLengths &&
+           a.flags == b.flags && a.parentElement == b.parentElement && a.firstChild == b.firstChild &&
            a.nextSibling == b.nextSibling && a.previousSibling == b.previousSibling;
 }
 
@@ -208,11 +206,9 @@ TEST(ElementTableTest, FarRequestAdvancesOneBlockPerCall) {
         std::int32_t segmentSlots;
     };
     const Step steps[] = {
-        {2 * Block, 4},
-        {3 * Block, 4},
-        {4 * Block, 4},
-        {300000, 12},  // block 4 is the first that needs a fifth pointer
-        {300000, 12},  // reached: nothing changes
+        {2 * Block, 4}, {3 * Block, 4},
+        {4 * Block, 4}, {300000, 12},  // block 4 is the first that needs a fifth pointer
+        {300000, 12},                  // reached: nothing changes
     };
 
     ElementTable t;
@@ -258,8 +254,7 @@ TEST(ElementTableTest, PointerArrayGrowsWhenBlocksFourAndTwelveAreFirstNeeded) {
     }
     for (std::int32_t block = 0; block <= 12; ++block) {
         EXPECT_TRUE(samePattern(t.recordAt(block * Block), block * Block)) << block;
-        EXPECT_TRUE(samePattern(t.recordAt(block * Block + Block - 1), block * Block + Block - 1))
-            << block;
+        EXPECT_TRUE(samePattern(t.recordAt(block * Block + Block - 1), block * Block + Block - 1)) << block;
     }
 }
 
@@ -284,8 +279,7 @@ TEST(ElementTableTest, RecordInBlockOneSlotZeroSurvivesLaterGrowth) {
     // Growth within block 1 copies it; growth beyond, up to the new pointer
     // array of block 4, must not touch it again. Each target lies at most one
     // block beyond the last, so every call reaches it.
-    for (std::int32_t target :
-         {Block + 2, 70000, 2 * Block, 2 * Block + 5, 3 * Block, 4 * Block, 4 * Block + 1}) {
+    for (std::int32_t target : {Block + 2, 70000, 2 * Block, 2 * Block + 5, 3 * Block, 4 * Block, 4 * Block + 1}) {
         SCOPED_TRACE("target " + std::to_string(target));
         t.reserve(target);
         ASSERT_EQ(t.capacity(), target);

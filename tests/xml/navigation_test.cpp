@@ -27,13 +27,12 @@ struct Position {
 };
 
 bool operator==(const Position& a, const Position& b) {
-    return a.parent == b.parent && a.current == b.current && a.child == b.child &&
-           a.kind == b.kind;
+    return a.parent == b.parent && a.current == b.current && a.child == b.child && a.kind == b.kind;
 }
 
 std::ostream& operator<<(std::ostream& os, const Position& p) {
-    return os << "{parent " << p.parent << ", current " << p.current << ", child " << p.child
-              << ", kind " << p.kind << '}';
+    return os << "{parent " << p.parent << ", current " << p.current << ", child " << p.child << ", kind " << p.kind
+              << '}';
 }
 
 Position positionOf(const XmlDocument& doc) {
@@ -75,22 +74,22 @@ std::string printable(const char* name) {
 
 std::string describe(const Step& step) {
     switch (step.op) {
-    case Op::FindElement: return "findElement(" + printable(step.name) + ")";
-    case Op::FindChild: return "findChildElement(" + printable(step.name) + ")";
-    case Op::Enter: return "enterElement()";
-    case Op::Leave: return "leaveElement()";
-    case Op::Rewind: return "rewindChildren()";
+        case Op::FindElement: return "findElement(" + printable(step.name) + ")";
+        case Op::FindChild: return "findChildElement(" + printable(step.name) + ")";
+        case Op::Enter: return "enterElement()";
+        case Op::Leave: return "leaveElement()";
+        case Op::Rewind: return "rewindChildren()";
     }
     return "?";
 }
 
 bool apply(XmlDocument& doc, const Step& step) {
     switch (step.op) {
-    case Op::FindElement: return doc.findElement(step.name);
-    case Op::FindChild: return doc.findChildElement(step.name);
-    case Op::Enter: return doc.enterElement();
-    case Op::Leave: return doc.leaveElement();
-    case Op::Rewind: doc.rewindChildren(); return step.result;
+        case Op::FindElement: return doc.findElement(step.name);
+        case Op::FindChild: return doc.findChildElement(step.name);
+        case Op::Enter: return doc.enterElement();
+        case Op::Leave: return doc.leaveElement();
+        case Op::Rewind: doc.rewindChildren(); return step.result;
     }
     return !step.result;
 }
@@ -177,7 +176,6 @@ struct Walk {
     const char* text;
     std::vector<Step> steps;
 };
-
 
 const std::vector<Walk>& walks() {
     static const std::vector<Walk> Cases = {
@@ -380,12 +378,12 @@ TEST(NavigationTest, RegisterWalkVisitsEachPluginInTurn) {
     // PluginRegister 1; Plugin 2 with Num 3, FullPath 4; Other 5;
     // Plugin 6 with FullPath 7, Num 8.
     XmlDocument doc;
-    ASSERT_TRUE(doc.parseText(
-        "<PluginRegister>\n"
-        "  <Plugin><Num>1</Num><FullPath>a.dll</FullPath></Plugin>\n"
-        "  <Other/>\n"
-        "  <Plugin><FullPath>b.dll</FullPath><Num>2</Num></Plugin>\n"
-        "</PluginRegister>\n"));
+    ASSERT_TRUE(
+        doc.parseText("<PluginRegister>\n"
+                      "  <Plugin><Num>1</Num><FullPath>a.dll</FullPath></Plugin>\n"
+                      "  <Other/>\n"
+                      "  <Plugin><FullPath>b.dll</FullPath><Num>2</Num></Plugin>\n"
+                      "</PluginRegister>\n"));
 
     ASSERT_TRUE(doc.findChildElement("Plugin"));
     EXPECT_EQ(positionOf(doc), (Position{0, 1, 2, 1}));

@@ -88,7 +88,12 @@ TEST(OpenTagStack, InnermostNamedEntryIsTheOneTheRuleFindsFirst) {
 // Hand-picked names around the pieces: "a=b=c" answers to "a", "a=b" and
 // itself; a piece that starts a name ("=x") and the empty name.
 TEST(OpenTagStack, NamesCutIntoPieces) {
-    const std::string text = "a=b=c" "a" "=x" "a[" "b";
+    const std::string text =
+        "a=b=c"
+        "a"
+        "=x"
+        "a["
+        "b";
     OpenTagStack stack(text.c_str());
     const TagName filler{10, 1};  // "b", pushed to make the stack deep
     stack.push(TagName{0, 5});    // depth 1: "a=b=c"
@@ -103,14 +108,13 @@ TEST(OpenTagStack, NamesCutIntoPieces) {
         std::size_t depth;
     };
     const Case cases[] = {
-        {"a", 4}, {"a[", 4}, {"a=", 0}, {"a=b", 1}, {"a=b=c", 1}, {"a=b=", 0}, {"a=c", 0},
-        {"", 3},  {"=x", 3}, {"=", 0},  {"x", 0},   {"b", 0},
+        {"a", 4},   {"a[", 4}, {"a=", 0}, {"a=b", 1}, {"a=b=c", 1}, {"a=b=", 0},
+        {"a=c", 0}, {"", 3},   {"=x", 3}, {"=", 0},   {"x", 0},     {"b", 0},
     };
     for (int round = 0; round < 2; ++round) {
         for (const Case& c : cases) {
             const std::size_t expected = c.endName == "b" ? (round == 0 ? stack.size() : 0) : c.depth;
-            EXPECT_EQ(stack.depthNamedBy(c.endName), expected)
-                << "\"" << c.endName << "\" in round " << round;
+            EXPECT_EQ(stack.depthNamedBy(c.endName), expected) << "\"" << c.endName << "\" in round " << round;
         }
         // Without the fillers the search starts again below the entries it listed.
         stack.truncate(4);

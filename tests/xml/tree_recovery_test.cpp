@@ -107,8 +107,16 @@ private:
 
     void startTag(const NodeToken& token) {
         const auto c = static_cast<ElementIndex>(records_.size());
-        Expected created{token.start, token.length, static_cast<std::uint32_t>(token.length), 0,
-                         static_cast<std::uint32_t>(stack_.size()), 0, open_, 0, 0, c};
+        Expected created{token.start,
+                         token.length,
+                         static_cast<std::uint32_t>(token.length),
+                         0,
+                         static_cast<std::uint32_t>(stack_.size()),
+                         0,
+                         open_,
+                         0,
+                         0,
+                         c};
         Expected& parent = at(open_);
         if (parent.child == 0) {
             parent.child = c;
@@ -197,7 +205,9 @@ private:
     std::string message_;
 };
 
-ModelResult modelOf(const std::string& text) { return TreeModel(text).run(); }
+ModelResult modelOf(const std::string& text) {
+    return TreeModel(text).run();
+}
 
 void expectParseLike(const std::string& text, const std::string& message, bool valid,
                      const std::vector<Expected>& records) {
@@ -217,7 +227,6 @@ struct RecoveryCase {
     const char* message;
     std::vector<Expected> records;
 };
-
 
 const std::vector<RecoveryCase>& recoveryCases() {
     static const std::vector<RecoveryCase> Cases = {
@@ -470,8 +479,7 @@ TEST(TreeRecoveryTest, EndTagMatchesFarDownAfterStrayOnes) {
                                i < DeepCount ? m + i + 1 : 0, i == 1 ? m + 1 : m + i - 1});
         }
     }
-    const std::string message =
-        "No start tag for end tag 'b' at offset " + std::to_string(3 + 3 + 3 * DeepCount);
+    const std::string message = "No start tag for end tag 'b' at offset " + std::to_string(3 + 3 + 3 * DeepCount);
     expectParseLike(text, message, false, records);
 }
 
@@ -494,9 +502,9 @@ void expectSameAsModel(const std::string& text) {
 // Tags whose names are prefixes of each other or go on with " =/[]", stray
 // and mismatched end tags, and markup that hides tags or is cut off.
 const std::vector<std::string> Pieces = {
-    "<a>",  "</a>", "<b>",  "</b>",   "<a b>", "</a >", "<a/>", "<ab>",      "</ab>", "x",   "<!--",
-    "-->",  "<![CDATA[", "]]>", "<a=1>", "</a=1>", "<a[2]>", "</a[>", "<a=>", "</a=>", "</>", "<1>",
-    "<",    "'",    "<a==b>", "</a=", "<b]>", "</b]>", "<?p?>",
+    "<a>",  "</a>", "<b>",       "</b>", "<a b>",  "</a >",  "<a/>",   "<ab>",  "</ab>", "x",
+    "<!--", "-->",  "<![CDATA[", "]]>",  "<a=1>",  "</a=1>", "<a[2]>", "</a[>", "<a=>",  "</a=>",
+    "</>",  "<1>",  "<",         "'",    "<a==b>", "</a=",   "<b]>",   "</b]>", "<?p?>",
 };
 // Start tags only, to stack many open elements before the end tags come.
 const std::vector<std::string> Openers = {"<a>", "<b>", "<a=1>", "<a[2]>", "<ab>", "<a==b>", "<b]>"};
