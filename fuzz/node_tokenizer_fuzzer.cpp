@@ -86,7 +86,7 @@ void checkTokenBytes(const std::string& text, const Scan& scan) {
     const std::string_view whole(text);
     const std::string_view bytes =
         whole.substr(static_cast<std::size_t>(scan.token.start), static_cast<std::size_t>(scan.token.length));
-    const std::size_t end = static_cast<std::size_t>(scan.token.start + scan.token.length);
+    const std::size_t end = static_cast<std::size_t>(scan.token.start) + static_cast<std::size_t>(scan.token.length);
     switch (scan.kind) {
         case NodeType::Comment:
             FUZZ_CHECK(startsWith(bytes, "<!--") && endsWith(bytes, "-->"));

@@ -138,7 +138,9 @@ std::size_t OpenTagStack::depthNamedBy(std::string_view endTagName) {
 
 std::size_t OpenTagStack::depthFromIndex(std::string_view endTagName) {
     if (answeredAtChange_ != indexChanges_ || answeredName_ != endTagName) {
-        answeredDepth_ = static_cast<std::size_t>(index_.innermostNamedBy(endTagName) + 1);
+        // The depth of the innermost entry the name names: 0 when it names none.
+        const std::int32_t namedDepth = index_.innermostNamedBy(endTagName) + 1;
+        answeredDepth_ = static_cast<std::size_t>(namedDepth);
         answeredName_ = endTagName;
         answeredAtChange_ = indexChanges_;
     }

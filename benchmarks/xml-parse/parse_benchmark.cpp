@@ -198,6 +198,7 @@ std::vector<DocumentResult> measureLabSetting(const std::vector<std::unique_ptr<
 
 std::vector<std::string> parserNames(const std::vector<std::unique_ptr<BenchParser>>& parsers) {
     std::vector<std::string> names;
+    names.reserve(parsers.size());
     for (const auto& parser : parsers) {
         names.emplace_back(parser->name());
     }

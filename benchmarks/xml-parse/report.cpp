@@ -49,6 +49,7 @@ double millisecondsPerMegabyte(const DocumentResult& document, const ParseTiming
 // The first column names the row; the figures line up on the right.
 MarkdownTable figureTable(const std::vector<std::string>& headings) {
     std::vector<TableColumn> columns;
+    columns.reserve(headings.size());
     for (const std::string& heading : headings) {
         columns.push_back({heading, columns.empty() ? Alignment::Left : Alignment::Right});
     }

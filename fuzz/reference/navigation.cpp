@@ -22,7 +22,7 @@ std::string_view tagName(const Document& document, std::int32_t index) {
     }
     return std::string_view(document.text)
         .substr(static_cast<std::size_t>(cursor.nameStart),
-                static_cast<std::size_t>(cursor.nameEnd - cursor.nameStart + 1));
+                static_cast<std::size_t>(cursor.nameEnd - cursor.nameStart) + 1);
 }
 
 const Record& Navigator::record(std::int32_t index) const {

@@ -138,7 +138,7 @@ private:
         const std::string name = cursor.nameEnd < cursor.nameStart
                                      ? std::string()
                                      : text_.substr(static_cast<std::size_t>(cursor.nameStart),
-                                                    static_cast<std::size_t>(cursor.nameEnd - cursor.nameStart + 1));
+                                                    static_cast<std::size_t>(cursor.nameEnd - cursor.nameStart) + 1);
         std::int32_t matched = -1;
         for (std::int32_t entry = depth() - 1; entry >= 0; --entry) {
             if (startTagNameEndsWith(open_[static_cast<std::size_t>(entry)].name, name)) {

@@ -27,6 +27,7 @@ bool sendResult(std::int32_t result) {
 }
 
 BOOL CALLBACK noteWindow(HWND, LPARAM found) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): EnumThreadWindows passes our pointer as its LPARAM.
     *reinterpret_cast<bool*>(found) = true;
     return FALSE;
 }

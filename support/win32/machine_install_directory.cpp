@@ -23,7 +23,7 @@ LONG MachineRegistryView::set(const std::string& directory) const {
         return created;
     }
     return RegSetValueExA(key.get(), DefaultValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(directory.c_str()),
-                          static_cast<DWORD>(directory.size() + 1));
+                          static_cast<DWORD>(directory.size()) + 1);
 }
 
 LONG MachineRegistryView::remove() const {

@@ -36,10 +36,11 @@ TEST_F(FirstCalls, ThreadsRacingThroughTheFirstLaunchesAllStartThePlugin) {
     std::vector<char> gatePassed(ThreadCount, 0);
     std::vector<char> started(ThreadCount, 0);
     std::vector<std::thread> threads;
+    threads.reserve(ThreadCount);
     for (int index = 0; index < ThreadCount; ++index) {
         threads.emplace_back([this, &gate, &gatePassed, &started, index] {
-            gatePassed[index] = gate.arriveAndWait();
-            started[index] = runPlugin(PluginNumber, 0, 0);
+            gatePassed[index] = static_cast<char>(gate.arriveAndWait());
+            started[index] = static_cast<char>(runPlugin(PluginNumber, 0, 0));
         });
     }
     for (std::thread& thread : threads) {

@@ -37,6 +37,7 @@ constexpr const char* ChildInstallVariable = "VEXA_OUT_OF_PROCESS_TEST_CHILD";
 // never used by that launch, so it names no file.
 std::vector<RegisterEntry> outOfProcessEntries(const std::vector<int>& numbers) {
     std::vector<RegisterEntry> entries;
+    entries.reserve(numbers.size());
     for (const int number : numbers) {
         entries.push_back({number, "NeverLoaded.dll", {"OutProcess"}});
     }

@@ -46,6 +46,7 @@ TEST(PluginRegisterInstance, ThreadsRacingForTheFirstInstanceAllGetTheSameOne) {
     StartingGate gate(ThreadCount);
     std::vector<PluginRegister*> seen(ThreadCount, nullptr);
     std::vector<std::thread> threads;
+    threads.reserve(ThreadCount);
     for (int index = 0; index < ThreadCount; ++index) {
         threads.emplace_back([&gate, &seen, index] {
             gate.arriveAndWait();

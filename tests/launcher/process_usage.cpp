@@ -16,6 +16,7 @@ DWORD countOpenHandles() {
     DWORD count = 0;
     for (std::uintptr_t value = HandleValueStep; value < HandleValueBound; value += HandleValueStep) {
         DWORD flags = 0;
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): probing handle values is the point.
         if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
             ++count;
         }

@@ -238,7 +238,7 @@ TEST_P(RewrittenRegister, EveryLaunchStartsOrFailsAtTheLookup) {
         state->gate.arriveAndWait();
         while ((results.size() < static_cast<std::size_t>(LeastLaunches) || !state->writerHasDoneItsLeast) &&
                !state->givenUp) {
-            results.push_back(run(PluginNumber, AnyMode, NoParameter));
+            results.push_back(static_cast<char>(run(PluginNumber, AnyMode, NoParameter)));
         }
         state->launchesEnded = true;
         return results;

@@ -61,18 +61,20 @@ struct RegistryValue {
 };
 
 RegistryValue storedAs(std::string name, DWORD type, ValueBytes bytes) {
-    return {std::move(name), [type, bytes](ScratchRegistry& registry, const std::string& installDirectory) {
+    return {std::move(name),
+            [type, bytes = std::move(bytes)](ScratchRegistry& registry, const std::string& installDirectory) {
                 return registry.setInstallDirectoryValue(type, bytes(installDirectory));
             }};
 }
 
 RegistryValue storedText(std::string name, ValueBytes text) {
-    return storedAs(std::move(name), REG_SZ,
-                    [text](const std::string& installDirectory) { return text(installDirectory) + '\0'; });
+    return storedAs(std::move(name), REG_SZ, [text = std::move(text)](const std::string& installDirectory) {
+        return text(installDirectory) + '\0';
+    });
 }
 
 ValueBytes fixed(std::string bytes) {
-    return [bytes](const std::string&) { return bytes; };
+    return [bytes = std::move(bytes)](const std::string&) { return bytes; };
 }
 
 std::string folderName(const std::string& path) {

@@ -131,6 +131,7 @@ TEST_F(LogLibrary, AMessageFarLongerThanAnyLineBufferIsWrittenWhole) {
 TEST_F(LogLibrary, LinesOfConcurrentThreadsNeverInterleave) {
     constexpr int ThreadCount = 8;
     std::vector<std::thread> threads;
+    threads.reserve(ThreadCount);
     for (int thread = 0; thread < ThreadCount; ++thread) {
         threads.emplace_back([thread] { writeLines(thread); });
     }
@@ -150,6 +151,7 @@ TEST_F(LogLibrary, LinesOfConcurrentProcessesNeverInterleave) {
     }
 
     std::vector<HANDLE> processes;
+    processes.reserve(writers.size());
     for (const vexa::UniqueHandle& writer : writers) {
         processes.push_back(writer.get());
     }

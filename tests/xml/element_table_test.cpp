@@ -57,6 +57,7 @@ void expectFilled(const ElementTable& t, ElementIndex from, ElementIndex to) {
 
 std::vector<const ElementRecord*> blockPointers(const ElementTable& t) {
     std::vector<const ElementRecord*> blocks;
+    blocks.reserve(static_cast<std::size_t>(t.blocksInUse()));
     for (std::int32_t b = 0; b < t.blocksInUse(); ++b) blocks.push_back(t.segments()[b]);
     return blocks;
 }
@@ -112,6 +113,7 @@ TEST(ElementTableTest, DefaultGrowthAddsHalfOfTheRecordsInUse) {
     ASSERT_EQ(doc.recordCount(), 8);
     ASSERT_EQ(doc.table().capacity(), 8);
     std::vector<ElementRecord> before;
+    before.reserve(8);
     for (ElementIndex i = 0; i < 8; ++i) before.push_back(doc.record(i));
 
     EXPECT_TRUE(doc.reserveRecords(0));
