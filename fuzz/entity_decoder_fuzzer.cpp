@@ -3,7 +3,7 @@
 // the whole input, the input up to its first NUL, and one slice whose offset
 // and length the first four bytes choose, once with its length and once
 // "until the terminating zero" from its offset; a length below
-// untilTerminatingZero gives nothing.
+// UntilTerminatingZero gives nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,7 +18,7 @@
 namespace {
 
 using vexa::xml::decodeEntities;
-using vexa::xml::untilTerminatingZero;
+using vexa::xml::UntilTerminatingZero;
 
 void checkDecodedSlice(const char* slice, std::int32_t length) {
     const std::string_view range(slice, static_cast<std::size_t>(length));
@@ -28,7 +28,7 @@ void checkDecodedSlice(const char* slice, std::int32_t length) {
 // "Until the terminating zero" decodes exactly what the text's C string holds.
 void checkDecodedToZero(const char* text) {
     const std::string_view range(text, std::strlen(text));
-    FUZZ_CHECK_SAME(decodeEntities(text, untilTerminatingZero), vexa::fuzz::reference::decodeEntities(range));
+    FUZZ_CHECK_SAME(decodeEntities(text, UntilTerminatingZero), vexa::fuzz::reference::decodeEntities(range));
 }
 
 }  // namespace
@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkDecodedSlice(text + offset, length);
     checkDecodedToZero(text + offset);
 
-    const auto belowUntilZero = static_cast<std::int32_t>(untilTerminatingZero - 1 - static_cast<std::int32_t>(lengthChoice));
+    const auto belowUntilZero =
+        static_cast<std::int32_t>(UntilTerminatingZero - 1 - static_cast<std::int32_t>(lengthChoice));
     FUZZ_CHECK(decodeEntities(text + offset, belowUntilZero).empty());
     return 0;
 }

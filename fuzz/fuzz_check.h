@@ -34,7 +34,9 @@ inline std::string shown(std::string_view bytes) {
     return out + "\"";
 }
 
-inline std::string shown(std::int64_t value) { return std::to_string(value); }
+inline std::string shown(std::int64_t value) {
+    return std::to_string(value);
+}
 
 template <typename A, typename B>
 void checkEqual(const A& actual, const B& expected, const char* what, const char* file, int line) {

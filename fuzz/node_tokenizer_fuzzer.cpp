@@ -34,7 +34,7 @@ struct Scan {
 struct ModelScan {
     model::Cursor cursor;
     model::Token token;
-    int kind = model::kind::endOfText;
+    int kind = model::kind::EndOfText;
 };
 
 void checkSameScan(const Scan& reader, const ModelScan& expected) {
@@ -49,13 +49,17 @@ void checkSameScan(const Scan& reader, const ModelScan& expected) {
     FUZZ_CHECK_SAME(reader.cursor.nameEnd, expected.cursor.nameEnd);
 }
 
-bool startsWith(std::string_view bytes, std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::string_view bytes, std::string_view prefix) {
+    return bytes.substr(0, prefix.size()) == prefix;
+}
 
 bool endsWith(std::string_view bytes, std::string_view suffix) {
     return bytes.size() >= suffix.size() && bytes.substr(bytes.size() - suffix.size()) == suffix;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // The bytes from `from` up to the first one that ends a tag name.
 std::string_view nameFrom(std::string_view bytes, std::size_t from) {
@@ -71,80 +75,81 @@ bool opensStartTag(char c) {
     return (u >= 'A' && u <= 'Z') || u == '_' || u == ':' || u >= 'a';
 }
 
-bool endsText(std::string_view text, std::size_t end) { return end == text.size() || text[end] == '<'; }
+bool endsText(std::string_view text, std::size_t end) {
+    return end == text.size() || text[end] == '<';
+}
 
 // What each kind's bytes must look like, told from the kinds' definitions
 // rather than from the machine's states; a token cut off by the end of the
 // text is an Error, so every other markup token is complete.
 void checkTokenBytes(const std::string& text, const Scan& scan) {
     const std::string_view whole(text);
-    const std::string_view bytes = whole.substr(static_cast<std::size_t>(scan.token.start),
-                                                static_cast<std::size_t>(scan.token.length));
-    const std::size_t end = static_cast<std::size_t>(scan.token.start + scan.token.length);
+    const std::string_view bytes =
+        whole.substr(static_cast<std::size_t>(scan.token.start), static_cast<std::size_t>(scan.token.length));
+    const std::size_t end = static_cast<std::size_t>(scan.token.start) + static_cast<std::size_t>(scan.token.length);
     switch (scan.kind) {
-    case NodeType::Comment:
-        FUZZ_CHECK(startsWith(bytes, "<!--") && endsWith(bytes, "-->"));
-        FUZZ_CHECK(bytes.find("-->", 2) == bytes.size() - 3);
-        break;
-    case NodeType::CDataSection:
-        FUZZ_CHECK(startsWith(bytes, "<![C") && endsWith(bytes, "]]>") && bytes.size() >= 7);
-        FUZZ_CHECK(bytes.find("]]>", 4) == bytes.size() - 3);
-        break;
-    case NodeType::ProcessingInstruction:
-        FUZZ_CHECK(startsWith(bytes, "<?") && endsWith(bytes, "?>") && bytes.size() >= 3);
-        FUZZ_CHECK(bytes.find("?>", 2) == bytes.size() - 2 || bytes.size() == 3);
-        FUZZ_CHECK(scan.token.name == nameFrom(bytes, 2));
-        break;
-    case NodeType::ElementTag:
-        FUZZ_CHECK(bytes.size() >= 3 && bytes[0] == '<' && opensStartTag(bytes[1]) && endsWith(bytes, ">"));
-        FUZZ_CHECK(scan.token.name == nameFrom(bytes, 1));
-        if ((scan.token.flags & NodeToken::EmptyElement) != 0) {
-            FUZZ_CHECK(endsWith(bytes, "/>") && bytes.size() >= 4);
-        }
-        break;
-    case NodeType::ElementEndTag:
-        FUZZ_CHECK(startsWith(bytes, "</") && endsWith(bytes, ">"));
-        FUZZ_CHECK(bytes.find('>') == bytes.size() - 1);
-        FUZZ_CHECK(scan.cursor.nameStart == scan.token.start + 2);
-        FUZZ_CHECK(scan.cursor.name() == nameFrom(bytes, 2));
-        break;
-    case NodeType::Doctype:
-        FUZZ_CHECK(startsWith(bytes, "<!") && endsWith(bytes, ">") && bytes.size() >= 4);
-        FUZZ_CHECK(std::string_view("DEAN").find(bytes[2]) != std::string_view::npos);
-        break;
-    case NodeType::Whitespace:
-        for (const char c : bytes) {
-            FUZZ_CHECK(isSpace(c));
-        }
-        FUZZ_CHECK(endsText(whole, end));
-        break;
-    case NodeType::Text: {
-        // Leading white space, then character data up to a "<", the end of
-        // the text, or through the first ">" after its first byte.
-        FUZZ_CHECK(bytes.find('<') == std::string_view::npos);
-        std::size_t first = 0;
-        while (first < bytes.size() && isSpace(bytes[first])) {
-            ++first;
-        }
-        FUZZ_CHECK(first < bytes.size());
-        const std::size_t closing = bytes.find('>', first + 1);
-        FUZZ_CHECK(closing == std::string_view::npos ? endsText(whole, end) : closing == bytes.size() - 1);
-        break;
-    }
-    case NodeType::Error:
-        FUZZ_CHECK(bytes[0] == '<');
-        if (end < text.size()) {
-            FUZZ_CHECK(startsWith(scan.token.name, "Incorrect "));
-            FUZZ_CHECK(endsWith(bytes, ">") || text[end] == '<');
-        } else {
-            FUZZ_CHECK(endsWith(scan.token.name, " unterminated") || startsWith(scan.token.name, "Incorrect "));
-            if (!endsWith(bytes, ">")) {
-                FUZZ_CHECK(endsWith(scan.token.name, " unterminated"));
+        case NodeType::Comment:
+            FUZZ_CHECK(startsWith(bytes, "<!--") && endsWith(bytes, "-->"));
+            FUZZ_CHECK(bytes.find("-->", 2) == bytes.size() - 3);
+            break;
+        case NodeType::CDataSection:
+            FUZZ_CHECK(startsWith(bytes, "<![C") && endsWith(bytes, "]]>") && bytes.size() >= 7);
+            FUZZ_CHECK(bytes.find("]]>", 4) == bytes.size() - 3);
+            break;
+        case NodeType::ProcessingInstruction:
+            FUZZ_CHECK(startsWith(bytes, "<?") && endsWith(bytes, "?>") && bytes.size() >= 3);
+            FUZZ_CHECK(bytes.find("?>", 2) == bytes.size() - 2 || bytes.size() == 3);
+            FUZZ_CHECK(scan.token.name == nameFrom(bytes, 2));
+            break;
+        case NodeType::ElementTag:
+            FUZZ_CHECK(bytes.size() >= 3 && bytes[0] == '<' && opensStartTag(bytes[1]) && endsWith(bytes, ">"));
+            FUZZ_CHECK(scan.token.name == nameFrom(bytes, 1));
+            if ((scan.token.flags & NodeToken::EmptyElement) != 0) {
+                FUZZ_CHECK(endsWith(bytes, "/>") && bytes.size() >= 4);
             }
+            break;
+        case NodeType::ElementEndTag:
+            FUZZ_CHECK(startsWith(bytes, "</") && endsWith(bytes, ">"));
+            FUZZ_CHECK(bytes.find('>') == bytes.size() - 1);
+            FUZZ_CHECK(scan.cursor.nameStart == scan.token.start + 2);
+            FUZZ_CHECK(scan.cursor.name() == nameFrom(bytes, 2));
+            break;
+        case NodeType::Doctype:
+            FUZZ_CHECK(startsWith(bytes, "<!") && endsWith(bytes, ">") && bytes.size() >= 4);
+            FUZZ_CHECK(std::string_view("DEAN").find(bytes[2]) != std::string_view::npos);
+            break;
+        case NodeType::Whitespace:
+            for (const char c : bytes) {
+                FUZZ_CHECK(isSpace(c));
+            }
+            FUZZ_CHECK(endsText(whole, end));
+            break;
+        case NodeType::Text: {
+            // Leading white space, then character data up to a "<", the end of
+            // the text, or through the first ">" after its first byte.
+            FUZZ_CHECK(bytes.find('<') == std::string_view::npos);
+            std::size_t first = 0;
+            while (first < bytes.size() && isSpace(bytes[first])) {
+                ++first;
+            }
+            FUZZ_CHECK(first < bytes.size());
+            const std::size_t closing = bytes.find('>', first + 1);
+            FUZZ_CHECK(closing == std::string_view::npos ? endsText(whole, end) : closing == bytes.size() - 1);
+            break;
         }
-        break;
-    case NodeType::EndOfText:
-        break;
+        case NodeType::Error:
+            FUZZ_CHECK(bytes[0] == '<');
+            if (end < text.size()) {
+                FUZZ_CHECK(startsWith(scan.token.name, "Incorrect "));
+                FUZZ_CHECK(endsWith(bytes, ">") || text[end] == '<');
+            } else {
+                FUZZ_CHECK(endsWith(scan.token.name, " unterminated") || startsWith(scan.token.name, "Incorrect "));
+                if (!endsWith(bytes, ">")) {
+                    FUZZ_CHECK(endsWith(scan.token.name, " unterminated"));
+                }
+            }
+            break;
+        case NodeType::EndOfText: break;
     }
 }
 

@@ -25,15 +25,15 @@ using reference::Document;
 
 // The register's names hold none of the bytes that may continue a tag name
 // in a search name, so a search by one of them finds exactly that tag name.
-inline constexpr std::string_view entryName = "Plugin";
-inline constexpr std::string_view numberName = "Num";
-inline constexpr std::string_view modulePathName = "FullPath";
-inline constexpr std::string_view runModeName = "RunMode";
+inline constexpr std::string_view EntryName = "Plugin";
+inline constexpr std::string_view NumberName = "Num";
+inline constexpr std::string_view ModulePathName = "FullPath";
+inline constexpr std::string_view RunModeName = "RunMode";
 
-inline constexpr int anySelector = 0;
-inline constexpr int inProcessSelector = 1;
-inline constexpr int outProcessSelector = 2;
-inline constexpr int forcedSelector = 5176;
+inline constexpr int AnySelector = 0;
+inline constexpr int InProcessSelector = 1;
+inline constexpr int OutProcessSelector = 2;
+inline constexpr int ForcedSelector = 5176;
 
 inline const reference::Record& recordOf(const Document& document, std::int32_t index) {
     return document.records[static_cast<std::size_t>(index)];
@@ -58,7 +58,7 @@ inline bool skippedByAtoi(char c) {
 
 // atoi's reading of the text, or none when its digits leave the int range.
 inline std::optional<std::int32_t> numberOf(const std::string& text) {
-    constexpr std::int64_t beyondIntRange = std::int64_t{1} << 32;
+    constexpr std::int64_t BeyondIntRange = std::int64_t{1} << 32;
     std::size_t at = 0;
     while (at < text.size() && skippedByAtoi(text[at])) {
         ++at;
@@ -71,7 +71,7 @@ inline std::optional<std::int32_t> numberOf(const std::string& text) {
     std::int64_t magnitude = 0;
     for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
         magnitude = magnitude * 10 + (text[at] - '0');
-        if (magnitude > beyondIntRange) {
+        if (magnitude > BeyondIntRange) {
             return std::nullopt;
         }
     }
@@ -84,9 +84,9 @@ inline std::optional<std::int32_t> numberOf(const std::string& text) {
 
 inline std::int32_t entryNumbered(const Document& document, int pluginNumber) {
     const std::int32_t root = recordOf(document, 0).firstChild;
-    for (std::int32_t entry = firstChildNamed(document, root, entryName); entry != 0;
-         entry = nextNamed(document, recordOf(document, entry).nextSibling, entryName)) {
-        const std::int32_t number = firstChildNamed(document, entry, numberName);
+    for (std::int32_t entry = firstChildNamed(document, root, EntryName); entry != 0;
+         entry = nextNamed(document, recordOf(document, entry).nextSibling, EntryName)) {
+        const std::int32_t number = firstChildNamed(document, entry, NumberName);
         if (number != 0 && numberOf(reference::elementText(document, number)) == pluginNumber) {
             return entry;
         }
@@ -103,14 +103,14 @@ inline std::string resolved(const std::string& installDirectory, const std::stri
 
 // The first RunMode after the module path that the selector takes.
 inline std::optional<bool> chosenRunMode(const Document& document, std::int32_t modulePath, int selector) {
-    for (std::int32_t mode = nextNamed(document, recordOf(document, modulePath).nextSibling, runModeName); mode != 0;
-         mode = nextNamed(document, recordOf(document, mode).nextSibling, runModeName)) {
+    for (std::int32_t mode = nextNamed(document, recordOf(document, modulePath).nextSibling, RunModeName); mode != 0;
+         mode = nextNamed(document, recordOf(document, mode).nextSibling, RunModeName)) {
         const std::string text = reference::elementText(document, mode);
         const bool inProcess = text == "InProcess";
         const bool outProcess = text == "OutProcess";
-        const bool taken = (selector == anySelector && (inProcess || outProcess)) ||
-                           (selector == inProcessSelector && inProcess) ||
-                           (selector == outProcessSelector && outProcess);
+        const bool taken = (selector == AnySelector && (inProcess || outProcess)) ||
+                           (selector == InProcessSelector && inProcess) ||
+                           (selector == OutProcessSelector && outProcess);
         if (taken) {
             return inProcess;
         }
@@ -133,12 +133,12 @@ inline LookupAnswer expectedLookup(const std::string& registerText, const std::s
     if (entry == 0) {
         return {};
     }
-    const std::int32_t modulePath = firstChildNamed(document, entry, modulePathName);
+    const std::int32_t modulePath = firstChildNamed(document, entry, ModulePathName);
     if (modulePath == 0) {
         return {};
     }
     const std::string path = resolved(installDirectory, reference::elementText(document, modulePath));
-    if (selector == forcedSelector) {
+    if (selector == ForcedSelector) {
         return {true, path, true};
     }
     const std::optional<bool> inProcess = chosenRunMode(document, modulePath, selector);

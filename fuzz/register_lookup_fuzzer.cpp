@@ -2,7 +2,7 @@
 // input's first four bytes are the plugin number and the next four the
 // selector (both little-endian); the rest are the register file's bytes,
 // which go into a register buffer as PluginRegister::readRegister fills it
-// (at most registerBufferSize - 1 bytes, the text ending at a NUL). The
+// (at most RegisterBufferSize - 1 bytes, the text ending at a NUL). The
 // lookup runs for two install directories, each time twice, with the
 // in-process flag preset to false and to true, so that a flag left alone
 // shows; its answer must be the one the register's rules give on the
@@ -22,15 +22,15 @@ namespace {
 
 using vexa::PluginRegister;
 
-constexpr std::size_t headerSize = 8;
+constexpr std::size_t HeaderSize = 8;
 
 // One with a drive and spaces, and the empty one, which makes a path of the
 // module path's text behind a lone backslash.
-const char* const installDirectories[] = {"C:\\Program Files\\Vexa", ""};
+const char* const InstallDirectories[] = {"C:\\Program Files\\Vexa", ""};
 
 std::int32_t int32At(const std::uint8_t* data, std::size_t offset) {
-    const std::uint32_t low = vexa::fuzz::twoBytesAt(data, headerSize, offset);
-    const std::uint32_t high = vexa::fuzz::twoBytesAt(data, headerSize, offset + 2);
+    const std::uint32_t low = vexa::fuzz::twoBytesAt(data, HeaderSize, offset);
+    const std::uint32_t high = vexa::fuzz::twoBytesAt(data, HeaderSize, offset + 2);
     return static_cast<std::int32_t>(low | (high << 16));
 }
 
@@ -68,14 +68,14 @@ void checkLookup(const char* registerText, const char* installDirectory, int plu
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < headerSize) {
+    if (size < HeaderSize) {
         return 0;
     }
     const int pluginNumber = int32At(data, 0);
     const int selector = int32At(data, 4);
     PluginRegister::RegisterBuffer buffer;
-    fillBuffer(buffer, data + headerSize, size - headerSize);
-    for (const char* installDirectory : installDirectories) {
+    fillBuffer(buffer, data + HeaderSize, size - HeaderSize);
+    for (const char* installDirectory : InstallDirectories) {
         checkLookup(buffer.data(), installDirectory, pluginNumber, selector);
     }
     return 0;

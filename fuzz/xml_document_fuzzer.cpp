@@ -27,7 +27,7 @@ using vexa::xml::XmlDocument;
 
 // Enough moves to reach deep into a document, few enough that a long input
 // whose every move searches a long sibling chain stays fast.
-constexpr std::size_t maxMoves = 256;
+constexpr std::size_t MaxMoves = 256;
 
 void checkSameRecord(const ElementRecord& actual, const model::Record& expected) {
     FUZZ_CHECK_SAME(actual.startOffset, expected.startOffset);
@@ -108,43 +108,36 @@ enum class Move : std::uint8_t {
     Leave,
     Rewind,
     ReadChildText,
-    count
+    Count
 };
 
 void makeMove(XmlDocument& document, model::Navigator& navigator, const model::Document& expected, Move move,
               MoveBytes& bytes) {
     switch (move) {
-    case Move::FindAnyElement:
-        FUZZ_CHECK_SAME(document.findElement(nullptr), navigator.findElement(nullptr));
-        break;
-    case Move::FindNamedElement: {
-        const std::string name = searchName(expected, bytes);
-        FUZZ_CHECK_SAME(document.findElement(name.c_str()), navigator.findElement(name.c_str()));
-        break;
-    }
-    case Move::FindAnyChild:
-        FUZZ_CHECK_SAME(document.findChildElement(nullptr), navigator.findChildElement(nullptr));
-        break;
-    case Move::FindNamedChild: {
-        const std::string name = searchName(expected, bytes);
-        FUZZ_CHECK_SAME(document.findChildElement(name.c_str()), navigator.findChildElement(name.c_str()));
-        break;
-    }
-    case Move::Enter:
-        FUZZ_CHECK_SAME(document.enterElement(), navigator.enterElement());
-        break;
-    case Move::Leave:
-        FUZZ_CHECK_SAME(document.leaveElement(), navigator.leaveElement());
-        break;
-    case Move::Rewind:
-        document.rewindChildren();
-        navigator.rewindChildren();
-        break;
-    case Move::ReadChildText:
-        FUZZ_CHECK_SAME(document.childText(), navigator.childText());
-        break;
-    case Move::count:
-        break;
+        case Move::FindAnyElement:
+            FUZZ_CHECK_SAME(document.findElement(nullptr), navigator.findElement(nullptr));
+            break;
+        case Move::FindNamedElement: {
+            const std::string name = searchName(expected, bytes);
+            FUZZ_CHECK_SAME(document.findElement(name.c_str()), navigator.findElement(name.c_str()));
+            break;
+        }
+        case Move::FindAnyChild:
+            FUZZ_CHECK_SAME(document.findChildElement(nullptr), navigator.findChildElement(nullptr));
+            break;
+        case Move::FindNamedChild: {
+            const std::string name = searchName(expected, bytes);
+            FUZZ_CHECK_SAME(document.findChildElement(name.c_str()), navigator.findChildElement(name.c_str()));
+            break;
+        }
+        case Move::Enter: FUZZ_CHECK_SAME(document.enterElement(), navigator.enterElement()); break;
+        case Move::Leave: FUZZ_CHECK_SAME(document.leaveElement(), navigator.leaveElement()); break;
+        case Move::Rewind:
+            document.rewindChildren();
+            navigator.rewindChildren();
+            break;
+        case Move::ReadChildText: FUZZ_CHECK_SAME(document.childText(), navigator.childText()); break;
+        case Move::Count: break;
     }
     FUZZ_CHECK_SAME(document.parentIndex(), navigator.parentIndex());
     FUZZ_CHECK_SAME(document.currentIndex(), navigator.currentIndex());
@@ -154,8 +147,8 @@ void makeMove(XmlDocument& document, model::Navigator& navigator, const model::D
 
 void navigate(XmlDocument& document, const model::Document& expected, MoveBytes bytes) {
     model::Navigator navigator(expected);
-    for (std::size_t moves = 0; moves < maxMoves && !bytes.exhausted(); ++moves) {
-        const auto move = static_cast<Move>(bytes.next() % static_cast<std::uint8_t>(Move::count));
+    for (std::size_t moves = 0; moves < MaxMoves && !bytes.exhausted(); ++moves) {
+        const auto move = static_cast<Move>(bytes.next() % static_cast<std::uint8_t>(Move::Count));
         makeMove(document, navigator, expected, move, bytes);
     }
 }

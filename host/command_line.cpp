@@ -12,8 +12,8 @@ namespace vexa::host {
 
 namespace {
 
-constexpr unsigned int utf8CodePage = 65001;
-constexpr unsigned int gbkCodePage = 936;
+constexpr unsigned int Utf8CodePage = 65001;
+constexpr unsigned int GbkCodePage = 936;
 
 // A whole decimal int: optional sign, digits, nothing else, within range.
 std::optional<long long> wholeNumber(const std::string& text, long long low, long long high) {
@@ -46,10 +46,10 @@ std::optional<int> selectorArgument(const std::string& text) {
 
 std::optional<unsigned int> codePageArgument(const std::string& text) {
     if (text == "utf-8" || text == "utf8" || text == "UTF-8") {
-        return utf8CodePage;
+        return Utf8CodePage;
     }
     if (text == "gbk" || text == "GBK") {
-        return gbkCodePage;
+        return GbkCodePage;
     }
     const std::optional<long long> value = wholeNumber(text, 1, 65535);
     if (!value || text[0] == '+' || text[0] == '-') {
@@ -188,11 +188,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
     if (sorted.help || (sorted.positional.size() == 1 && sorted.positional[0] == "help")) {
-        command.action = HostAction::help;
+        command.action = HostAction::Help;
         return ParsedCommandLine{command, {}};
     }
     if (sorted.version || (sorted.positional.size() == 1 && sorted.positional[0] == "version")) {
-        command.action = HostAction::version;
+        command.action = HostAction::Version;
         return ParsedCommandLine{command, {}};
     }
     if (sorted.positional.empty()) {
@@ -200,11 +200,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     const std::string& action = sorted.positional[0];
     if (action == "launch") {
-        command.action = HostAction::launch;
+        command.action = HostAction::Launch;
         return parseLaunch(sorted, command);
     }
     if (action == "explain") {
-        command.action = HostAction::explain;
+        command.action = HostAction::Explain;
         return parseExplain(sorted, command);
     }
     return failure("unknown command '" + action + "'");
@@ -212,21 +212,29 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string usageText(const std::string& program) {
     return "Usage:\n"
-           "  " + program + " launch NUMBER [SELECTOR [PARAMETER]]\n"
+           "  " +
+           program +
+           " launch NUMBER [SELECTOR [PARAMETER]]\n"
            "      Calls runPlugin(NUMBER, SELECTOR, PARAMETER) of VexaPluginLauncher.dll as a host does,\n"
            "      then prints the result and the log lines the call wrote. The install directory\n"
            "      comes from the registry (HKEY_LOCAL_MACHINE\\Software\\VexaSetupPath, in its\n"
            "      32-bit view on 64-bit Windows, where the product's setup writes it).\n"
            "      SELECTOR defaults to any, PARAMETER to 0 (no parameter).\n"
-           "  " + program + " explain [NUMBER [SELECTOR]] [--install-dir DIR]\n"
+           "  " +
+           program +
+           " explain [NUMBER [SELECTOR]] [--install-dir DIR]\n"
            "      Launches nothing. Reads the register PluginsRegisterList.xml of the install\n"
            "      directory (the registry's, or DIR), lists its entries, and for NUMBER and\n"
            "      SELECTOR tells which entry and run mode runPlugin would choose, and why.\n"
-           "  " + program + " --version\n"
+           "  " +
+           program +
+           " --version\n"
            "      Prints this program's version and architecture (32-bit or 64-bit) and the\n"
            "      version of the VexaPluginLauncher.dll it would load, read from the library's\n"
            "      version resource.\n"
-           "  " + program + " --help\n"
+           "  " +
+           program +
+           " --help\n"
            "\n"
            "SELECTOR is one of\n"
            "  any                 0     the entry's first run mode (the default)\n"

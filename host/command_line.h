@@ -9,10 +9,10 @@
 
 namespace vexa::host {
 
-enum class HostAction { help, version, launch, explain };
+enum class HostAction { Help, Version, Launch, Explain };
 
 struct HostCommand {
-    HostAction action = HostAction::help;
+    HostAction action = HostAction::Help;
     // Launch: always set. Explain: set when a plugin is to be explained.
     std::optional<int> pluginNumber;
     int selector = 0;

@@ -41,7 +41,9 @@ std::wstring withCarriageReturns(const std::wstring& text) {
 
 }  // namespace
 
-bool isUsableCodePage(UINT codePage) { return codePage == CP_UTF8 || IsValidCodePage(codePage) != FALSE; }
+bool isUsableCodePage(UINT codePage) {
+    return codePage == CP_UTF8 || IsValidCodePage(codePage) != FALSE;
+}
 
 ConsoleOutput::ConsoleOutput(DWORD standardHandle, std::optional<UINT> outputCodePage)
     : handle_(GetStdHandle(standardHandle)) {

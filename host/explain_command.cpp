@@ -16,7 +16,7 @@ int runExplainCommand(const HostCommand& command, const ConsoleOutput& out, cons
         if (!readInstallDirectory(fromRegistry)) {
             err.write("VexaHost: the install directory is not set: " + missingInstallDirectoryReason() +
                       " (name one with --install-dir)\n");
-            return exit_status::setupError;
+            return exit_status::SetupError;
         }
         installDirectory = fromRegistry.data();
         out.write("From " + installDirectoryValueName() + ":\n");
@@ -25,11 +25,11 @@ int runExplainCommand(const HostCommand& command, const ConsoleOutput& out, cons
     const RegisterReading reading = readRegister(installDirectory);
     out.write(describeRegister(reading));
     if (!command.pluginNumber) {
-        return reading.valid ? exit_status::started : exit_status::notStarted;
+        return reading.valid ? exit_status::Started : exit_status::NotStarted;
     }
     const LaunchChoice choice = chooseLaunch(reading, *command.pluginNumber, command.selector);
     out.write("\n" + describeChoice(reading, *command.pluginNumber, command.selector, choice));
-    return choice.accepted ? exit_status::started : exit_status::notStarted;
+    return choice.accepted ? exit_status::Started : exit_status::NotStarted;
 }
 
 }  // namespace vexa::host

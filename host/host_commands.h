@@ -12,31 +12,33 @@ namespace vexa::host {
 
 // The library is loaded at run time, as hosts load it, and found by the
 // standard search: beside this program first.
-inline constexpr const char* launcherLibraryName = "VexaPluginLauncher.dll";
+inline constexpr const char* LauncherLibraryName = "VexaPluginLauncher.dll";
 
 // The host's architecture, which the library and every in-process plugin
 // must share: a process loads only modules of its own.
-inline constexpr const char* hostArchitecture = sizeof(void*) == 8 ? "64-bit" : "32-bit";
+inline constexpr const char* HostArchitecture = sizeof(void*) == 8 ? "64-bit" : "32-bit";
 
 // What LoadLibraryA reports for a module of the other architecture.
-inline constexpr unsigned long otherArchitectureError = 193;
+inline constexpr unsigned long OtherArchitectureError = 193;
 
 // Why the library could not be loaded, for the error output.
 inline std::string launcherLoadFailure(unsigned long error) {
-    const std::string cause = error == otherArchitectureError
-                                  ? std::string(": not a ") + hostArchitecture + " DLL, as VexaHost is"
+    const std::string cause = error == OtherArchitectureError
+                                  ? std::string(": not a ") + HostArchitecture + " DLL, as VexaHost is"
                                   : std::string();
-    return std::string("VexaHost: cannot load ") + launcherLibraryName + " (error " + std::to_string(error) + cause +
+    return std::string("VexaHost: cannot load ") + LauncherLibraryName + " (error " + std::to_string(error) + cause +
            "); it belongs beside VexaHost.exe, with VexaLog.dll and VexaLock.dll\n";
 }
 
 // Where runPlugin finds the install directory, as the host names it.
-inline std::string installDirectoryValueName() { return std::string("HKEY_LOCAL_MACHINE\\") + installDirectoryKey; }
+inline std::string installDirectoryValueName() {
+    return std::string("HKEY_LOCAL_MACHINE\\") + InstallDirectoryKey;
+}
 
 // Why no install directory could be read.
 inline std::string missingInstallDirectoryReason() {
     return installDirectoryValueName() + " has no text value that is an absolute path (C:\\... or \\\\server\\...)" +
-           " of at most " + std::to_string(installDirectoryBufferSize - 1) + " characters";
+           " of at most " + std::to_string(InstallDirectoryBufferSize - 1) + " characters";
 }
 
 // Calls runPlugin of the library as a host does, and reports the result and

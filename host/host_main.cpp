@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* programName = "VexaHost";
+constexpr const char* ProgramName = "VexaHost";
 
 }  // namespace
 
@@ -27,19 +27,15 @@ int main(int argc, char** argv) {
         error = "code page " + std::to_string(*codePage) + " is not available here";
     }
     if (!error.empty()) {
-        err.write(std::string(programName) + ": " + error + "\nTry '" + programName + " --help'.\n");
-        return exit_status::usageError;
+        err.write(std::string(ProgramName) + ": " + error + "\nTry '" + ProgramName + " --help'.\n");
+        return exit_status::UsageError;
     }
     switch (parsed.command->action) {
-    case HostAction::launch:
-        return runLaunchCommand(*parsed.command, out, err);
-    case HostAction::explain:
-        return runExplainCommand(*parsed.command, out, err);
-    case HostAction::version:
-        return runVersionCommand(out, err);
-    case HostAction::help:
-        break;
+        case HostAction::Launch: return runLaunchCommand(*parsed.command, out, err);
+        case HostAction::Explain: return runExplainCommand(*parsed.command, out, err);
+        case HostAction::Version: return runVersionCommand(out, err);
+        case HostAction::Help: break;
     }
-    out.write(usageText(programName));
-    return exit_status::started;
+    out.write(usageText(ProgramName));
+    return exit_status::Started;
 }

@@ -38,54 +38,37 @@ void recordStep(void* context, const LookupStep& step) {
 // The run mode texts a selector lets through, for the reasons.
 std::string acceptedModes(int selector) {
     switch (selector) {
-    case run_selector::anyMode:
-        return "InProcess or OutProcess";
-    case run_selector::inProcessOnly:
-        return "only InProcess";
-    case run_selector::outProcessOnly:
-        return "only OutProcess";
-    default:
-        return "no run mode";
+        case run_selector::AnyMode: return "InProcess or OutProcess";
+        case run_selector::InProcessOnly: return "only InProcess";
+        case run_selector::OutProcessOnly: return "only OutProcess";
+        default: return "no run mode";
     }
 }
 
 class Narration {
 public:
     Narration(const RegisterReading& reading, int pluginNumber, int selector, LaunchChoice& choice)
-        : reading_(reading),
-          pluginNumber_(pluginNumber),
-          selectorText_(describeSelector(selector)),
-          acceptedModes_(acceptedModes(selector)),
-          choice_(choice) {}
+        : reading_(reading), pluginNumber_(pluginNumber), selectorText_(describeSelector(selector)),
+          acceptedModes_(acceptedModes(selector)), choice_(choice) {}
 
     void tell(const RecordedStep& step) {
         switch (step.kind) {
-        case StepKind::registerUnreadable:
-            return say("the register cannot be opened");
-        case StepKind::invalidDocument:
-            return say("the register is not a valid document");
-        case StepKind::noEntry:
-            return say("the root element has no Plugin child");
-        case StepKind::entryWithoutNumber:
-        case StepKind::entryNumberOutOfRange:
-        case StepKind::entryOtherNumber:
-            return notePassedEntry(step);
-        case StepKind::noMatchingEntry:
-            return tellNoMatchingEntry();
-        case StepKind::entryChosen:
-            return tellChosenEntry(step);
-        case StepKind::noModulePath:
-            return say("it has no FullPath, so the lookup fails");
-        case StepKind::modulePathResolved:
-            return tellModulePath(step);
-        case StepKind::forcedInProcess:
-            return say("selector " + selectorText_ + " reads no RunMode and runs it in-process");
-        case StepKind::unknownRunMode:
-        case StepKind::refusedRunMode:
-        case StepKind::acceptedRunMode:
-            return tellRunMode(step);
-        case StepKind::noRunModeAccepted:
-            return tellNoRunModeAccepted();
+            case StepKind::RegisterUnreadable: return say("the register cannot be opened");
+            case StepKind::InvalidDocument: return say("the register is not a valid document");
+            case StepKind::NoEntry: return say("the root element has no Plugin child");
+            case StepKind::EntryWithoutNumber:
+            case StepKind::EntryNumberOutOfRange:
+            case StepKind::EntryOtherNumber: return notePassedEntry(step);
+            case StepKind::NoMatchingEntry: return tellNoMatchingEntry();
+            case StepKind::EntryChosen: return tellChosenEntry(step);
+            case StepKind::NoModulePath: return say("it has no FullPath, so the lookup fails");
+            case StepKind::ModulePathResolved: return tellModulePath(step);
+            case StepKind::ForcedInProcess:
+                return say("selector " + selectorText_ + " reads no RunMode and runs it in-process");
+            case StepKind::UnknownRunMode:
+            case StepKind::RefusedRunMode:
+            case StepKind::AcceptedRunMode: return tellRunMode(step);
+            case StepKind::NoRunModeAccepted: return tellNoRunModeAccepted();
         }
     }
 
@@ -119,12 +102,12 @@ private:
     // and only once no entry has matched.
     void notePassedEntry(const RecordedStep& step) {
         const std::size_t ordinal = entryAt(step.offset);
-        if (step.kind == StepKind::entryWithoutNumber) {
+        if (step.kind == StepKind::EntryWithoutNumber) {
             passedEntries_.push_back(entryName(ordinal, step.offset) + " has no Num and never matches");
-        } else if (step.kind == StepKind::entryNumberOutOfRange) {
-            passedEntries_.push_back(entryName(ordinal, step.offset) + ": " +
-                                     (ordinal != 0 ? describeNumber(reading_.entries[ordinal - 1])
-                                                   : "its Num lies beyond the int range"));
+        } else if (step.kind == StepKind::EntryNumberOutOfRange) {
+            passedEntries_.push_back(
+                entryName(ordinal, step.offset) + ": " +
+                (ordinal != 0 ? describeNumber(reading_.entries[ordinal - 1]) : "its Num lies beyond the int range"));
         }
     }
 
@@ -186,10 +169,11 @@ private:
         tellRunModesNeverSeen();
         runModeSeen_ = true;
         const std::string mode = runModeName(step);
-        if (step.kind == StepKind::unknownRunMode) {
-            say(mode + " is neither \"InProcess\" nor \"OutProcess\" (exact, case-sensitive, untrimmed) and is "
-                       "passed over");
-        } else if (step.kind == StepKind::refusedRunMode) {
+        if (step.kind == StepKind::UnknownRunMode) {
+            say(mode +
+                " is neither \"InProcess\" nor \"OutProcess\" (exact, case-sensitive, untrimmed) and is "
+                "passed over");
+        } else if (step.kind == StepKind::RefusedRunMode) {
             say(mode + " is passed over: selector " + selectorText_ + " accepts " + acceptedModes_);
         } else {
             say(mode + " is accepted by selector " + selectorText_);
@@ -222,9 +206,8 @@ LaunchChoice chooseLaunch(const RegisterReading& reading, int pluginNumber, int 
     std::string modulePath;
     bool inProcess = false;
     LaunchChoice choice;
-    choice.accepted =
-        PluginRegister().lookup(reading.installDirectory.c_str(), pluginNumber, selector, modulePath, inProcess,
-                                &observer);
+    choice.accepted = PluginRegister().lookup(reading.installDirectory.c_str(), pluginNumber, selector, modulePath,
+                                              inProcess, &observer);
     choice.inProcess = choice.accepted && inProcess;
     choice.modulePath = modulePath;
     Narration narration(reading, pluginNumber, selector, choice);

@@ -12,10 +12,10 @@ namespace vexa::host {
 
 namespace {
 
-constexpr const char* runPluginExportName = "runPlugin";
+constexpr const char* RunPluginExportName = "runPlugin";
 using RunPluginFunction = bool(__cdecl*)(int pluginNumber, int selector, int parameter);
 
-constexpr UINT logCodePage = 936;  // the launcher's log texts are GBK
+constexpr UINT LogCodePage = 936;  // the launcher's log texts are GBK
 
 bool reportInstallDirectory(const ConsoleOutput& out) {
     InstallDirectory directory;
@@ -37,7 +37,7 @@ void reportLogLines(const LogCapture& capture, const ConsoleOutput& out) {
     out.write("Log lines of the call" + where + ":\n");
     for (const std::string& line : lines) {
         out.write("  ");
-        out.write(line + "\n", logCodePage);
+        out.write(line + "\n", LogCodePage);
     }
 }
 
@@ -46,15 +46,15 @@ void reportLogLines(const LogCapture& capture, const ConsoleOutput& out) {
 int runLaunchCommand(const HostCommand& command, const ConsoleOutput& out, const ConsoleOutput& err) {
     const bool installDirectoryKnown = reportInstallDirectory(out);
     const LogCapture capture;
-    const LoadedModule library(LoadLibraryA(launcherLibraryName));
+    const LoadedModule library(LoadLibraryA(LauncherLibraryName));
     if (!library) {
         err.write(launcherLoadFailure(GetLastError()));
-        return exit_status::setupError;
+        return exit_status::SetupError;
     }
-    const auto runPlugin = moduleFunction<RunPluginFunction>(library.get(), runPluginExportName);
+    const auto runPlugin = moduleFunction<RunPluginFunction>(library.get(), RunPluginExportName);
     if (runPlugin == nullptr) {
-        err.write(std::string("VexaHost: ") + launcherLibraryName + " exports no " + runPluginExportName + "\n");
-        return exit_status::setupError;
+        err.write(std::string("VexaHost: ") + LauncherLibraryName + " exports no " + RunPluginExportName + "\n");
+        return exit_status::SetupError;
     }
 
     const int pluginNumber = *command.pluginNumber;
@@ -67,7 +67,7 @@ int runLaunchCommand(const HostCommand& command, const ConsoleOutput& out, const
     if (!started && !installDirectoryKnown) {
         out.write("Without the install directory runPlugin fails before writing any log line.\n");
     }
-    return started ? exit_status::started : exit_status::notStarted;
+    return started ? exit_status::Started : exit_status::NotStarted;
 }
 
 }  // namespace vexa::host

@@ -8,7 +8,7 @@ namespace vexa::host {
 namespace {
 
 using log_stand_in::logFilePath;
-using log_stand_in::logFileVariable;
+using log_stand_in::LogFileVariable;
 
 // Readers must not get in the way of the log library's writers.
 UniqueHandle openForReading(const std::string& path) {
@@ -41,14 +41,14 @@ LogCapture::LogCapture() : path_(logFilePath()) {
     }
     path_ = temporaryLogPath();
     DeleteFileA(path_.c_str());
-    temporary_ = SetEnvironmentVariableA(logFileVariable, path_.c_str()) != FALSE;
+    temporary_ = SetEnvironmentVariableA(LogFileVariable, path_.c_str()) != FALSE;
 }
 
 LogCapture::~LogCapture() {
     if (!temporary_) {
         return;
     }
-    SetEnvironmentVariableA(logFileVariable, nullptr);
+    SetEnvironmentVariableA(LogFileVariable, nullptr);
     DeleteFileA(path_.c_str());
 }
 

@@ -16,17 +16,18 @@ using namespace detail;
 using namespace register_format;
 
 std::string describeTopLevelElements(const RegisterReading& reading) {
-    constexpr std::size_t shown = 5;
+    constexpr std::size_t Shown = 5;
     const auto& elements = reading.topLevelElements;
     if (elements.empty()) {
         return {};
     }
     std::string out = "Top-level elements:";
-    for (std::size_t index = 0; index < elements.size() && index < shown; ++index) {
-        out += (index == 0 ? " " : ", ") + elements[index].first + " (" + describePosition(elements[index].second) + ")";
+    for (std::size_t index = 0; index < elements.size() && index < Shown; ++index) {
+        out +=
+            (index == 0 ? " " : ", ") + elements[index].first + " (" + describePosition(elements[index].second) + ")";
     }
-    if (elements.size() > shown) {
-        out += " and " + std::to_string(elements.size() - shown) + " more";
+    if (elements.size() > Shown) {
+        out += " and " + std::to_string(elements.size() - Shown) + " more";
     }
     return out + "\n";
 }
@@ -42,9 +43,9 @@ std::string describeRegister(const RegisterReading& reading) {
     }
     out += "Register: " + reading.registerPath + ", " + std::to_string(reading.fileSize) + " bytes\n";
     if (reading.cut) {
-        out += "It is longer than " + std::to_string(registerTextLimit) + " bytes: the lookup reads only the first " +
-               std::to_string(registerTextLimit) + ", up to " +
-               describePosition(reading.textEnd) + ", and never sees the rest.\n";
+        out += "It is longer than " + std::to_string(RegisterTextLimit) + " bytes: the lookup reads only the first " +
+               std::to_string(RegisterTextLimit) + ", up to " + describePosition(reading.textEnd) +
+               ", and never sees the rest.\n";
     }
     if (reading.nulOffset) {
         out += "A NUL byte at offset " + std::to_string(*reading.nulOffset) + " (" +
@@ -53,7 +54,7 @@ std::string describeRegister(const RegisterReading& reading) {
     if (!reading.valid) {
         out += "It is not a valid document: " + reading.errorText + ".\n";
         if (reading.wholeFileValid == true) {
-            out += "The whole file would be valid: the cut after byte " + std::to_string(registerTextLimit) +
+            out += "The whole file would be valid: the cut after byte " + std::to_string(RegisterTextLimit) +
                    " leaves elements open, so every lookup fails whatever entries stand before it.\n";
         } else {
             out += describeTopLevelElements(reading);
@@ -62,7 +63,7 @@ std::string describeRegister(const RegisterReading& reading) {
         return out;
     }
     out += "Root element: " + reading.rootName + " (" + describePosition(reading.rootPosition) + ")";
-    if (reading.rootName == entryElement) {
+    if (reading.rootName == EntryElement) {
         out += "; a root named Plugin is not an entry itself, only its Plugin children are";
     }
     out += "\n";
@@ -107,8 +108,7 @@ std::string describeRegister(const RegisterReading& reading) {
     return out;
 }
 
-std::string describeChoice(const RegisterReading& reading, int pluginNumber, int selector,
-                           const LaunchChoice& choice) {
+std::string describeChoice(const RegisterReading& reading, int pluginNumber, int selector, const LaunchChoice& choice) {
     std::string out = "Plugin " + std::to_string(pluginNumber) + ", selector " + describeSelector(selector) + ": ";
     if (!choice.accepted) {
         out += "not started\n";
@@ -124,13 +124,13 @@ std::string describeChoice(const RegisterReading& reading, int pluginNumber, int
     if (!choice.accepted) {
         out += "runPlugin logs that the register lookup failed and returns false.\n";
     } else if (choice.inProcess) {
-        out += "runPlugin loads " + choice.modulePath +
-               " into the calling process, calls its " + pluginFactoryName + ", then setParameter (unless the "
+        out += "runPlugin loads " + choice.modulePath + " into the calling process, calls its " + PluginFactoryName +
+               ", then setParameter (unless the "
                "parameter is 0), init and run.\n";
     } else {
-        out += "runPlugin starts " + installPath(reading.installDirectory, runtimeExecutableName) + " " +
-               std::to_string(pluginNumber) + " hidden and waits for its " + std::to_string(resultMessageSize) +
-               "-byte result on " + resultPipeName + ".\n";
+        out += "runPlugin starts " + installPath(reading.installDirectory, RuntimeExecutableName) + " " +
+               std::to_string(pluginNumber) + " hidden and waits for its " + std::to_string(ResultMessageSize) +
+               "-byte result on " + ResultPipeName + ".\n";
     }
     return out;
 }

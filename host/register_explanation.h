@@ -90,7 +90,6 @@ LaunchChoice chooseLaunch(const RegisterReading& reading, int pluginNumber, int 
 
 // Texts for the host to print, narrow text in the register's own bytes.
 std::string describeRegister(const RegisterReading& reading);
-std::string describeChoice(const RegisterReading& reading, int pluginNumber, int selector,
-                           const LaunchChoice& choice);
+std::string describeChoice(const RegisterReading& reading, int pluginNumber, int selector, const LaunchChoice& choice);
 
 }  // namespace vexa::host

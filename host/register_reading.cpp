@@ -25,7 +25,7 @@ using namespace register_format;
 
 // Only to tell whether the cut is what spoils a register; a file beyond this
 // is not parsed whole.
-constexpr std::size_t wholeFileParseLimit = 16u << 20;
+constexpr std::size_t WholeFileParseLimit = 16u << 20;
 
 // Positions of a text, by the offsets of its line starts.
 class LineMap {
@@ -50,21 +50,21 @@ private:
 
 // Every "offset N" of a reader message gets its line and column after it.
 std::string annotateOffsets(const std::string& message, const LineMap& lines) {
-    static const std::string marker = "offset ";
+    static const std::string Marker = "offset ";
     std::string annotated;
     std::size_t from = 0;
     for (;;) {
-        const std::size_t found = message.find(marker, from);
+        const std::size_t found = message.find(Marker, from);
         if (found == std::string::npos) {
             break;
         }
-        std::size_t end = found + marker.size();
+        std::size_t end = found + Marker.size();
         while (end < message.size() && std::isdigit(static_cast<unsigned char>(message[end]))) {
             ++end;
         }
         annotated.append(message, from, end - from);
-        if (end > found + marker.size()) {
-            const auto offset = std::strtoull(message.c_str() + found + marker.size(), nullptr, 10);
+        if (end > found + Marker.size()) {
+            const auto offset = std::strtoull(message.c_str() + found + Marker.size(), nullptr, 10);
             annotated += " (" + describePosition(lines.at(static_cast<std::size_t>(offset))) + ")";
         }
         from = end;
@@ -89,12 +89,12 @@ void readRegisterFile(RegisterReading& reading, std::string& wholeFile) {
             break;
         }
         reading.fileSize += count;
-        if (wholeFile.size() < wholeFileParseLimit) {
+        if (wholeFile.size() < WholeFileParseLimit) {
             wholeFile.append(chunk, count);
         }
     }
-    reading.cut = reading.fileSize > registerTextLimit;
-    reading.text = wholeFile.substr(0, registerTextLimit);
+    reading.cut = reading.fileSize > RegisterTextLimit;
+    reading.text = wholeFile.substr(0, RegisterTextLimit);
     const std::size_t nul = reading.text.find('\0');
     if (nul != std::string::npos) {
         reading.nulOffset = nul;
@@ -109,7 +109,7 @@ RegisterEntry readEntry(xml::XmlDocument& document, const std::string& installDi
     document.enterElement();
 
     int number = 0;
-    const bool numberRead = PluginRegister::readChildInt(&document, numberElement, number);
+    const bool numberRead = PluginRegister::readChildInt(&document, NumberElement, number);
     if (document.childIndex() != 0) {
         entry.numberText = document.childText();
         if (numberRead) {
@@ -119,14 +119,14 @@ RegisterEntry readEntry(xml::XmlDocument& document, const std::string& installDi
 
     std::string modulePathText;
     std::int32_t modulePathOffset = 0;
-    if (PluginRegister::readChildString(&document, modulePathElement, modulePathText)) {
+    if (PluginRegister::readChildString(&document, ModulePathElement, modulePathText)) {
         entry.modulePathText = modulePathText;
         entry.modulePath = resolveModulePath(installDirectory, modulePathText);
         modulePathOffset = document.record(document.childIndex()).startOffset;
     }
 
     document.rewindChildren();
-    while (document.findChildElement(runModeElement)) {
+    while (document.findChildElement(RunModeElement)) {
         const std::int32_t offset = document.record(document.childIndex()).startOffset;
         RunModeChild mode;
         mode.text = document.childText();
@@ -144,14 +144,14 @@ void readEntries(xml::XmlDocument& document, RegisterReading& reading, const Lin
     reading.rootName = std::string(document.tagName(root));
     reading.rootPosition = lines.at(static_cast<std::size_t>(document.record(root).startOffset));
 
-    if (document.findChildElement(entryElement)) {
+    if (document.findChildElement(EntryElement)) {
         do {
             reading.entries.push_back(readEntry(document, reading.installDirectory, lines));
-        } while (document.findChildElement(entryElement));
+        } while (document.findChildElement(EntryElement));
     }
     for (xml::ElementIndex element = 1; element < document.recordCount(); ++element) {
         const xml::ElementRecord& record = document.record(element);
-        if (element != root && record.parentElement != root && document.tagName(element) == entryElement) {
+        if (element != root && record.parentElement != root && document.tagName(element) == EntryElement) {
             reading.strayPluginElements.push_back(lines.at(static_cast<std::size_t>(record.startOffset)));
         }
     }
@@ -174,7 +174,7 @@ void readTopLevelElements(const xml::XmlDocument& document, RegisterReading& rea
 RegisterReading readRegister(const std::string& installDirectory) {
     RegisterReading reading;
     reading.installDirectory = installDirectory;
-    reading.registerPath = installPath(installDirectory, PluginRegister::registerFileName);
+    reading.registerPath = installPath(installDirectory, PluginRegister::RegisterFileName);
     std::string wholeFile;
     readRegisterFile(reading, wholeFile);
     if (!reading.opened) {

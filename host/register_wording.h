@@ -13,7 +13,7 @@
 namespace vexa::host::detail {
 
 // The lookup reads this much of the register; the rest never counts.
-inline constexpr std::size_t registerTextLimit = PluginRegister::registerBufferSize - 1;
+inline constexpr std::size_t RegisterTextLimit = PluginRegister::RegisterBufferSize - 1;
 
 std::string describePosition(TextPosition position);
 // A register text as it can be shown on one line: control bytes escaped,

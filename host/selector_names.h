@@ -17,15 +17,15 @@ struct SelectorName {
     int value;
 };
 
-inline constexpr std::array<SelectorName, 4> selectorNames{{
-    {"any", run_selector::anyMode},
-    {"in-process", run_selector::inProcessOnly},
-    {"out-of-process", run_selector::outProcessOnly},
-    {"forced-in-process", run_selector::forceInProcess},
+inline constexpr std::array<SelectorName, 4> SelectorNames{{
+    {"any", run_selector::AnyMode},
+    {"in-process", run_selector::InProcessOnly},
+    {"out-of-process", run_selector::OutProcessOnly},
+    {"forced-in-process", run_selector::ForceInProcess},
 }};
 
 inline std::optional<int> selectorByName(std::string_view name) {
-    for (const SelectorName& entry : selectorNames) {
+    for (const SelectorName& entry : SelectorNames) {
         if (entry.name == name) {
             return entry.value;
         }
@@ -35,7 +35,7 @@ inline std::optional<int> selectorByName(std::string_view name) {
 
 // "any (0)" for a value with a name, "7" for one without.
 inline std::string describeSelector(int selector) {
-    for (const SelectorName& entry : selectorNames) {
+    for (const SelectorName& entry : SelectorNames) {
         if (entry.value == selector) {
             return std::string(entry.name) + " (" + std::to_string(selector) + ")";
         }

@@ -14,7 +14,7 @@ namespace vexa::host {
 
 namespace {
 
-constexpr unsigned int hostVersion[3] = {VEXA_VERSION_MAJOR, VEXA_VERSION_MINOR, VEXA_VERSION_PATCH};
+constexpr unsigned int HostVersion[3] = {VEXA_VERSION_MAJOR, VEXA_VERSION_MINOR, VEXA_VERSION_PATCH};
 
 std::string modulePath(HMODULE module) {
     char path[MAX_PATH] = {};
@@ -23,33 +23,33 @@ std::string modulePath(HMODULE module) {
 }
 
 bool isHostVersion(const FileVersion& version) {
-    return version.numbers[0] == hostVersion[0] && version.numbers[1] == hostVersion[1] &&
-           version.numbers[2] == hostVersion[2];
+    return version.numbers[0] == HostVersion[0] && version.numbers[1] == HostVersion[1] &&
+           version.numbers[2] == HostVersion[2];
 }
 
 }  // namespace
 
 int runVersionCommand(const ConsoleOutput& out, const ConsoleOutput& err) {
-    out.write(std::string("VexaHost " VEXA_VERSION_TEXT " (") + hostArchitecture + ")\n");
+    out.write(std::string("VexaHost " VEXA_VERSION_TEXT " (") + HostArchitecture + ")\n");
     // Loaded by the same search as a launch, so the file named is the one a
     // launch would use.
-    const LoadedModule library(LoadLibraryA(launcherLibraryName));
+    const LoadedModule library(LoadLibraryA(LauncherLibraryName));
     if (!library) {
         err.write(launcherLoadFailure(GetLastError()));
-        return exit_status::setupError;
+        return exit_status::SetupError;
     }
     const std::string path = modulePath(library.get());
     const std::optional<FileVersion> version = readFileVersion(path);
     if (!version) {
         err.write("VexaHost: " + path + " carries no version resource\n");
-        return exit_status::setupError;
+        return exit_status::SetupError;
     }
-    out.write(std::string(launcherLibraryName) + " " + versionText(*version) + " (" + path + ")\n");
+    out.write(std::string(LauncherLibraryName) + " " + versionText(*version) + " (" + path + ")\n");
     if (!isHostVersion(*version)) {
         out.write("The library's version is not the host's: VexaHost " VEXA_VERSION_TEXT
                   " was built with another release.\n");
     }
-    return exit_status::started;
+    return exit_status::Started;
 }
 
 }  // namespace vexa::host

@@ -11,15 +11,15 @@ namespace {
 
 // The object is the module's: it is neither released nor kept here.
 bool startPlugin(PluginInstance& plugin, int parameter) {
-    if (parameter != noParameter) {
+    if (parameter != NoParameter) {
         plugin.setParameter(parameter);
     }
     if (!plugin.init()) {
-        log_line::error(log_line::pluginInitFailed);
+        log_line::error(log_line::PluginInitFailed);
         return false;
     }
     if (!plugin.run()) {
-        log_line::error(log_line::pluginRunFailed);
+        log_line::error(log_line::PluginRunFailed);
         return false;
     }
     return true;
@@ -28,23 +28,23 @@ bool startPlugin(PluginInstance& plugin, int parameter) {
 }  // namespace
 
 bool loadInProc(const std::string& modulePath, int parameter) {
-    log_line::message(log_line::inProcessLaunchStart);
+    log_line::message(log_line::InProcessLaunchStart);
     // Never freed: the plugin keeps running code of this module after we
     // return. A second launch only raises the module's load count.
     const HMODULE module = LoadLibraryA(modulePath.c_str());
-    log_line::debug(log_line::moduleLoadAttempt, modulePath.c_str());
+    log_line::debug(log_line::ModuleLoadAttempt, modulePath.c_str());
     if (module == nullptr) {
-        log_line::error(log_line::moduleLoadFailed, modulePath.c_str());
+        log_line::error(log_line::ModuleLoadFailed, modulePath.c_str());
         return false;
     }
-    const auto createPlugin = moduleFunction<PluginFactory>(module, pluginFactoryName);
+    const auto createPlugin = moduleFunction<PluginFactory>(module, PluginFactoryName);
     if (createPlugin == nullptr) {
-        log_line::error(log_line::factoryMissing);
+        log_line::error(log_line::FactoryMissing);
         return false;
     }
     PluginInstance* const plugin = createPlugin();
     if (plugin == nullptr) {
-        log_line::error(log_line::pluginCreationFailed);
+        log_line::error(log_line::PluginCreationFailed);
         return false;
     }
     return startPlugin(*plugin, parameter);

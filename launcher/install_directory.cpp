@@ -40,7 +40,7 @@ bool readInstallDirectory(InstallDirectory& directory) {
     // lives in the 32-bit view of the registry; a 64-bit build reads that view
     // too, and both builds find the same directory. 32-bit Windows ignores
     // the flag.
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, installDirectoryKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, key.receive()) !=
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, InstallDirectoryKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, key.receive()) !=
         ERROR_SUCCESS) {
         return false;
     }
@@ -51,8 +51,8 @@ bool readInstallDirectory(InstallDirectory& directory) {
     // absent fails here, where RegQueryValueA would give an empty text.
     DWORD type = REG_NONE;
     DWORD byteCount = static_cast<DWORD>(directory.size());
-    if (RegQueryValueExA(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(directory.data()),
-                         &byteCount) != ERROR_SUCCESS) {
+    if (RegQueryValueExA(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(directory.data()), &byteCount) !=
+        ERROR_SUCCESS) {
         return false;
     }
     // The registry does not promise a terminator for a value stored without

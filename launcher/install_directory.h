@@ -7,14 +7,14 @@
 namespace vexa {
 
 // 259 characters of the ANSI code page and the terminating NUL.
-inline constexpr std::size_t installDirectoryBufferSize = 260;
-using InstallDirectory = std::array<char, installDirectoryBufferSize>;
+inline constexpr std::size_t InstallDirectoryBufferSize = 260;
+using InstallDirectory = std::array<char, InstallDirectoryBufferSize>;
 
 // The key under HKEY_LOCAL_MACHINE whose default value names the directory,
 // read in the registry's 32-bit view by either build.
-inline constexpr const char* installDirectoryKey = "Software\\VexaSetupPath";
+inline constexpr const char* InstallDirectoryKey = "Software\\VexaSetupPath";
 
-// Fills `directory` with the default value of installDirectoryKey. False,
+// Fills `directory` with the default value of InstallDirectoryKey. False,
 // without a log line, when the key cannot be opened, when the value is
 // absent, is not of a text type (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) or
 // cannot be read into the buffer with its terminating NUL, and when its text

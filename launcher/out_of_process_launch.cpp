@@ -10,7 +10,7 @@
 namespace vexa {
 
 bool loadOutProc(const char* installDirectory, int pluginNumber) {
-    log_line::message(log_line::outOfProcessLaunchStart);
+    log_line::message(log_line::OutOfProcessLaunchStart);
     if (installDirectory == nullptr) {
         return false;
     }
@@ -18,12 +18,12 @@ bool loadOutProc(const char* installDirectory, int pluginNumber) {
     // closed, after its client is disconnected, on every way out.
     ResultPipe pipe = ResultPipe::create();
     if (!pipe) {
-        log_line::error(log_line::pipeCreationFailed);
+        log_line::error(log_line::PipeCreationFailed);
         return false;
     }
     RuntimeStart runtime = startRuntime(installDirectory, pluginNumber);
     if (!runtime.process) {
-        log_line::error(log_line::runtimeStartFailed, static_cast<int>(runtime.errorCode));
+        log_line::error(log_line::RuntimeStartFailed, static_cast<int>(runtime.errorCode));
         return false;
     }
     // The process handle serves the wait alone: a runtime that ends without
@@ -32,16 +32,16 @@ bool loadOutProc(const char* installDirectory, int pluginNumber) {
     // The runtime runs on after the launch; nothing of it is kept.
     runtime.process.reset();
     if (!connected) {
-        log_line::error(log_line::pipeConnectFailed);
+        log_line::error(log_line::PipeConnectFailed);
         return false;
     }
-    log_line::debug(log_line::resultReadStart);
+    log_line::debug(log_line::ResultReadStart);
     const std::optional<std::int32_t> result = pipe.readResult();
     if (!result) {
-        log_line::error(log_line::resultReadFailed);
+        log_line::error(log_line::ResultReadFailed);
         return false;
     }
-    log_line::message(log_line::resultReceived, static_cast<int>(*result));
+    log_line::message(log_line::ResultReceived, static_cast<int>(*result));
     return *result != 0;
 }
 

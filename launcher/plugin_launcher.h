@@ -15,7 +15,7 @@
 // directory's PluginsRegisterList.xml. `selector` names the run modes the
 // host accepts (vexa::RunSelector: 0 any, 1 in-process only, 2 out-of-process
 // only, 5176 in-process whatever the register says). `parameter` goes to the
-// plugin object of an in-process launch; 0 (vexa::noParameter) means none.
+// plugin object of an in-process launch; 0 (vexa::NoParameter) means none.
 //
 // True when the plugin started: in-process, its init and run both succeeded;
 // out-of-process, the runtime process sent a non-zero result. Blocks until

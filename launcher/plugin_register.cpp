@@ -1,5 +1,5 @@
 // Portable standard C++: this file includes no Windows header.
-#include "plugin_register.h"
+#include "launcher/plugin_register.h"
 
 #include <array>
 #include <cerrno>
@@ -10,9 +10,9 @@
 #include <optional>
 #include <string_view>
 
+#include "launcher/register_format.h"
+#include "launcher/run_selector.h"
 #include "owners/unique_file.h"
-#include "register_format.h"
-#include "run_selector.h"
 #include "xml/xml_document.h"
 
 namespace vexa {
@@ -68,34 +68,34 @@ void reportPassedEntry(const xml::XmlDocument& document, bool numberRead, const 
     }
     const std::int32_t entry = offsetOf(document, document.currentIndex());
     if (numberRead) {
-        steps.report(StepKind::entryOtherNumber, entry);
+        steps.report(StepKind::EntryOtherNumber, entry);
     } else if (document.childIndex() != 0) {
-        steps.report(StepKind::entryNumberOutOfRange, entry);
+        steps.report(StepKind::EntryNumberOutOfRange, entry);
     } else {
-        steps.report(StepKind::entryWithoutNumber, entry);
+        steps.report(StepKind::EntryWithoutNumber, entry);
     }
 }
 
 // Moves the document's current element to the entry numbered `pluginNumber`.
 bool enterEntry(xml::XmlDocument& document, int pluginNumber, const StepReporter& steps) {
-    if (!document.findChildElement(entryElement)) {
-        steps.report(StepKind::noEntry);
+    if (!document.findChildElement(EntryElement)) {
+        steps.report(StepKind::NoEntry);
         return false;
     }
     for (;;) {
         document.enterElement();
         int number = 0;
-        const bool numberRead = PluginRegister::readChildInt(&document, numberElement, number);
+        const bool numberRead = PluginRegister::readChildInt(&document, NumberElement, number);
         if (numberRead && number == pluginNumber) {
             if (steps.listening()) {
-                steps.report(StepKind::entryChosen, offsetOf(document, document.currentIndex()));
+                steps.report(StepKind::EntryChosen, offsetOf(document, document.currentIndex()));
             }
             return true;
         }
         reportPassedEntry(document, numberRead, steps);
         document.leaveElement();
-        if (!document.findChildElement(entryElement)) {
-            steps.report(StepKind::noMatchingEntry);
+        if (!document.findChildElement(EntryElement)) {
+            steps.report(StepKind::NoMatchingEntry);
             return false;
         }
     }
@@ -103,14 +103,14 @@ bool enterEntry(xml::XmlDocument& document, int pluginNumber, const StepReporter
 
 StepKind runModeStep(const std::optional<bool>& mode, int selector) {
     if (!mode) {
-        return StepKind::unknownRunMode;
+        return StepKind::UnknownRunMode;
     }
-    return selectorAccepts(selector, *mode) ? StepKind::acceptedRunMode : StepKind::refusedRunMode;
+    return selectorAccepts(selector, *mode) ? StepKind::AcceptedRunMode : StepKind::RefusedRunMode;
 }
 
 // Only the `RunMode` children after the selected `FullPath` are looked at.
 bool chooseRunMode(xml::XmlDocument& document, int selector, bool& inProcess, const StepReporter& steps) {
-    while (document.findChildElement(runModeElement)) {
+    while (document.findChildElement(RunModeElement)) {
         const std::string text = document.childText();
         const std::optional<bool> mode = runsInProcess(text);
         if (steps.listening()) {
@@ -121,7 +121,7 @@ bool chooseRunMode(xml::XmlDocument& document, int selector, bool& inProcess, co
             return true;
         }
     }
-    steps.report(StepKind::noRunModeAccepted);
+    steps.report(StepKind::NoRunModeAccepted);
     return false;
 }
 
@@ -136,26 +136,26 @@ bool resolveEntry(const char* registerText, const char* installDirectory, int pl
     xml::XmlDocument document;
     // parseText answers whether the document is valid, not only whether it parsed.
     if (!document.parseText(registerText)) {
-        steps.report(StepKind::invalidDocument);
+        steps.report(StepKind::InvalidDocument);
         return false;
     }
     if (!enterEntry(document, pluginNumber, steps)) {
         return false;
     }
     // The first entry of that number decides, even when it fails from here on.
-    if (!PluginRegister::readChildString(&document, modulePathElement, modulePath)) {
-        steps.report(StepKind::noModulePath);
+    if (!PluginRegister::readChildString(&document, ModulePathElement, modulePath)) {
+        steps.report(StepKind::NoModulePath);
         return false;
     }
     if (steps.listening()) {
         const std::string text = modulePath;
         modulePath = resolveModulePath(installDirectory, text);
-        steps.report(StepKind::modulePathResolved, 0, text, modulePath, isAbsoluteModulePath(text));
+        steps.report(StepKind::ModulePathResolved, 0, text, modulePath, isAbsoluteModulePath(text));
     } else {
         modulePath = resolveModulePath(installDirectory, modulePath);
     }
-    if (selector == run_selector::forceInProcess) {
-        steps.report(StepKind::forcedInProcess);
+    if (selector == run_selector::ForceInProcess) {
+        steps.report(StepKind::ForcedInProcess);
         inProcess = true;
         return true;
     }
@@ -166,7 +166,7 @@ bool resolveEntry(const char* registerText, const char* installDirectory, int pl
 
 bool PluginRegister::readRegister(const char* installDirectory, RegisterBuffer& buffer) {
     buffer.fill('\0');
-    const UniqueFile file(std::fopen(installPath(installDirectory, registerFileName).c_str(), "rb"));
+    const UniqueFile file(std::fopen(installPath(installDirectory, RegisterFileName).c_str(), "rb"));
     if (!file) {
         return false;
     }
@@ -175,8 +175,8 @@ bool PluginRegister::readRegister(const char* installDirectory, RegisterBuffer& 
     return true;
 }
 
-bool PluginRegister::lookup(const char* installDirectory, int pluginNumber, int selector,
-                            std::string& modulePath, bool& inProcess, const LookupObserver* observer) const {
+bool PluginRegister::lookup(const char* installDirectory, int pluginNumber, int selector, std::string& modulePath,
+                            bool& inProcess, const LookupObserver* observer) const {
     if (installDirectory == nullptr) {
         return false;
     }
@@ -185,11 +185,10 @@ bool PluginRegister::lookup(const char* installDirectory, int pluginNumber, int 
     try {
         RegisterBuffer buffer;
         if (!readRegister(installDirectory, buffer)) {
-            StepReporter(observer).report(StepKind::registerUnreadable);
+            StepReporter(observer).report(StepKind::RegisterUnreadable);
             return false;
         }
-        return lookupInText(buffer.data(), installDirectory, pluginNumber, selector, modulePath, inProcess,
-                            observer);
+        return lookupInText(buffer.data(), installDirectory, pluginNumber, selector, modulePath, inProcess, observer);
     } catch (const std::bad_alloc&) {
         return false;
     }

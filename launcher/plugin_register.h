@@ -20,21 +20,21 @@ class XmlDocument;
 // tells a person what it did. Texts and paths are valid during the report only.
 struct LookupStep {
     enum class Kind {
-        registerUnreadable,     // the file cannot be opened
-        invalidDocument,        // the text does not parse as one valid document
-        noEntry,                // the root has no Plugin child
-        entryWithoutNumber,     // an entry passed over: it has no Num
-        entryNumberOutOfRange,  // an entry passed over: its Num lies beyond the int range
-        entryOtherNumber,       // an entry passed over: its Num is another number
-        noMatchingEntry,        // every entry was passed over
-        entryChosen,            // the first entry with the number
-        noModulePath,           // the chosen entry has no FullPath
-        modulePathResolved,     // text: the FullPath text; path: the module path; absolute: used as it stands
-        forcedInProcess,        // the selector reads no RunMode
-        unknownRunMode,         // text: a RunMode that names no run mode
-        refusedRunMode,         // text: a RunMode the selector does not accept
-        acceptedRunMode,        // text: the RunMode that decides
-        noRunModeAccepted,      // the RunModes after FullPath ran out
+        RegisterUnreadable,     // the file cannot be opened
+        InvalidDocument,        // the text does not parse as one valid document
+        NoEntry,                // the root has no Plugin child
+        EntryWithoutNumber,     // an entry passed over: it has no Num
+        EntryNumberOutOfRange,  // an entry passed over: its Num lies beyond the int range
+        EntryOtherNumber,       // an entry passed over: its Num is another number
+        NoMatchingEntry,        // every entry was passed over
+        EntryChosen,            // the first entry with the number
+        NoModulePath,           // the chosen entry has no FullPath
+        ModulePathResolved,     // text: the FullPath text; path: the module path; absolute: used as it stands
+        ForcedInProcess,        // the selector reads no RunMode
+        UnknownRunMode,         // text: a RunMode that names no run mode
+        RefusedRunMode,         // text: a RunMode the selector does not accept
+        AcceptedRunMode,        // text: the RunMode that decides
+        NoRunModeAccepted,      // the RunModes after FullPath ran out
     };
 
     Kind kind;
@@ -60,14 +60,14 @@ public:
     // Windows library (plugin_register_instance.cpp), which owns the lock.
     static PluginRegister* instance();
 
-    static constexpr const char* registerFileName = "PluginsRegisterList.xml";
+    static constexpr const char* RegisterFileName = "PluginsRegisterList.xml";
     // The register is read into a buffer of this size that keeps a
-    // terminating zero byte, so at most registerBufferSize - 1 bytes count.
-    static constexpr std::size_t registerBufferSize = 7000;
-    using RegisterBuffer = std::array<char, registerBufferSize>;
+    // terminating zero byte, so at most RegisterBufferSize - 1 bytes count.
+    static constexpr std::size_t RegisterBufferSize = 7000;
+    using RegisterBuffer = std::array<char, RegisterBufferSize>;
 
     // Reads the register of `installDirectory` as the lookup parses it: the
-    // buffer is zero-filled and takes at most registerBufferSize - 1 bytes of
+    // buffer is zero-filled and takes at most RegisterBufferSize - 1 bytes of
     // the file, so the text ends at the file's first NUL or after the last
     // byte read. False when the file cannot be opened.
     static bool readRegister(const char* installDirectory, RegisterBuffer& buffer);
@@ -80,8 +80,8 @@ public:
     // `RunMode` after it is accepted; `inProcess` is then untouched and
     // `modulePath` may hold the entry's path. Writes no log line.
     // With an `observer`, each step is reported to it as it is taken.
-    bool lookup(const char* installDirectory, int pluginNumber, int selector, std::string& modulePath,
-                bool& inProcess, const LookupObserver* observer = nullptr) const;
+    bool lookup(const char* installDirectory, int pluginNumber, int selector, std::string& modulePath, bool& inProcess,
+                const LookupObserver* observer = nullptr) const;
 
     // The lookup on a register already read: `registerText` is the text up
     // to its terminating NUL. False as well when either text is missing.

@@ -13,14 +13,14 @@
 namespace vexa::register_format {
 
 // Element names compare exactly and case-sensitively.
-inline constexpr const char* entryElement = "Plugin";
-inline constexpr const char* numberElement = "Num";
-inline constexpr const char* modulePathElement = "FullPath";
-inline constexpr const char* runModeElement = "RunMode";
-inline constexpr const char* inProcessMode = "InProcess";
-inline constexpr const char* outProcessMode = "OutProcess";
+inline constexpr const char* EntryElement = "Plugin";
+inline constexpr const char* NumberElement = "Num";
+inline constexpr const char* ModulePathElement = "FullPath";
+inline constexpr const char* RunModeElement = "RunMode";
+inline constexpr const char* InProcessMode = "InProcess";
+inline constexpr const char* OutProcessMode = "OutProcess";
 // A module path holding this is absolute; any other is relative to the install directory.
-inline constexpr const char* drivePathMark = ":\\";
+inline constexpr const char* DrivePathMark = ":\\";
 
 // A file of the install directory: the directory, one backslash, the name.
 inline std::string installPath(std::string_view installDirectory, std::string_view name) {
@@ -30,13 +30,13 @@ inline std::string installPath(std::string_view installDirectory, std::string_vi
     return path;
 }
 
-// A FullPath text holding drivePathMark is used as it stands.
+// A FullPath text holding DrivePathMark is used as it stands.
 inline bool isAbsoluteModulePath(std::string_view text) {
-    return text.find(drivePathMark) != std::string_view::npos;
+    return text.find(DrivePathMark) != std::string_view::npos;
 }
 
 // The module path a FullPath text names: the text itself when it holds
-// drivePathMark, otherwise the text in the install directory.
+// DrivePathMark, otherwise the text in the install directory.
 inline std::string resolveModulePath(std::string_view installDirectory, const std::string& text) {
     if (isAbsoluteModulePath(text)) {
         return text;
@@ -47,27 +47,23 @@ inline std::string resolveModulePath(std::string_view installDirectory, const st
 // The in-process flag that a RunMode text stands for; none for any other
 // text, which is compared untrimmed.
 inline std::optional<bool> runsInProcess(std::string_view mode) {
-    if (mode == inProcessMode) {
+    if (mode == InProcessMode) {
         return true;
     }
-    if (mode == outProcessMode) {
+    if (mode == OutProcessMode) {
         return false;
     }
     return std::nullopt;
 }
 
-// Whether `selector` lets a run mode through. forceInProcess reads no run
+// Whether `selector` lets a run mode through. ForceInProcess reads no run
 // mode at all, so it accepts none here, like any value outside the table.
 inline bool selectorAccepts(int selector, bool inProcess) {
     switch (selector) {
-    case run_selector::anyMode:
-        return true;
-    case run_selector::inProcessOnly:
-        return inProcess;
-    case run_selector::outProcessOnly:
-        return !inProcess;
-    default:
-        return false;
+        case run_selector::AnyMode: return true;
+        case run_selector::InProcessOnly: return inProcess;
+        case run_selector::OutProcessOnly: return !inProcess;
+        default: return false;
     }
 }
 

@@ -56,9 +56,9 @@ bool hasEnded(HANDLE process) {
     return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
 }
 
-std::int32_t fromLittleEndian(const unsigned char (&bytes)[resultMessageSize]) {
+std::int32_t fromLittleEndian(const unsigned char (&bytes)[ResultMessageSize]) {
     std::uint32_t value = 0;
-    for (DWORD index = resultMessageSize; index-- > 0;) {
+    for (DWORD index = ResultMessageSize; index-- > 0;) {
         value = value << 8 | bytes[index];
     }
     std::int32_t result = 0;
@@ -73,11 +73,11 @@ ResultPipe ResultPipe::create() {
     // process; the client cannot tell. Remote clients are refused outright,
     // and so is a name that another process took first: its server would
     // hear the runtime's result instead of this launch.
-    ResultPipe pipe(CreateNamedPipeA(resultPipeName,
+    ResultPipe pipe(CreateNamedPipeA(ResultPipeName,
                                      PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
                                      PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                                     resultPipeInstances, resultPipeBufferSize, resultPipeBufferSize,
-                                     resultPipeDefaultTimeoutMs, nullptr));
+                                     ResultPipeInstances, ResultPipeBufferSize, ResultPipeBufferSize,
+                                     ResultPipeDefaultTimeoutMs, nullptr));
     // Some platforms (Wine among them) let the create succeed as a further
     // instance of a name that is already taken, flag or not; the count of
     // instances tells.
@@ -89,8 +89,7 @@ ResultPipe ResultPipe::create() {
 
 bool ResultPipe::isOnlyInstance() const {
     DWORD instances = 0;
-    return GetNamedPipeHandleStateA(pipe_.get(), nullptr, &instances, nullptr, nullptr, nullptr, 0) &&
-           instances == 1;
+    return GetNamedPipeHandleStateA(pipe_.get(), nullptr, &instances, nullptr, nullptr, nullptr, 0) && instances == 1;
 }
 
 bool ResultPipe::awaitClient(HANDLE process, DWORD processId) {
@@ -152,9 +151,9 @@ std::optional<std::int32_t> ResultPipe::readResult() {
     if (!read) {
         return std::nullopt;
     }
-    unsigned char bytes[resultMessageSize] = {};
+    unsigned char bytes[ResultMessageSize] = {};
     DWORD received = 0;
-    if (!ReadFile(pipe_.get(), bytes, resultMessageSize, &received, read.record())) {
+    if (!ReadFile(pipe_.get(), bytes, ResultMessageSize, &received, read.record())) {
         if (GetLastError() != ERROR_IO_PENDING) {
             return std::nullopt;
         }

@@ -12,10 +12,10 @@
 namespace vexa {
 
 // A single instance (see runtime_contract.h for the name and the message).
-inline constexpr DWORD resultPipeInstances = 1;
-inline constexpr DWORD resultPipeBufferSize = resultMessageSize;
+inline constexpr DWORD ResultPipeInstances = 1;
+inline constexpr DWORD ResultPipeBufferSize = ResultMessageSize;
 // How long a client waits for a free instance when it asks for the default.
-inline constexpr DWORD resultPipeDefaultTimeoutMs = 20000;
+inline constexpr DWORD ResultPipeDefaultTimeoutMs = 20000;
 
 // The server end: a connection is ended before the handle is closed.
 struct ServerPipeTraits {
@@ -45,7 +45,7 @@ public:
     // connecting, or when the wait itself fails.
     bool awaitClient(HANDLE process, DWORD processId);
 
-    // One read of up to resultMessageSize bytes from the connected client.
+    // One read of up to ResultMessageSize bytes from the connected client.
     // Bytes that do not arrive count as 0 (the high-order ones, since the
     // message is little-endian). Empty when the read fails, as it does when
     // the client closed its end without writing.

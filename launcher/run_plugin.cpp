@@ -45,11 +45,11 @@ extern "C" bool __cdecl runPlugin(int pluginNumber, int selector, int parameter)
     std::string modulePath;
     bool inProcess = false;
     if (!lookUpPlugin(installDirectory.data(), pluginNumber, selector, modulePath, inProcess)) {
-        log_line::error(log_line::registerLookupFailed);
+        log_line::error(log_line::RegisterLookupFailed);
         return false;
     }
     if (inProcess) {
-        return logUnlessStarted(loadInProc(modulePath, parameter), log_line::inProcessLaunchFailed);
+        return logUnlessStarted(loadInProc(modulePath, parameter), log_line::InProcessLaunchFailed);
     }
-    return logUnlessStarted(loadOutProc(installDirectory.data(), pluginNumber), log_line::outOfProcessLaunchFailed);
+    return logUnlessStarted(loadOutProc(installDirectory.data(), pluginNumber), log_line::OutOfProcessLaunchFailed);
 }

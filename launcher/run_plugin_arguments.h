@@ -3,7 +3,7 @@
 // The fixed values of runPlugin's selector and parameter, named for hosts.
 // Installed beside plugin_launcher.h, which includes it. runPlugin takes
 // plain ints, which these enumerators convert to:
-//     runPlugin(7, vexa::inProcessOnly, vexa::noParameter);
+//     runPlugin(7, vexa::InProcessOnly, vexa::NoParameter);
 #pragma once
 
 namespace vexa {
@@ -12,20 +12,20 @@ namespace vexa {
 // makes the lookup fail.
 enum RunSelector : int {
     // The entry's first run mode, InProcess or OutProcess, whichever comes first.
-    anyRunMode = 0,
+    AnyRunMode = 0,
     // Only RunMode InProcess: the plugin runs in the calling process.
-    inProcessOnly = 1,
+    InProcessOnly = 1,
     // Only RunMode OutProcess: the plugin runs in the product's runtime process.
-    outOfProcessOnly = 2,
+    OutOfProcessOnly = 2,
     // In the calling process, whatever the run modes say; the runtime process
     // starts the plugin it was asked for with it.
-    forcedInProcess = 5176,
+    ForcedInProcess = 5176,
 };
 
 // The parameter that the plugin object is not given at all: its setParameter
 // is not called.
 enum PluginParameter : int {
-    noParameter = 0,
+    NoParameter = 0,
 };
 
 }  // namespace vexa

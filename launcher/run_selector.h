@@ -10,13 +10,13 @@
 namespace vexa::run_selector {
 
 // The first registered mode, whichever it is.
-inline constexpr int anyMode = anyRunMode;
+inline constexpr int AnyMode = AnyRunMode;
 // Only "InProcess".
-inline constexpr int inProcessOnly = vexa::inProcessOnly;
+inline constexpr int InProcessOnly = vexa::InProcessOnly;
 // Only "OutProcess".
-inline constexpr int outProcessOnly = outOfProcessOnly;
+inline constexpr int OutProcessOnly = OutOfProcessOnly;
 // In the calling process without looking at the run modes; the runtime
 // process uses it to start the plugin it was asked for.
-inline constexpr int forceInProcess = forcedInProcess;
+inline constexpr int ForceInProcess = ForcedInProcess;
 
 }  // namespace vexa::run_selector

@@ -6,12 +6,12 @@
 
 namespace vexa {
 
-inline constexpr const char* runtimeExecutableName = "VexaRunTime.exe";
+inline constexpr const char* RuntimeExecutableName = "VexaRunTime.exe";
 
 // One name for the whole machine and a single instance, so that only one
 // launch at a time can wait for an answer.
-inline constexpr const char* resultPipeName = "\\\\.\\Pipe\\resultpipe";
+inline constexpr const char* ResultPipeName = "\\\\.\\Pipe\\resultpipe";
 // The answer is one signed 32-bit integer, little-endian. The type is DWORD's.
-inline constexpr unsigned long resultMessageSize = 4;
+inline constexpr unsigned long ResultMessageSize = 4;
 
 }  // namespace vexa

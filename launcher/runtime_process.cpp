@@ -7,7 +7,7 @@
 namespace vexa {
 namespace {
 
-using CommandText = std::array<char, runtimeCommandLineSize>;
+using CommandText = std::array<char, RuntimeCommandLineSize>;
 
 // Formats into a zero-filled buffer; false when the text does not fit,
 // which an install directory read from the registry (at most 259
@@ -40,7 +40,7 @@ RuntimeStart startRuntime(const char* installDirectory, int pluginNumber) {
     // last blank. No quotes: the program is named explicitly, so blanks in
     // the directory cannot make the platform start another file.
     CommandText commandLine;
-    if (!formatInto(program, "%s\\%s", installDirectory, runtimeExecutableName) ||
+    if (!formatInto(program, "%s\\%s", installDirectory, RuntimeExecutableName) ||
         !formatInto(commandLine, "%s %d", program.data(), pluginNumber)) {
         start.errorCode = ERROR_FILENAME_EXCED_RANGE;
         return start;

@@ -9,7 +9,7 @@
 namespace vexa {
 
 // The command line is assembled in a buffer of this many bytes.
-inline constexpr int runtimeCommandLineSize = 2000;
+inline constexpr int RuntimeCommandLineSize = 2000;
 
 struct RuntimeStart {
     // Empty when the process could not be started. The thread handle is not

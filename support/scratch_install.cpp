@@ -16,7 +16,7 @@ namespace vexa::support {
 
 namespace {
 
-constexpr int creationAttempts = 1000;
+constexpr int CreationAttempts = 1000;
 
 std::string inDirectory(const std::string& directory, const std::string& relativePath) {
     return register_format::installPath(directory, relativePath);
@@ -53,11 +53,11 @@ bool ScratchInstall::create(const std::string& namePrefix) {
     // No portable process id: the clock, and a retry while the name is
     // taken, keep parallel runs apart.
     auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    for (int attempt = 0; attempt < creationAttempts; ++attempt, ++stamp) {
+    for (int attempt = 0; attempt < CreationAttempts; ++attempt, ++stamp) {
         const std::filesystem::path candidate = temporary / (namePrefix + "_" + std::to_string(stamp));
         if (std::filesystem::create_directory(candidate, error)) {
             directory_ = candidate.string();
-            registerPath_ = inDirectory(directory_, PluginRegister::registerFileName);
+            registerPath_ = inDirectory(directory_, PluginRegister::RegisterFileName);
             return true;
         }
         if (error) {

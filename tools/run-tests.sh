@@ -23,6 +23,11 @@ for preset in native win32 win64; do
     ctest --preset "$preset" --parallel "$jobs"
 done
 
+# The house style of the sources: their layout, one include form, and
+# clang-tidy's checks over every translation unit of the builds.
+echo "== style"
+VEXA_JOBS=$jobs ./tools/check-style.sh
+
 # What ships, in both architectures: configure, build, test (on the
 # stripped binaries) and package; each ZIP must hold what a host and a plugin
 # project need.

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "token_rules.h"
+#include "xml/token_rules.h"
 
 // VEXA_XML_BYTEWISE_SCANS keeps the byte-by-byte path where SSE2 is there too,
 // so that a build of its own tests it.
@@ -45,7 +45,7 @@ struct ByteSet {
         ((members[Members] = true), ...);
         return members;
     }
-    static constexpr std::array<bool, 256> contains = table();
+    static constexpr std::array<bool, 256> Contains = table();
 };
 
 #if defined(VEXA_XML_BYTE_RUNS_SSE2)
@@ -79,8 +79,8 @@ inline __m128i matchAny(__m128i block) {
 template <bool Inverted, unsigned char... Members>
 inline std::int32_t findRunEnd(const unsigned char* text, std::int32_t position, std::int32_t end) {
 #if defined(VEXA_XML_BYTE_RUNS_SSE2)
-    constexpr int blockSize = 16;
-    while (end - position >= blockSize) {
+    constexpr int BlockSize = 16;
+    while (end - position >= BlockSize) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + position));
         unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(matchAny<Members...>(block)));
         if constexpr (Inverted) {
@@ -89,11 +89,11 @@ inline std::int32_t findRunEnd(const unsigned char* text, std::int32_t position,
         if (stops != 0) {
             return position + lowestSetBit(stops);
         }
-        position += blockSize;
+        position += BlockSize;
     }
 #endif
-    constexpr const std::array<bool, 256>& members = ByteSet<Members...>::contains;
-    while (position < end && members[text[position]] == Inverted) {
+    constexpr const std::array<bool, 256>& MemberTable = ByteSet<Members...>::Contains;
+    while (position < end && MemberTable[text[position]] == Inverted) {
         ++position;
     }
     return position;
@@ -118,8 +118,8 @@ inline std::int32_t skipRunOf(const unsigned char* text, std::int32_t position, 
 // block is searched for the bytes themselves.
 VEXA_XML_INLINE std::int32_t findNameEnd(const unsigned char* text, std::int32_t position, std::int32_t end) {
 #if defined(VEXA_XML_BYTE_RUNS_SSE2)
-    constexpr int blockSize = 16;
-    if (end - position >= blockSize) {
+    constexpr int BlockSize = 16;
+    if (end - position >= BlockSize) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + position));
         const __m128i lowest = _mm_min_epu8(block, _mm_set1_epi8('>'));
         const auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(lowest, block)));
@@ -134,7 +134,7 @@ VEXA_XML_INLINE std::int32_t findNameEnd(const unsigned char* text, std::int32_t
                 return position + lowestSetBit(ends);
             }
         }
-        position += blockSize;
+        position += BlockSize;
     }
 #endif
     return findFirstOf<' ', '\t', '\n', '\r', '/', '>'>(text, position, end);
@@ -146,12 +146,11 @@ VEXA_XML_INLINE std::int32_t findNameEnd(const unsigned char* text, std::int32_t
 // of its own), when the text ends first, or without SSE2; the caller then
 // follows the quotes one by one. Each block is decided without a branch per
 // quote: a prefix XOR of its double quotes marks the bytes inside values.
-inline std::int32_t findTagCloseAmongDoubleQuotes(const unsigned char* text, std::int32_t position,
-                                                  std::int32_t end) {
+inline std::int32_t findTagCloseAmongDoubleQuotes(const unsigned char* text, std::int32_t position, std::int32_t end) {
 #if defined(VEXA_XML_BYTE_RUNS_SSE2)
-    constexpr int blockSize = 16;
+    constexpr int BlockSize = 16;
     unsigned insideAtStart = 0;  // all ones while a value is open across blocks
-    while (end - position >= blockSize) {
+    while (end - position >= BlockSize) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + position));
         const auto closes = static_cast<unsigned>(_mm_movemask_epi8(matchAny<'>'>(block)));
         const auto singleQuotes = static_cast<unsigned>(_mm_movemask_epi8(matchAny<'\''>(block)));
@@ -170,7 +169,7 @@ inline std::int32_t findTagCloseAmongDoubleQuotes(const unsigned char* text, std
             return position + lowestSetBit(tagCloses);
         }
         insideAtStart = (inside >> 15) != 0 ? 0xFFFFu : 0u;
-        position += blockSize;
+        position += BlockSize;
     }
 #else
     (void)text;
@@ -184,8 +183,8 @@ inline std::int32_t findTagCloseAmongDoubleQuotes(const unsigned char* text, std
 // from `b` on may be read, and at least as many from `a`.
 inline bool sameBytes(const unsigned char* a, const unsigned char* b, std::int32_t length, std::int32_t readable) {
 #if defined(VEXA_XML_BYTE_RUNS_SSE2)
-    constexpr std::int32_t blockSize = 16;
-    if (length <= blockSize && readable >= blockSize) {
+    constexpr std::int32_t BlockSize = 16;
+    if (length <= BlockSize && readable >= BlockSize) {
         const __m128i equal = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
         const unsigned wanted = (1u << length) - 1;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common_tokens.h"
-#include "node_tokenizer.h"
+#include "xml/common_tokens.h"
+#include "xml/node_tokenizer.h"
 
 namespace vexa::xml {
 
@@ -34,11 +34,8 @@ void record(const CommonToken& read, ScanCursor& cursor, NodeToken& token) {
             cursor.nameStart = read.nameStart;
             cursor.nameEnd = read.nameEnd - 1;
             break;
-        case NodeType::Error:
-            token.name = detail::openingErrorMessage(read.errorSubject, token.start);
-            break;
-        default:
-            break;
+        case NodeType::Error: token.name = detail::openingErrorMessage(read.errorSubject, token.start); break;
+        default: break;
     }
 }
 

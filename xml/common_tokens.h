@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "byte_runs.h"
-#include "node_tokenizer.h"
-#include "token_rules.h"
+#include "xml/byte_runs.h"
+#include "xml/node_tokenizer.h"
+#include "xml/token_rules.h"
 
 namespace vexa::xml::detail {
 
@@ -126,8 +126,8 @@ private:
             if (c == '>') {
                 break;
             }
-            const std::int32_t closingQuote = c == '"' ? findFirstOf<'"'>(text_, position + 1, end_)
-                                                       : findFirstOf<'\''>(text_, position + 1, end_);
+            const std::int32_t closingQuote =
+                c == '"' ? findFirstOf<'"'>(text_, position + 1, end_) : findFirstOf<'\''>(text_, position + 1, end_);
             if (closingQuote == end_) {
                 return false;
             }
@@ -170,7 +170,7 @@ private:
         if (!readName(token, start_ + 2, start_ + 2)) {
             return false;
         }
-        return readUntilTerminator(token, NodeType::ProcessingInstruction, token.nameEnd, processingInstructionEnd);
+        return readUntilTerminator(token, NodeType::ProcessingInstruction, token.nameEnd, ProcessingInstructionEnd);
     }
 
     // "<!--" opens a comment and "<![C" a CDATA section; a wrong byte after
@@ -180,8 +180,8 @@ private:
     bool readBangMarkup(CommonToken& token) {
         const unsigned char third = text_[start_ + 2];
         switch (third) {
-            case '-': return readBangOpening(token, '-', NodeType::Comment, commentEnd, "comment tag");
-            case '[': return readBangOpening(token, 'C', NodeType::CDataSection, cdataSectionEnd, "tag");
+            case '-': return readBangOpening(token, '-', NodeType::Comment, CommentEnd, "comment tag");
+            case '[': return readBangOpening(token, 'C', NodeType::CDataSection, CdataSectionEnd, "tag");
             case 'D':
             case 'E':
             case 'A':

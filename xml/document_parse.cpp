@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "common_tokens.h"
-#include "open_tags.h"
-#include "trailing_copy.h"
-#include "xml_document.h"
+#include "xml/common_tokens.h"
+#include "xml/open_tags.h"
+#include "xml/trailing_copy.h"
+#include "xml/xml_document.h"
 
 namespace vexa::xml {
 
@@ -44,9 +44,9 @@ std::string nestedTooDeeplyMessage(std::int32_t offset) {
     return "Element at offset " + std::to_string(offset) + " nested too deeply";
 }
 
-constexpr const char* emptyDocumentMessage = "Empty document";
-constexpr const char* noRootElementMessage = "No root element";
-constexpr const char* rootHasSiblingMessage = "Root element has sibling";
+constexpr const char* EmptyDocumentMessage = "Empty document";
+constexpr const char* NoRootElementMessage = "No root element";
+constexpr const char* RootHasSiblingMessage = "Root element has sibling";
 
 }  // namespace
 
@@ -137,7 +137,7 @@ private:
         }
         const std::int32_t close = text[nameEnd] == '>' ? nameEnd : findFirstOf<'>'>(text, nameEnd, cursor_.textEnd);
         if (close == cursor_.textEnd ||
-            static_cast<std::uint32_t>(close + 1 - position) > ElementRecord::maxEndTagLength) {
+            static_cast<std::uint32_t>(close + 1 - position) > ElementRecord::MaxEndTagLength) {
             return false;
         }
         openElement_ = closeElement(openElement_, position, close + 1 - position);
@@ -167,8 +167,7 @@ private:
     // Markup that the common reader leaves; errors are taken here. Once a
     // message is kept, later ones are not even composed.
     NodeType readWithGeneralMachine(TagBounds& tag) {
-        const ErrorMessages messages =
-            document_.errorText_.empty() ? ErrorMessages::composed : ErrorMessages::skipped;
+        const ErrorMessages messages = document_.errorText_.empty() ? ErrorMessages::Composed : ErrorMessages::Skipped;
         const NodeType kind = scanNodeStepwise(cursor_, token_, messages);
         switch (kind) {
             case NodeType::ElementTag:
@@ -187,8 +186,7 @@ private:
                 markError();
                 keepFirstMessage([this] { return token_.name; });
                 break;
-            default:
-                break;
+            default: break;
         }
         return kind;
     }
@@ -220,8 +218,8 @@ private:
 
     VEXA_XML_INLINE void openElement(const TagBounds& tag) {
         const std::uint32_t level = baseLevel_ + static_cast<std::uint32_t>(openTags_.size());
-        if (static_cast<std::uint32_t>(tag.length) > ElementRecord::maxStartTagLength ||
-            level > ElementRecord::maxLevel) {
+        if (static_cast<std::uint32_t>(tag.length) > ElementRecord::MaxStartTagLength ||
+            level > ElementRecord::MaxLevel) {
             refuseStartTag(tag, level);
             return;
         }
@@ -237,9 +235,9 @@ private:
     }
 
     void refuseStartTag(const TagBounds& tag, std::uint32_t level) {
-        if (static_cast<std::uint32_t>(tag.length) > ElementRecord::maxStartTagLength) {
+        if (static_cast<std::uint32_t>(tag.length) > ElementRecord::MaxStartTagLength) {
             rejectForLimit([&] { return startTagTooLongMessage(tag.start); });
-        } else if (level > ElementRecord::maxLevel) {
+        } else if (level > ElementRecord::MaxLevel) {
             rejectForLimit([&] { return nestedTooDeeplyMessage(tag.start); });
         }
     }
@@ -256,14 +254,10 @@ private:
     VEXA_XML_INLINE void appendChild(ElementIndex element, const TagBounds& tag, std::uint32_t level) {
         // The lengths are provisional until the element is closed, and final
         // for an empty element.
-        ElementRecord created{tag.start,
-                              tag.length,
-                              ElementRecord::packTagLengths(static_cast<std::uint32_t>(tag.length), 0),
-                              level,
-                              openElement_,
-                              0,
-                              0,
-                              element};
+        ElementRecord created{
+            tag.start, tag.length,   ElementRecord::packTagLengths(static_cast<std::uint32_t>(tag.length), 0),
+            level,     openElement_, 0,
+            0,         element};
         ElementRecord& parent = record(openElement_);
         if (parent.firstChild == 0) {
             parent.firstChild = element;
@@ -281,7 +275,7 @@ private:
     // tag closes the innermost open element that it names, and every element
     // opened after it implicitly.
     void closeByEndTag(const TagBounds& endTag) {
-        if (static_cast<std::uint32_t>(endTag.length) > ElementRecord::maxEndTagLength) {
+        if (static_cast<std::uint32_t>(endTag.length) > ElementRecord::MaxEndTagLength) {
             rejectForLimit([&] { return endTagTooLongMessage(endTag.start); });
             return;
         }
@@ -404,7 +398,7 @@ bool XmlDocument::parseDocument(detail::TrailingCopy& text) {
     table_.recordAt(0) = ElementRecord{};
 
     if (text.length() == 0) {
-        errorText_ = emptyDocumentMessage;
+        errorText_ = EmptyDocumentMessage;
     } else {
         ScanCursor cursor(text.source(), text.length());
         const ElementIndex first = buildTree(0, cursor, text);
@@ -412,9 +406,9 @@ bool XmlDocument::parseDocument(detail::TrailingCopy& text) {
         // Document-level messages replace the pass's, but not a limit message.
         if (!limitExceeded_) {
             if (first <= 0) {
-                errorText_ = noRootElementMessage;
+                errorText_ = NoRootElementMessage;
             } else if (table_.recordAt(first).nextSibling != 0) {
-                errorText_ = rootHasSiblingMessage;
+                errorText_ = RootHasSiblingMessage;
             }
         }
     }

@@ -1,5 +1,5 @@
 // Portable standard C++: this file includes no Windows header.
-#include "element_table.h"
+#include "xml/element_table.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -103,7 +103,8 @@ void ElementTable::reserve(std::int32_t requestedTarget) {
         }
     }
 
-    const auto targetBlockRecords = static_cast<std::int32_t>(target - static_cast<std::int64_t>(targetBlock) * segmentSize);
+    const auto targetBlockRecords =
+        static_cast<std::int32_t>(target - static_cast<std::int64_t>(targetBlock) * segmentSize);
     if (targetBlock == lastBlock && lastBlockRecords > 0) {
         segments_[targetBlock] = resizeBlock(segments_[lastBlock], targetBlockRecords);
     } else {

@@ -16,18 +16,18 @@ namespace vexa::xml {
 using ElementIndex = std::int32_t;
 
 struct ElementRecord {
-    std::int32_t startOffset;    // offset of the "<" of the start tag
-    std::int32_t totalLength;    // start tag through end tag, or the start tag alone
-    std::uint32_t tagLengths;    // bits 0-21 start tag length, bits 22-31 end tag length
-    std::uint32_t flags;         // bits 0-15 level, higher bits the status flags below
+    std::int32_t startOffset;  // offset of the "<" of the start tag
+    std::int32_t totalLength;  // start tag through end tag, or the start tag alone
+    std::uint32_t tagLengths;  // bits 0-21 start tag length, bits 22-31 end tag length
+    std::uint32_t flags;       // bits 0-15 level, higher bits the status flags below
     ElementIndex parentElement;
     ElementIndex firstChild;
     ElementIndex nextSibling;
     ElementIndex previousSibling;  // of a first child: its parent's last child while the parent is open
 
-    static constexpr int endTagLengthShift = 22;
-    static constexpr std::uint32_t startTagLengthMask = (1u << endTagLengthShift) - 1;
-    static constexpr std::uint32_t levelMask = 0xFFFF;
+    static constexpr int EndTagLengthShift = 22;
+    static constexpr std::uint32_t StartTagLengthMask = (1u << EndTagLengthShift) - 1;
+    static constexpr std::uint32_t LevelMask = 0xFFFF;
 
     static constexpr std::uint32_t firstChildFlag = 0x80000;
     static constexpr std::uint32_t implicitEndFlag = 0x100000;
@@ -35,17 +35,17 @@ struct ElementRecord {
     static constexpr std::uint32_t documentErrorFlag = 0x800000;
 
     // What the packed fields can hold; the parse rejects documents beyond these.
-    static constexpr std::uint32_t maxStartTagLength = startTagLengthMask;
-    static constexpr std::uint32_t maxEndTagLength = (1u << (32 - endTagLengthShift)) - 1;
-    static constexpr std::uint32_t maxLevel = levelMask;
+    static constexpr std::uint32_t MaxStartTagLength = StartTagLengthMask;
+    static constexpr std::uint32_t MaxEndTagLength = (1u << (32 - EndTagLengthShift)) - 1;
+    static constexpr std::uint32_t MaxLevel = LevelMask;
 
-    std::uint32_t startTagLength() const { return tagLengths & startTagLengthMask; }
-    std::uint32_t endTagLength() const { return tagLengths >> endTagLengthShift; }
-    std::uint32_t level() const { return flags & levelMask; }
+    std::uint32_t startTagLength() const { return tagLengths & StartTagLengthMask; }
+    std::uint32_t endTagLength() const { return tagLengths >> EndTagLengthShift; }
+    std::uint32_t level() const { return flags & LevelMask; }
     bool hasFlag(std::uint32_t flag) const { return (flags & flag) != 0; }
 
     static constexpr std::uint32_t packTagLengths(std::uint32_t startTag, std::uint32_t endTag) {
-        return startTag | (endTag << endTagLengthShift);
+        return startTag | (endTag << EndTagLengthShift);
     }
 };
 
@@ -56,9 +56,9 @@ static_assert(std::is_trivial<ElementRecord>::value, "ElementRecord must stay tr
 
 class ElementTable {
 public:
-    static constexpr int segmentShift = 16;
-    static constexpr std::int32_t segmentSize = 1 << segmentShift;
-    static constexpr std::int32_t slotMask = segmentSize - 1;
+    static constexpr int SegmentShift = 16;
+    static constexpr std::int32_t segmentSize = 1 << SegmentShift;
+    static constexpr std::int32_t SlotMask = segmentSize - 1;
 
     ElementTable() = default;
     ~ElementTable();
@@ -67,11 +67,9 @@ public:
 
     // No bounds check: callers pass indices below the document's record count.
     // The reference is valid only until the table next grows.
-    ElementRecord& recordAt(ElementIndex index) {
-        return segments_[index >> segmentShift][index & slotMask];
-    }
+    ElementRecord& recordAt(ElementIndex index) { return segments_[index >> SegmentShift][index & SlotMask]; }
     const ElementRecord& recordAt(ElementIndex index) const {
-        return segments_[index >> segmentShift][index & slotMask];
+        return segments_[index >> SegmentShift][index & SlotMask];
     }
 
     // Grows the storage towards `target` records, by at most one block beyond

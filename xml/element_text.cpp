@@ -1,16 +1,16 @@
 // Portable standard C++: this file includes no Windows header.
 #include <cstring>
 
-#include "entity_decoder.h"
-#include "xml_document.h"
+#include "xml/entity_decoder.h"
+#include "xml/xml_document.h"
 
 namespace vexa::xml {
 
 namespace {
 
 // The bytes of "<![CDATA[" and of "]]>" around a CDATA section's data.
-constexpr std::int32_t cdataOpeningLength = 9;
-constexpr std::int32_t cdataClosingLength = 3;
+constexpr std::int32_t CdataOpeningLength = 9;
+constexpr std::int32_t CdataClosingLength = 3;
 
 // Content with markup is read token by token: text is decoded, CDATA taken
 // as it stands, and everything else (white space between markup included)
@@ -23,21 +23,17 @@ std::string textAroundMarkup(const std::string& document, std::int32_t contentSt
     NodeToken token;
     do {
         switch (scanNode(cursor, token)) {
-        case NodeType::Text:
-            gathered += decodeEntities(text + token.start, token.length);
-            break;
-        case NodeType::CDataSection:
-            // A token too short for both delimiters has a malformed opening
-            // and no data of its own.
-            if (token.length >= cdataOpeningLength + cdataClosingLength) {
-                gathered.append(text + token.start + cdataOpeningLength,
-                                static_cast<std::size_t>(token.length - cdataOpeningLength - cdataClosingLength));
-            }
-            break;
-        case NodeType::EndOfText:
-            return gathered;
-        default:
-            break;
+            case NodeType::Text: gathered += decodeEntities(text + token.start, token.length); break;
+            case NodeType::CDataSection:
+                // A token too short for both delimiters has a malformed opening
+                // and no data of its own.
+                if (token.length >= CdataOpeningLength + CdataClosingLength) {
+                    gathered.append(text + token.start + CdataOpeningLength,
+                                    static_cast<std::size_t>(token.length - CdataOpeningLength - CdataClosingLength));
+                }
+                break;
+            case NodeType::EndOfText: return gathered;
+            default: break;
         }
     } while (cursor.position < contentEnd);
     return gathered;

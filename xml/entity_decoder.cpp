@@ -1,5 +1,5 @@
 // Portable standard C++: this file includes no Windows header.
-#include "entity_decoder.h"
+#include "xml/entity_decoder.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -14,19 +14,19 @@ struct NamedEntity {
     char character;
 };
 
-constexpr NamedEntity namedEntities[] = {
+constexpr NamedEntity NamedEntities[] = {
     {"lt;", '<'}, {"amp;", '&'}, {"gt;", '>'}, {"apos;", '\''}, {"quot;", '"'},
 };
 
 // A numeric reference ends with a ";" after at most this many characters.
-constexpr std::int32_t semicolonSearchWidth = 8;
+constexpr std::int32_t SemicolonSearchWidth = 8;
 
-constexpr long maxScalarValue = 0x10FFFF;
-constexpr long firstSurrogate = 0xD800;
-constexpr long lastSurrogate = 0xDFFF;
+constexpr long MaxScalarValue = 0x10FFFF;
+constexpr long FirstSurrogate = 0xD800;
+constexpr long LastSurrogate = 0xDFFF;
 
 bool isScalarValue(long value) {
-    return value >= 1 && value <= maxScalarValue && (value < firstSurrogate || value > lastSurrogate);
+    return value >= 1 && value <= MaxScalarValue && (value < FirstSurrogate || value > LastSurrogate);
 }
 
 void appendUtf8(std::string& out, long value) {
@@ -77,9 +77,8 @@ private:
 
     // `position` holds an "&"; returns where decoding goes on.
     std::int32_t decodeReference(std::int32_t position) {
-        const std::int32_t next = position + 1 < length_ && text_[position + 1] == '#'
-                                      ? decodeNumeric(position)
-                                      : decodeNamed(position);
+        const std::int32_t next =
+            position + 1 < length_ && text_[position + 1] == '#' ? decodeNumeric(position) : decodeNamed(position);
         if (next != 0) {
             return next;
         }
@@ -90,7 +89,7 @@ private:
 
     // 0 when no entity of the table starts here.
     std::int32_t decodeNamed(std::int32_t position) {
-        for (const NamedEntity& entity : namedEntities) {
+        for (const NamedEntity& entity : NamedEntities) {
             const auto length = static_cast<std::int32_t>(entity.name.size());
             if (position + length < length_ &&
                 std::memcmp(text_ + position + 1, entity.name.data(), entity.name.size()) == 0) {
@@ -124,7 +123,7 @@ private:
 
     // -1 when no ";" lies within the search width inside the range.
     std::int32_t findSemicolon(std::int32_t from) const {
-        for (std::int32_t i = from; i < from + semicolonSearchWidth && i < length_; ++i) {
+        for (std::int32_t i = from; i < from + SemicolonSearchWidth && i < length_; ++i) {
             if (text_[i] == ';') {
                 return i;
             }
@@ -143,10 +142,10 @@ private:
 }  // namespace
 
 std::string decodeEntities(const char* text, std::int32_t length) {
-    if (text == nullptr || length < untilTerminatingZero) {
+    if (text == nullptr || length < UntilTerminatingZero) {
         return {};
     }
-    if (length == untilTerminatingZero) {
+    if (length == UntilTerminatingZero) {
         const std::size_t terminated = std::strlen(text);
         // Offsets are signed 32-bit; a longer text is decoded up to that bound.
         length = terminated > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(terminated);

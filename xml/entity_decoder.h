@@ -7,7 +7,7 @@
 namespace vexa::xml {
 
 // A length that tells decodeEntities to run to the text's terminating zero byte.
-inline constexpr std::int32_t untilTerminatingZero = -1;
+inline constexpr std::int32_t UntilTerminatingZero = -1;
 
 // Replaces the references "&lt;", "&amp;", "&gt;", "&apos;", "&quot;",
 // "&#decimal;" and "&#xhex;" (at most 7 characters before the ";") in the

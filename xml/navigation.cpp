@@ -2,8 +2,8 @@
 //
 // Navigation works on element indices only; tag names are compared in place
 // in the document text, so no move copies or allocates anything.
-#include "tag_name_match.h"
-#include "xml_document.h"
+#include "xml/tag_name_match.h"
+#include "xml/xml_document.h"
 
 namespace vexa::xml {
 
@@ -28,10 +28,8 @@ bool XmlDocument::tagNameMatches(ElementIndex element, std::string_view name) co
     return scanTagName(element, tag) && detail::namesTag(name, tag);
 }
 
-ElementIndex XmlDocument::findFollowingElement(ElementIndex parent, ElementIndex after,
-                                               const char* name) const {
-    ElementIndex candidate =
-        after != 0 ? table_.recordAt(after).nextSibling : table_.recordAt(parent).firstChild;
+ElementIndex XmlDocument::findFollowingElement(ElementIndex parent, ElementIndex after, const char* name) const {
+    ElementIndex candidate = after != 0 ? table_.recordAt(after).nextSibling : table_.recordAt(parent).firstChild;
     if (name == nullptr || name[0] == '\0') {
         return candidate;
     }

@@ -1,6 +1,6 @@
 // Portable standard C++: this file includes no Windows header.
-#include "node_tokenizer.h"
-#include "token_rules.h"
+#include "xml/node_tokenizer.h"
+#include "xml/token_rules.h"
 
 #include <cstdio>
 #include <cstring>
@@ -36,9 +36,9 @@ constexpr Terminator TextEnd{"<", 1};
 constexpr Terminator terminatorOf(std::string_view chars) {
     return Terminator{chars.data(), static_cast<std::int32_t>(chars.size())};
 }
-constexpr Terminator ProcessingInstructionEnd = terminatorOf(detail::processingInstructionEnd);
-constexpr Terminator CommentEnd = terminatorOf(detail::commentEnd);
-constexpr Terminator CDataSectionEnd = terminatorOf(detail::cdataSectionEnd);
+constexpr Terminator ProcessingInstructionEnd = terminatorOf(detail::ProcessingInstructionEnd);
+constexpr Terminator CommentEnd = terminatorOf(detail::CommentEnd);
+constexpr Terminator CDataSectionEnd = terminatorOf(detail::CdataSectionEnd);
 
 // Messages are composed in a fixed buffer; the longest that can arise is
 // well below it, and anything longer is cut, never overflowed.
@@ -47,8 +47,7 @@ constexpr std::size_t MessageBufferSize = 100;
 constexpr std::int32_t NoPendingName = -1;
 
 bool isNameDelimiter(unsigned char c) {
-    return isXmlWhitespace(c) || c == '<' || c == '>' || c == '=' || c == '\\' || c == '/' || c == '?' ||
-           c == '!';
+    return isXmlWhitespace(c) || c == '<' || c == '>' || c == '=' || c == '\\' || c == '/' || c == '?' || c == '!';
 }
 
 const char* unterminatedSubject(NodeType kind) {
@@ -70,7 +69,7 @@ class NodeScanner {
 public:
     NodeScanner(ScanCursor& cursor, NodeToken& token, detail::ErrorMessages messages)
         : cursor_(cursor), token_(token), text_(reinterpret_cast<const unsigned char*>(cursor.text)),
-          composesMessages_(messages == detail::ErrorMessages::composed), reportOffset_(token.start) {}
+          composesMessages_(messages == detail::ErrorMessages::Composed), reportOffset_(token.start) {}
 
     NodeType scan() {
         for (std::int32_t i = token_.start;; ++i) {

@@ -30,10 +30,10 @@ enum class NodeType : std::int32_t {
 // The tokenizer's place in one text; owned by the caller. A cursor is always
 // made over its text, so that its end is known.
 struct ScanCursor {
-    std::int32_t nameStart = 0;   // first byte of the name most recently delimited
-    std::int32_t nameEnd = -1;    // its last byte, inclusive; nameStart - 1 when empty
-    std::int32_t position = 0;    // next byte to read
-    const char* text = nullptr;   // not owned; must not change while the cursor is in use
+    std::int32_t nameStart = 0;  // first byte of the name most recently delimited
+    std::int32_t nameEnd = -1;   // its last byte, inclusive; nameStart - 1 when empty
+    std::int32_t position = 0;   // next byte to read
+    const char* text = nullptr;  // not owned; must not change while the cursor is in use
     // Offset of the text's terminating NUL, so that runs of bytes can be
     // crossed in blocks without reading beyond it.
     std::int32_t textEnd = 0;
@@ -58,9 +58,9 @@ struct NodeToken {
 
     NodeType kind = NodeType::EndOfText;
     std::int32_t start = 0;
-    std::int32_t length = 0;     // 0 only with EndOfText
+    std::int32_t length = 0;  // 0 only with EndOfText
     std::uint32_t flags = 0;
-    std::string name;            // tag name, processing instruction target or error message
+    std::string name;  // tag name, processing instruction target or error message
 };
 
 // Whitespace here is exactly space, tab, line feed and carriage return.
@@ -82,15 +82,14 @@ namespace detail {
 // Whether an Error token's message is composed. A caller that keeps only the
 // first message of a text asks for the others without: composing one costs
 // more than reading the token, and a text may hold an error at every tag.
-enum class ErrorMessages { composed, skipped };
+enum class ErrorMessages { Composed, Skipped };
 
 // scanNode's general machine, which follows every byte through every state.
 // scanNode crosses the common tokens in runs and hands the rest (document
 // type declarations, malformed and cut-off markup) to this; for every input
 // both give the same token, cursor and message. With ErrorMessages::skipped
 // an Error token's `name` is left empty; everything else is the same.
-NodeType scanNodeStepwise(ScanCursor& cursor, NodeToken& token,
-                          ErrorMessages messages = ErrorMessages::composed);
+NodeType scanNodeStepwise(ScanCursor& cursor, NodeToken& token, ErrorMessages messages = ErrorMessages::Composed);
 }  // namespace detail
 
 }  // namespace vexa::xml

@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "byte_runs.h"
+#include "xml/byte_runs.h"
 
 namespace vexa::xml::detail {
 
@@ -45,15 +45,13 @@ public:
     std::int32_t innermostNamedBy(std::string_view name) const;
 
 private:
-    static constexpr std::int32_t rootNode = 0;
-    static constexpr std::int32_t none = -1;
+    static constexpr std::int32_t RootNode = 0;
+    static constexpr std::int32_t None = -1;
 
     struct PieceKey {
         std::int32_t parentNode;
         std::string_view piece;
-        bool operator==(const PieceKey& other) const {
-            return parentNode == other.parentNode && piece == other.piece;
-        }
+        bool operator==(const PieceKey& other) const { return parentNode == other.parentNode && piece == other.piece; }
     };
     // FNV-1a over the node and the piece: pieces are mostly short, and a
     // call into a general string hash costs more than hashing them here.
@@ -78,7 +76,7 @@ private:
     void list(std::int32_t node, std::int32_t entry);
 
     std::unordered_map<PieceKey, std::int32_t, PieceKeyHash> children_;
-    std::vector<std::int32_t> topListing_{none};  // per node; the root's first
+    std::vector<std::int32_t> topListing_{None};  // per node; the root's first
     std::vector<Listing> listings_;               // in the order of their entries
     // The nodes of the name added last: open elements often repeat a name,
     // and then its path is known without a look-up.
@@ -91,14 +89,14 @@ private:
 // search, nothing here allocates.
 class OpenTagStack {
 public:
-    static constexpr std::size_t initialCapacity = 64;
+    static constexpr std::size_t InitialCapacity = 64;
     // How many unlisted entries a search compares one by one, innermost
     // first, before it lists them all in the index: few enough that a search
     // that finds nothing stays cheap, and documents that nest well never
     // build the index.
-    static constexpr std::size_t entriesWalkedBeforeIndexing = 8;
+    static constexpr std::size_t EntriesWalkedBeforeIndexing = 8;
 
-    explicit OpenTagStack(const char* text) : text_(text), entries_(initialCapacity) {}
+    explicit OpenTagStack(const char* text) : text_(text), entries_(InitialCapacity) {}
 
     std::size_t size() const { return depth_; }
     bool empty() const { return depth_ == 0; }

@@ -11,15 +11,15 @@
 namespace vexa::xml::detail {
 
 // What may follow the tag name; the rest is not interpreted.
-inline constexpr std::string_view tagNameContinuations = " =/[]";
+inline constexpr std::string_view TagNameContinuations = " =/[]";
 
-// `name` is `tagName`, or `tagName` followed by one of tagNameContinuations.
+// `name` is `tagName`, or `tagName` followed by one of TagNameContinuations.
 inline bool namesTag(std::string_view name, std::string_view tagName) {
     const std::size_t n = tagName.size();
     if (name.substr(0, n) != tagName) {
         return false;
     }
-    return name.size() == n || tagNameContinuations.find(name[n]) != std::string_view::npos;
+    return name.size() == n || TagNameContinuations.find(name[n]) != std::string_view::npos;
 }
 
 }  // namespace vexa::xml::detail

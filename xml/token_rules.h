@@ -8,15 +8,15 @@
 #include <cstdint>
 #include <string_view>
 
-#include "node_tokenizer.h"
+#include "xml/node_tokenizer.h"
 
 namespace vexa::xml::detail {
 
 // What ends a processing instruction, a comment and a CDATA section: a ">"
 // that the terminator's other bytes precede.
-inline constexpr std::string_view processingInstructionEnd = "?>";
-inline constexpr std::string_view commentEnd = "-->";
-inline constexpr std::string_view cdataSectionEnd = "]]>";
+inline constexpr std::string_view ProcessingInstructionEnd = "?>";
+inline constexpr std::string_view CommentEnd = "-->";
+inline constexpr std::string_view CdataSectionEnd = "]]>";
 
 // Bytes that may open a start tag: letters, "_", ":", and every byte from
 // 0x61 up, so that any non-ASCII name is accepted whatever its encoding.
@@ -36,11 +36,10 @@ inline bool endsTagName(unsigned char c) {
 // as random in many documents, so the bytes that may stand before the "/"
 // are one bit set, tested at once rather than with a branch per byte.
 inline bool closesEmptyElement(unsigned char lastByte, unsigned char byteBeforeLast) {
-    constexpr std::uint64_t mayPrecedeSlash = (std::uint64_t{1} << 0) | (std::uint64_t{1} << ' ') |
-                                              (std::uint64_t{1} << '\t') | (std::uint64_t{1} << '\n') |
-                                              (std::uint64_t{1} << '\r') | (std::uint64_t{1} << '\'') |
-                                              (std::uint64_t{1} << '"');
-    const bool precededWell = byteBeforeLast < 64 && ((mayPrecedeSlash >> (byteBeforeLast & 63)) & 1) != 0;
+    constexpr std::uint64_t MayPrecedeSlash =
+        (std::uint64_t{1} << 0) | (std::uint64_t{1} << ' ') | (std::uint64_t{1} << '\t') | (std::uint64_t{1} << '\n') |
+        (std::uint64_t{1} << '\r') | (std::uint64_t{1} << '\'') | (std::uint64_t{1} << '"');
+    const bool precededWell = byteBeforeLast < 64 && ((MayPrecedeSlash >> (byteBeforeLast & 63)) & 1) != 0;
     return (lastByte == '/') & precededWell;
 }
 

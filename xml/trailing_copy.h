@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "byte_runs.h"
+#include "xml/byte_runs.h"
 
 namespace vexa::xml::detail {
 
@@ -18,7 +18,7 @@ class TrailingCopy {
 public:
     // Small enough that the bytes behind the parse are still in the cache,
     // large enough that the copying costs nothing per element.
-    static constexpr std::int32_t chunkBytes = 32 * 1024;
+    static constexpr std::int32_t ChunkBytes = 32 * 1024;
 
     // `copy` is empty and has room for `length` bytes, so appending never
     // allocates; the source's first `length` bytes are copied into it.
@@ -26,8 +26,7 @@ public:
         : copy_(copy), source_(source), length_(length) {}
     // Nothing to copy: the parse reads the copy itself.
     explicit TrailingCopy(std::string& copy)
-        : copy_(copy), source_(copy.c_str()), length_(static_cast<std::int32_t>(copy.size())),
-          copied_(length_) {}
+        : copy_(copy), source_(copy.c_str()), length_(static_cast<std::int32_t>(copy.size())), copied_(length_) {}
     TrailingCopy(const TrailingCopy&) = delete;
     TrailingCopy& operator=(const TrailingCopy&) = delete;
     // Completes the copy on every way out, an exhausted allocator's as well.
@@ -39,7 +38,7 @@ public:
 
     // The parse has read up to `position`.
     VEXA_XML_INLINE void catchUpTo(std::int32_t position) {
-        if (position - copied_ >= chunkBytes) {
+        if (position - copied_ >= ChunkBytes) {
             copyUpTo(position);
         }
     }

@@ -1,18 +1,18 @@
 // Portable standard C++: this file includes no Windows header.
-#include "xml_document.h"
+#include "xml/xml_document.h"
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
 
-#include "trailing_copy.h"
+#include "xml/trailing_copy.h"
 
 namespace vexa::xml {
 
 namespace {
 
 // Offsets are signed 32-bit, so a text must stay below 2^31 bytes.
-constexpr std::size_t maxTextLength = INT32_MAX;
+constexpr std::size_t MaxTextLength = INT32_MAX;
 
 // Whether `text` lies in the storage of `copy`, as when a document parses its
 // own text again: clearing the copy first would overwrite it.
@@ -32,7 +32,7 @@ bool XmlDocument::parseText(const char* newText) {
     const std::size_t length = newText != nullptr ? std::strlen(newText) : 0;
     errorText_.clear();
     limitExceeded_ = false;
-    if (length > maxTextLength) {
+    if (length > MaxTextLength) {
         // Refused before copying: no offset of the text could be recorded.
         text_.clear();
         detail::TrailingCopy nothingToCopy(text_);

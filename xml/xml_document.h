@@ -10,15 +10,15 @@
 #include <string>
 #include <string_view>
 
-#include "element_table.h"
-#include "node_tokenizer.h"
+#include "xml/element_table.h"
+#include "xml/node_tokenizer.h"
 
 namespace vexa::xml {
 
 namespace detail {
 class TreeBuilder;
 class TrailingCopy;
-}
+}  // namespace detail
 
 class XmlDocument {
 public:

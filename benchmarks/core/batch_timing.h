@@ -21,9 +21,9 @@ using Clock = std::chrono::steady_clock;
 
 // A batch is long enough for the clock's resolution and the loop not to
 // matter; a measurement long enough to ride out a scheduler hiccup or two.
-inline constexpr std::chrono::milliseconds minimumBatchDuration{10};
-inline constexpr std::chrono::milliseconds minimumMeasurementDuration{200};
-inline constexpr int minimumBatchCount = 5;
+inline constexpr std::chrono::milliseconds MinimumBatchDuration{10};
+inline constexpr std::chrono::milliseconds MinimumMeasurementDuration{200};
+inline constexpr int MinimumBatchCount = 5;
 
 // Hands a result to the outside world, so that the work which produced it
 // cannot be optimised away.
@@ -47,7 +47,7 @@ Clock::duration timeBatch(Operation& operation, std::int64_t repetitions) {
 template <typename Operation>
 std::int64_t repetitionsPerBatch(Operation& operation) {
     std::int64_t repetitions = 1;
-    while (timeBatch(operation, repetitions) < minimumBatchDuration) {
+    while (timeBatch(operation, repetitions) < MinimumBatchDuration) {
         repetitions *= 2;
     }
     return repetitions;
@@ -63,7 +63,7 @@ double bestNanosecondsPerOperation(Operation operation) {
     const std::int64_t repetitions = detail::repetitionsPerBatch(operation);
     Clock::duration best = Clock::duration::max();
     Clock::duration total{};
-    for (int batch = 0; batch < minimumBatchCount || total < minimumMeasurementDuration; ++batch) {
+    for (int batch = 0; batch < MinimumBatchCount || total < MinimumMeasurementDuration; ++batch) {
         const Clock::duration elapsed = detail::timeBatch(operation, repetitions);
         best = std::min(best, elapsed);
         total += elapsed;

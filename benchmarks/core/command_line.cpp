@@ -11,8 +11,8 @@ namespace vexa::bench {
 namespace {
 
 // The help texts start in one column, two spaces past the longest option.
-constexpr std::size_t helpColumnGap = 2;
-constexpr const char* helpText = "this text";
+constexpr std::size_t HelpColumnGap = 2;
+constexpr const char* HelpText = "this text";
 
 const CommandOption* findOption(const ProgramDescription& program, const std::string& name) {
     const auto found = std::find_if(program.options.begin(), program.options.end(),
@@ -26,7 +26,7 @@ std::string optionWithValue(const CommandOption& option) {
 
 std::vector<CommandOption> optionsWithHelp(const ProgramDescription& program) {
     std::vector<CommandOption> options = program.options;
-    options.push_back({helpOption, "", helpText});
+    options.push_back({HelpOption, "", HelpText});
     return options;
 }
 
@@ -45,7 +45,7 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
     CommandLine commandLine;
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         const std::string& argument = arguments[index];
-        if (argument == helpOption) {
+        if (argument == HelpOption) {
             commandLine.flags_.insert(argument);
             continue;
         }
@@ -78,7 +78,7 @@ std::string usageText(const ProgramDescription& program) {
     text += "\n\n" + program.summary + "\n";
     for (const CommandOption& option : options) {
         const std::string shown = optionWithValue(option);
-        text += "  " + shown + std::string(widest + helpColumnGap - shown.size(), ' ') + option.help + "\n";
+        text += "  " + shown + std::string(widest + HelpColumnGap - shown.size(), ' ') + option.help + "\n";
     }
     return text;
 }
@@ -89,12 +89,12 @@ std::optional<CommandLine> readCommandLine(int argc, char** argv, const ProgramD
     std::optional<CommandLine> commandLine = parseCommandLine(arguments, program, error);
     if (!commandLine) {
         writeToStandardError(program.name + ": " + error + "\n\n" + usageText(program));
-        exitCode = exit_code::usage;
+        exitCode = exit_code::Usage;
         return std::nullopt;
     }
-    if (commandLine->flag(helpOption)) {
+    if (commandLine->flag(HelpOption)) {
         writeToStandardOutput(usageText(program));
-        exitCode = exit_code::measured;
+        exitCode = exit_code::Measured;
         return std::nullopt;
     }
     return commandLine;

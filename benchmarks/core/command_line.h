@@ -39,7 +39,7 @@ private:
     std::map<std::string, std::string> values_;
 };
 
-inline constexpr const char* helpOption = "--help";
+inline constexpr const char* HelpOption = "--help";
 
 // `arguments` without the program name. None, with `error` set, for an
 // unknown option or one without its value.
@@ -50,11 +50,11 @@ std::string usageText(const ProgramDescription& program);
 
 // The process's exit status, alike in every benchmark program.
 namespace exit_code {
-inline constexpr int measured = 0;
+inline constexpr int Measured = 0;
 // Something was not measured, went wrong while measuring, or the report
 // could not be written.
-inline constexpr int problem = 1;
-inline constexpr int usage = 2;
+inline constexpr int Problem = 1;
+inline constexpr int Usage = 2;
 }  // namespace exit_code
 
 // The command line of `argc` and `argv`, or none when the program is done:

@@ -11,7 +11,7 @@ namespace vexa::bench {
 
 namespace {
 
-constexpr const char* documentExtension = ".xml";
+constexpr const char* DocumentExtension = ".xml";
 
 }  // namespace
 
@@ -23,7 +23,7 @@ std::vector<std::filesystem::path> corpusFiles(const std::filesystem::path& dire
     }
     std::vector<std::filesystem::path> files;
     for (const std::filesystem::directory_entry& entry : entries) {
-        if (entry.is_regular_file() && entry.path().extension() == documentExtension) {
+        if (entry.is_regular_file() && entry.path().extension() == DocumentExtension) {
             files.push_back(entry.path());
         }
     }

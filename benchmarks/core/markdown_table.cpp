@@ -19,11 +19,11 @@ std::size_t displayWidth(const std::string& text) {
 std::string padded(const std::string& text, std::size_t width, Alignment alignment) {
     const std::size_t shown = displayWidth(text);
     const std::string padding(width > shown ? width - shown : 0, ' ');
-    return alignment == Alignment::right ? padding + text : text + padding;
+    return alignment == Alignment::Right ? padding + text : text + padding;
 }
 
 // GitHub needs three dashes in a rule; the colon marks the alignment.
-constexpr std::size_t minimumRuleWidth = 3;
+constexpr std::size_t MinimumRuleWidth = 3;
 
 }  // namespace
 
@@ -37,7 +37,7 @@ void MarkdownTable::addRow(std::vector<std::string> cells) {
 std::vector<std::size_t> MarkdownTable::columnWidths() const {
     std::vector<std::size_t> widths;
     for (const TableColumn& column : columns_) {
-        widths.push_back(std::max(minimumRuleWidth, displayWidth(column.heading)));
+        widths.push_back(std::max(MinimumRuleWidth, displayWidth(column.heading)));
     }
     for (const std::vector<std::string>& row : rows_) {
         for (std::size_t column = 0; column < row.size(); ++column) {
@@ -59,7 +59,7 @@ std::string MarkdownTable::renderRow(const std::vector<std::string>& cells,
 std::string MarkdownTable::renderRule(const std::vector<std::size_t>& widths) const {
     std::string line = "|";
     for (std::size_t column = 0; column < columns_.size(); ++column) {
-        const bool right = columns_[column].alignment == Alignment::right;
+        const bool right = columns_[column].alignment == Alignment::Right;
         line += (right ? " " : ":") + std::string(widths[column], '-') + (right ? ":|" : " |");
     }
     return line + '\n';

@@ -10,11 +10,11 @@
 
 namespace vexa::bench {
 
-enum class Alignment { left, right };
+enum class Alignment { Left, Right };
 
 struct TableColumn {
     std::string heading;
-    Alignment alignment = Alignment::right;
+    Alignment alignment = Alignment::Right;
 };
 
 class MarkdownTable {
@@ -39,6 +39,6 @@ private:
 std::string fixedPoint(double value, int decimals);
 
 // What a cell shows for a value that could not be measured.
-inline constexpr const char* notMeasured = "–";
+inline constexpr const char* NotMeasured = "–";
 
 }  // namespace vexa::bench

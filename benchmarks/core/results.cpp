@@ -13,11 +13,11 @@ void append(ReportSection& report, const ReportSection& part) {
 }
 
 void writeToStandardOutput(const std::string& text) {
-    writeToStandardStream(StandardStream::output, text);
+    writeToStandardStream(StandardStream::Output, text);
 }
 
 void writeToStandardError(const std::string& text) {
-    writeToStandardStream(StandardStream::error, text);
+    writeToStandardStream(StandardStream::Error, text);
 }
 
 bool writeFileBytes(const std::string& path, const std::string& bytes) {
@@ -30,10 +30,10 @@ bool writeFileBytes(const std::string& path, const std::string& bytes) {
 int publishReport(const std::string& program, const ReportSection& report,
                   const std::optional<std::string>& markdownFile) {
     writeToStandardOutput(report.markdown);
-    int exitCode = report.problems.empty() ? exit_code::measured : exit_code::problem;
+    int exitCode = report.problems.empty() ? exit_code::Measured : exit_code::Problem;
     if (markdownFile && !writeFileBytes(*markdownFile, report.markdown)) {
         writeToStandardError(program + ": cannot write " + *markdownFile + "\n");
-        exitCode = exit_code::problem;
+        exitCode = exit_code::Problem;
     }
     for (const std::string& problem : report.problems) {
         writeToStandardError(program + ": " + problem + "\n");

@@ -27,7 +27,7 @@ void append(ReportSection& report, const ReportSection& part);
 void writeToStandardOutput(const std::string& text);
 void writeToStandardError(const std::string& text);
 
-enum class StandardStream { output, error };
+enum class StandardStream { Output, Error };
 // What both of them do, written once for each platform.
 void writeToStandardStream(StandardStream stream, const std::string& text);
 

@@ -8,7 +8,7 @@
 namespace vexa::bench {
 
 void writeToStandardStream(StandardStream stream, const std::string& text) {
-    std::FILE* const file = stream == StandardStream::output ? stdout : stderr;
+    std::FILE* const file = stream == StandardStream::Output ? stdout : stderr;
     std::fwrite(text.data(), 1, text.size(), file);
     std::fflush(file);
 }

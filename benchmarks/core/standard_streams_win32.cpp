@@ -10,7 +10,7 @@ namespace vexa::bench {
 
 // The standard handles belong to the process; they are used, not owned.
 void writeToStandardStream(StandardStream stream, const std::string& text) {
-    const HANDLE handle = GetStdHandle(stream == StandardStream::output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    const HANDLE handle = GetStdHandle(stream == StandardStream::Output ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
         return;
     }

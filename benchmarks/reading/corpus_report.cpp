@@ -29,7 +29,7 @@ bool operator==(const LeafTotals& a, const LeafTotals& b) {
 }
 
 // Null matches any element.
-constexpr const char* anyElement = nullptr;
+constexpr const char* AnyElement = nullptr;
 
 bool isLeaf(const xml::ElementRecord& record) {
     return record.firstChild == 0;
@@ -43,7 +43,7 @@ void addLeaf(LeafTotals& totals, const std::string& text) {
 // Makes the document's top-level element current, as the walk expects.
 // False for a document without elements.
 bool enterTopLevelElement(xml::XmlDocument& document) {
-    return document.findElement(anyElement);
+    return document.findElement(AnyElement);
 }
 
 // Every element below the current one, in document order; childText() of
@@ -53,7 +53,7 @@ LeafTotals walkLeafTexts(xml::XmlDocument& document) {
     // The previous walk ended with the top-level element's last child selected.
     document.rewindChildren();
     for (;;) {
-        if (!document.findChildElement(anyElement)) {
+        if (!document.findChildElement(AnyElement)) {
             // Leaving selects the element just finished, so the search
             // resumes after it; at the top level there is nothing to leave.
             if (!document.leaveElement()) {
@@ -85,8 +85,8 @@ LeafTotals scanLeafRecords(const xml::XmlDocument& document) {
     return totals;
 }
 
-constexpr double nanosecondsPerMillisecond = 1e6;
-constexpr double percent = 100.0;
+constexpr double NanosecondsPerMillisecond = 1e6;
+constexpr double Percent = 100.0;
 
 struct CorpusFileResult {
     std::string name;
@@ -110,8 +110,8 @@ std::optional<double> perLeaf(double nanoseconds, const LeafTotals& leaves) {
 
 std::string mismatchProblem(const LeafTotals& walked, const LeafTotals& scanned) {
     std::ostringstream text;
-    text << "the walk found " << walked.leaves << " leaves with " << walked.textBytes
-         << " text bytes, the record scan " << scanned.leaves << " with " << scanned.textBytes;
+    text << "the walk found " << walked.leaves << " leaves with " << walked.textBytes << " text bytes, the record scan "
+         << scanned.leaves << " with " << scanned.textBytes;
     return text.str();
 }
 
@@ -158,33 +158,33 @@ CorpusFileResult measureCorpusFile(const std::filesystem::path& file) {
 }
 
 std::string optionalCell(const std::optional<double>& value, int decimals) {
-    return value ? fixedPoint(*value, decimals) : notMeasured;
+    return value ? fixedPoint(*value, decimals) : NotMeasured;
 }
 
 std::string leafCount(const std::optional<LeafTotals>& leaves) {
-    return leaves ? std::to_string(leaves->leaves) : notMeasured;
+    return leaves ? std::to_string(leaves->leaves) : NotMeasured;
 }
 
 std::string textByteCount(const std::optional<LeafTotals>& leaves) {
-    return leaves ? std::to_string(leaves->textBytes) : notMeasured;
+    return leaves ? std::to_string(leaves->textBytes) : NotMeasured;
 }
 
 std::string walkShareOfParse(const CorpusFileResult& result) {
     if (!result.walkNanoseconds || !result.parseNanoseconds) {
-        return notMeasured;
+        return NotMeasured;
     }
-    return fixedPoint(percent * *result.walkNanoseconds / *result.parseNanoseconds, 1) + " %";
+    return fixedPoint(Percent * *result.walkNanoseconds / *result.parseNanoseconds, 1) + " %";
 }
 
 std::string parseMilliseconds(const CorpusFileResult& result) {
     if (!result.parseNanoseconds) {
-        return notMeasured;
+        return NotMeasured;
     }
-    return fixedPoint(*result.parseNanoseconds / nanosecondsPerMillisecond, 2);
+    return fixedPoint(*result.parseNanoseconds / NanosecondsPerMillisecond, 2);
 }
 
 std::string resultTable(const std::vector<CorpusFileResult>& results) {
-    MarkdownTable table({{"file", Alignment::left},
+    MarkdownTable table({{"file", Alignment::Left},
                          {"file bytes"},
                          {"leaves"},
                          {"text bytes"},
@@ -201,7 +201,7 @@ std::string resultTable(const std::vector<CorpusFileResult>& results) {
     return table.render();
 }
 
-constexpr const char* corpusIntroduction =
+constexpr const char* CorpusIntroduction =
     "## childText over every leaf element\n"
     "\n"
     "Each document is parsed once. The walk then visits every element below the\n"
@@ -218,7 +218,7 @@ constexpr const char* corpusIntroduction =
 
 ReportSection corpusSection(const std::filesystem::path& directory) {
     ReportSection section;
-    section.markdown = corpusIntroduction;
+    section.markdown = CorpusIntroduction;
     std::vector<CorpusFileResult> results;
     for (const std::filesystem::path& file : corpusFiles(directory)) {
         results.push_back(measureCorpusFile(file));

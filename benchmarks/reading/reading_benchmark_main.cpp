@@ -15,25 +15,25 @@ namespace {
 
 using namespace vexa::bench;
 
-constexpr const char* corpusOption = "--corpus";
-constexpr const char* markdownOption = "--markdown";
+constexpr const char* CorpusOption = "--corpus";
+constexpr const char* MarkdownOption = "--markdown";
 
-const ProgramDescription program{
+const ProgramDescription Program{
     "vexa_reading_benchmark",
     "Measures what reading costs: childText over every leaf element of each\n"
     "*.xml file in DIR, and the register lookup on registers of 1 to 60 entries.\n"
     "Writes GitHub-flavoured markdown tables to standard output.\n",
     {
-        {corpusOption, "DIR", "the documents to walk; without it only the lookup is measured"},
-        {markdownOption, "FILE", "also write the tables to FILE"},
+        {CorpusOption, "DIR", "the documents to walk; without it only the lookup is measured"},
+        {MarkdownOption, "FILE", "also write the tables to FILE"},
     },
 };
 
 std::string timingNote() {
     return "Times come from std::chrono::steady_clock. Each operation is warmed up and\n"
            "repeated in batches of at least " +
-           std::to_string(minimumBatchDuration.count()) + " ms, at least " + std::to_string(minimumBatchCount) +
-           " batches and " + std::to_string(minimumMeasurementDuration.count()) +
+           std::to_string(MinimumBatchDuration.count()) + " ms, at least " + std::to_string(MinimumBatchCount) +
+           " batches and " + std::to_string(MinimumMeasurementDuration.count()) +
            " ms in all;\n"
            "every figure is the best (minimum) batch's time per operation.\n";
 }
@@ -56,16 +56,16 @@ ReportSection measureAll(const std::optional<std::string>& corpusDirectory) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int exitCode = exit_code::measured;
-    const std::optional<CommandLine> commandLine = readCommandLine(argc, argv, program, exitCode);
+    int exitCode = exit_code::Measured;
+    const std::optional<CommandLine> commandLine = readCommandLine(argc, argv, Program, exitCode);
     if (!commandLine) {
         return exitCode;
     }
     try {
-        return publishReport(program.name, measureAll(commandLine->value(corpusOption)),
-                             commandLine->value(markdownOption));
+        return publishReport(Program.name, measureAll(commandLine->value(CorpusOption)),
+                             commandLine->value(MarkdownOption));
     } catch (const std::exception& error) {
-        writeToStandardError(program.name + ": " + error.what() + "\n");
-        return exit_code::problem;
+        writeToStandardError(Program.name + ": " + error.what() + "\n");
+        return exit_code::Problem;
     }
 }

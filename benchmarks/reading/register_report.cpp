@@ -24,26 +24,26 @@ namespace {
 
 using support::ScratchInstall;
 
-constexpr std::array<int, 9> entryCounts{1, 2, 5, 10, 20, 30, 40, 50, 60};
-constexpr int firstEntryNumber = 1;
+constexpr std::array<int, 9> EntryCounts{1, 2, 5, 10, 20, 30, 40, 50, 60};
+constexpr int FirstEntryNumber = 1;
 // The buffer keeps a terminating zero, so a longer register is cut.
-constexpr std::size_t registerBytesLimit = PluginRegister::registerBufferSize - 1;
-constexpr double nanosecondsPerMicrosecond = 1e3;
-constexpr int microsecondDecimals = 2;
+constexpr std::size_t RegisterBytesLimit = PluginRegister::RegisterBufferSize - 1;
+constexpr double NanosecondsPerMicrosecond = 1e3;
+constexpr int MicrosecondDecimals = 2;
 
 // Module texts as an install names them, and a short form for registers
 // that would not fit the lookup's buffer otherwise.
-enum class ModuleNaming { usual, shortened };
+enum class ModuleNaming { Usual, Shortened };
 
 std::string moduleText(int number, ModuleNaming naming) {
     const std::string digits = std::to_string(number);
-    return naming == ModuleNaming::usual ? "Plugins\\Plugin" + digits + ".dll" : "P" + digits + ".dll";
+    return naming == ModuleNaming::Usual ? "Plugins\\Plugin" + digits + ".dll" : "P" + digits + ".dll";
 }
 
 std::string registerText(int entries, ModuleNaming naming) {
     std::string body;
-    for (int number = firstEntryNumber; number <= entries; ++number) {
-        body += support::entry(std::to_string(number), moduleText(number, naming), {register_format::inProcessMode});
+    for (int number = FirstEntryNumber; number <= entries; ++number) {
+        body += support::entry(std::to_string(number), moduleText(number, naming), {register_format::InProcessMode});
     }
     return support::registerOf(body);
 }
@@ -51,7 +51,7 @@ std::string registerText(int entries, ModuleNaming naming) {
 struct RegisterResult {
     int entries = 0;
     std::size_t bytes = 0;
-    ModuleNaming naming = ModuleNaming::usual;
+    ModuleNaming naming = ModuleNaming::Usual;
     // Unset when the register could not be measured; `problem` says why.
     std::optional<double> firstLookupNanoseconds;
     std::optional<double> lastLookupNanoseconds;
@@ -65,7 +65,7 @@ std::string lookupProblem(const std::string& directory, int number, ModuleNaming
     std::string modulePath;
     bool inProcess = false;
     const std::string entry = "entry " + std::to_string(number);
-    if (!PluginRegister{}.lookup(directory.c_str(), number, run_selector::anyMode, modulePath, inProcess)) {
+    if (!PluginRegister{}.lookup(directory.c_str(), number, run_selector::AnyMode, modulePath, inProcess)) {
         return "the lookup of " + entry + " failed";
     }
     const std::string expectedPath = register_format::resolveModulePath(directory, moduleText(number, naming));
@@ -82,7 +82,7 @@ double lookupNanoseconds(const std::string& directory, int number) {
     return bestNanosecondsPerOperation([&directory, number] {
         std::string modulePath;
         bool inProcess = false;
-        PluginRegister{}.lookup(directory.c_str(), number, run_selector::anyMode, modulePath, inProcess);
+        PluginRegister{}.lookup(directory.c_str(), number, run_selector::AnyMode, modulePath, inProcess);
         return modulePath.size();
     });
 }
@@ -90,13 +90,13 @@ double lookupNanoseconds(const std::string& directory, int number) {
 // The lookup's own read: the whole buffer zeroed, the file opened, at most
 // one byte less than the buffer read.
 std::size_t readAsTheLookupDoes(const std::string& path) {
-    std::array<char, PluginRegister::registerBufferSize> buffer;
+    std::array<char, PluginRegister::RegisterBufferSize> buffer;
     buffer.fill('\0');
     const UniqueFile file = openFile(path.c_str(), "rb");
     if (!file) {
         return 0;
     }
-    return std::fread(buffer.data(), 1, registerBytesLimit, file.get());
+    return std::fread(buffer.data(), 1, RegisterBytesLimit, file.get());
 }
 
 std::string parseProblem(const std::string& text) {
@@ -108,22 +108,21 @@ std::string parseProblem(const std::string& text) {
 }
 
 // The first problem the answers show, or none.
-std::string answerProblem(const ScratchInstall& scratch, const std::string& text, int entries,
-                          ModuleNaming naming) {
+std::string answerProblem(const ScratchInstall& scratch, const std::string& text, int entries, ModuleNaming naming) {
     if (readAsTheLookupDoes(scratch.registerPath()) != text.size()) {
         return "the register reads back short";
     }
     if (std::string problem = parseProblem(text); !problem.empty()) {
         return problem;
     }
-    if (std::string problem = lookupProblem(scratch.directory(), firstEntryNumber, naming); !problem.empty()) {
+    if (std::string problem = lookupProblem(scratch.directory(), FirstEntryNumber, naming); !problem.empty()) {
         return problem;
     }
     return lookupProblem(scratch.directory(), entries, naming);
 }
 
 void timeRegister(const ScratchInstall& scratch, const std::string& text, RegisterResult& result) {
-    result.firstLookupNanoseconds = lookupNanoseconds(scratch.directory(), firstEntryNumber);
+    result.firstLookupNanoseconds = lookupNanoseconds(scratch.directory(), FirstEntryNumber);
     result.lastLookupNanoseconds = lookupNanoseconds(scratch.directory(), result.entries);
     const std::string& path = scratch.registerPath();
     result.readNanoseconds = bestNanosecondsPerOperation([&path] { return readAsTheLookupDoes(path); });
@@ -143,12 +142,12 @@ RegisterResult measureRegister(const ScratchInstall& scratch, int entries) {
     RegisterResult result;
     result.entries = entries;
     std::string text = registerText(entries, result.naming);
-    if (text.size() > registerBytesLimit) {
-        result.naming = ModuleNaming::shortened;
+    if (text.size() > RegisterBytesLimit) {
+        result.naming = ModuleNaming::Shortened;
         text = registerText(entries, result.naming);
     }
     result.bytes = text.size();
-    if (text.size() > registerBytesLimit) {
+    if (text.size() > RegisterBytesLimit) {
         result.problem = std::to_string(text.size()) + " bytes do not fit the lookup's buffer";
         return result;
     }
@@ -162,7 +161,7 @@ RegisterResult measureRegister(const ScratchInstall& scratch, int entries) {
 }
 
 std::string microseconds(const std::optional<double>& nanoseconds) {
-    return nanoseconds ? fixedPoint(*nanoseconds / nanosecondsPerMicrosecond, microsecondDecimals) : notMeasured;
+    return nanoseconds ? fixedPoint(*nanoseconds / NanosecondsPerMicrosecond, MicrosecondDecimals) : NotMeasured;
 }
 
 // What the last entry's lookup spends beyond reading and parsing: finding
@@ -175,7 +174,7 @@ std::optional<double> navigationNanoseconds(const RegisterResult& result) {
 }
 
 std::string entriesCell(const RegisterResult& result) {
-    return std::to_string(result.entries) + (result.naming == ModuleNaming::shortened ? " *" : "");
+    return std::to_string(result.entries) + (result.naming == ModuleNaming::Shortened ? " *" : "");
 }
 
 std::string resultTable(const std::vector<RegisterResult>& results) {
@@ -200,15 +199,15 @@ std::string introduction() {
     return "## The register lookup\n"
            "\n"
            "PluginRegister::lookup with selector " +
-           std::to_string(run_selector::anyMode) +
+           std::to_string(run_selector::AnyMode) +
            " (any run mode) for the first and\n"
            "for the last entry of a register of N entries (Num 1 to N, FullPath\n"
            "`" +
-           moduleText(firstEntryNumber, ModuleNaming::usual) +
+           moduleText(FirstEntryNumber, ModuleNaming::Usual) +
            "` and so on, RunMode InProcess), each answer checked\n"
            "once beforehand. A lookup reads the file into a zeroed buffer of " +
-           std::to_string(PluginRegister::registerBufferSize) + " bytes\n(at most " +
-           std::to_string(registerBytesLimit) +
+           std::to_string(PluginRegister::RegisterBufferSize) + " bytes\n(at most " +
+           std::to_string(RegisterBytesLimit) +
            " bytes count), parses it into a new document and navigates to\n"
            "the entry. \"read\" is that same fopen, fread and fclose; \"parseText\" parses\n"
            "the same bytes into a document that keeps its table storage, \"new document +\n"
@@ -223,12 +222,12 @@ std::string sizeNote(const std::vector<RegisterResult>& results) {
     bool anyShortened = false;
     for (const RegisterResult& result : results) {
         largest = std::max(largest, result.bytes);
-        anyShortened = anyShortened || result.naming == ModuleNaming::shortened;
+        anyShortened = anyShortened || result.naming == ModuleNaming::Shortened;
     }
     std::string note = "\nThe largest register has " + std::to_string(largest) + " bytes; the lookup reads at most " +
-                       std::to_string(registerBytesLimit) + ".\n";
+                       std::to_string(RegisterBytesLimit) + ".\n";
     if (anyShortened) {
-        note += "Registers marked * use FullPath `" + moduleText(firstEntryNumber, ModuleNaming::shortened) +
+        note += "Registers marked * use FullPath `" + moduleText(FirstEntryNumber, ModuleNaming::Shortened) +
                 "` and so on, as the usual texts would not fit.\n";
     }
     return note;
@@ -241,7 +240,7 @@ ReportSection registerSection() {
     scratch.create("vexa_reading_benchmark");
     ReportSection section;
     std::vector<RegisterResult> results;
-    for (const int entries : entryCounts) {
+    for (const int entries : EntryCounts) {
         results.push_back(measureRegister(scratch, entries));
         if (!results.back().problem.empty()) {
             section.problems.push_back(std::to_string(entries) + " entries: " + results.back().problem);

@@ -7,11 +7,11 @@
 namespace vexa::bench {
 
 // The number of run calls since the module was loaded.
-inline constexpr const char* runCountExportName = "benchmarkPluginRunCount";
+inline constexpr const char* RunCountExportName = "benchmarkPluginRunCount";
 using RunCountFunction = long (*)();
 
 // The parameter of the latest setParameter call; 0 before the first.
-inline constexpr const char* lastParameterExportName = "benchmarkPluginLastParameter";
+inline constexpr const char* LastParameterExportName = "benchmarkPluginLastParameter";
 using LastParameterFunction = int (*)();
 
 }  // namespace vexa::bench

@@ -18,7 +18,7 @@ BenchmarkRegister registerOf(const std::vector<RegisterEntry>& entries) {
     result.text = support::registerDocument(entries);
     result.entryCount = entries.size();
     for (std::size_t index = 0; index < entries.size(); ++index) {
-        if (entries[index].number == benchmarkPluginNumber) {
+        if (entries[index].number == BenchmarkPluginNumber) {
             result.benchmarkEntryPosition = index + 1;
             break;
         }
@@ -33,18 +33,18 @@ BenchmarkRegister registerOf(const std::vector<RegisterEntry>& entries) {
 // never loaded: only their text is read.
 BenchmarkRegister benchmarkRegister(const std::string& benchmarkModulePath) {
     return registerOf({
-        {1, "Plugins\\ReportPlugin.dll", {outProcessMode}},
-        {2, "Plugins\\ExportPlugin.dll", {inProcessMode}},
-        {3, "Plugins\\ImportPlugin.dll", {outProcessMode, inProcessMode}},
-        {benchmarkPluginNumber, benchmarkModulePath, {inProcessMode}},
-        {5, "Plugins\\ToolsPlugin.dll", {inProcessMode, outProcessMode}},
+        {1, "Plugins\\ReportPlugin.dll", {OutProcessMode}},
+        {2, "Plugins\\ExportPlugin.dll", {InProcessMode}},
+        {3, "Plugins\\ImportPlugin.dll", {OutProcessMode, InProcessMode}},
+        {BenchmarkPluginNumber, benchmarkModulePath, {InProcessMode}},
+        {5, "Plugins\\ToolsPlugin.dll", {InProcessMode, OutProcessMode}},
     });
 }
 
 BenchmarkRegister numberedRegister(int entries) {
     std::vector<RegisterEntry> numbered;
     for (int number = 1; number <= entries; ++number) {
-        numbered.push_back({number, "Plugins\\Plugin" + std::to_string(number) + ".dll", {inProcessMode}});
+        numbered.push_back({number, "Plugins\\Plugin" + std::to_string(number) + ".dll", {InProcessMode}});
     }
     return registerOf(numbered);
 }

@@ -9,9 +9,9 @@
 
 namespace vexa::benchmark {
 
-inline constexpr int benchmarkPluginNumber = 4;
+inline constexpr int BenchmarkPluginNumber = 4;
 // The scratch install that holds the register while the benchmark runs.
-inline constexpr const char* scratchInstallName = "VexaRunPluginBenchmark";
+inline constexpr const char* ScratchInstallName = "VexaRunPluginBenchmark";
 
 struct BenchmarkRegister {
     std::string text;

@@ -39,7 +39,7 @@ bool loadAndStartSilently(const std::string& modulePath, int parameter) {
     if (module == nullptr) {
         return false;
     }
-    const auto createPlugin = moduleFunction<PluginFactory>(module, pluginFactoryName);
+    const auto createPlugin = moduleFunction<PluginFactory>(module, PluginFactoryName);
     if (createPlugin == nullptr) {
         return false;
     }
@@ -47,7 +47,7 @@ bool loadAndStartSilently(const std::string& modulePath, int parameter) {
     if (plugin == nullptr) {
         return false;
     }
-    if (parameter != noParameter) {
+    if (parameter != NoParameter) {
         plugin->setParameter(parameter);
     }
     return plugin->init() && plugin->run();

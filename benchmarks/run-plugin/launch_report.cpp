@@ -8,14 +8,14 @@ namespace vexa::bench {
 namespace {
 
 // The report is UTF-8, as markdown is.
-constexpr const char* perCall = "\xc2\xb5s/call";
-constexpr int timeDecimals = 1;
-constexpr int ratioDecimals = 2;
+constexpr const char* PerCall = "\xc2\xb5s/call";
+constexpr int TimeDecimals = 1;
+constexpr int RatioDecimals = 2;
 // A ratio with nothing measured below it.
-constexpr const char* noRatio = "-";
+constexpr const char* NoRatio = "-";
 
 std::string ratioCell(double numerator, double denominator) {
-    return denominator > 0.0 ? fixedPoint(numerator / denominator, ratioDecimals) : std::string(noRatio);
+    return denominator > 0.0 ? fixedPoint(numerator / denominator, RatioDecimals) : std::string(NoRatio);
 }
 
 std::string conditionList(const std::vector<std::string>& conditions) {
@@ -27,20 +27,20 @@ std::string conditionList(const std::vector<std::string>& conditions) {
 }
 
 std::string callTable(const LaunchReport& report) {
-    MarkdownTable table({{"", Alignment::left},
-                         {report.subject, Alignment::left},
-                         {std::string("Median ") + perCall},
-                         {std::string("Best batch ") + perCall}});
+    MarkdownTable table({{"", Alignment::Left},
+                         {report.subject, Alignment::Left},
+                         {std::string("Median ") + PerCall},
+                         {std::string("Best batch ") + PerCall}});
     for (std::size_t index = 0; index < report.calls.size(); ++index) {
         const std::vector<double>& batches = report.timings[index].perCallMicroseconds;
         table.addRow({report.calls[index].label, report.calls[index].description,
-                      fixedPoint(median(batches), timeDecimals), fixedPoint(smallest(batches), timeDecimals)});
+                      fixedPoint(median(batches), TimeDecimals), fixedPoint(smallest(batches), TimeDecimals)});
     }
     return table.render();
 }
 
 std::string ratioTable(const LaunchReport& report) {
-    MarkdownTable table({{"Ratio", Alignment::left}, {"Of the medians"}, {"Of the best batches"}});
+    MarkdownTable table({{"Ratio", Alignment::Left}, {"Of the medians"}, {"Of the best batches"}});
     for (const TimingRatio& ratio : report.ratios) {
         const std::vector<double>& top = report.timings[ratio.numerator].perCallMicroseconds;
         const std::vector<double>& bottom = report.timings[ratio.denominator].perCallMicroseconds;

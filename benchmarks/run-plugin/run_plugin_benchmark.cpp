@@ -33,41 +33,41 @@ namespace {
 
 using namespace vexa;
 using namespace vexa::bench;
-using benchmark::benchmarkPluginNumber;
+using benchmark::BenchmarkPluginNumber;
 using benchmark::benchmarkRegister;
 using benchmark::BenchmarkRegister;
-using benchmark::scratchInstallName;
+using benchmark::ScratchInstallName;
 
-constexpr const char* markdownOption = "--markdown";
+constexpr const char* MarkdownOption = "--markdown";
 
-const ProgramDescription runPluginBenchmark{
+const ProgramDescription RunPluginBenchmark{
     "vexa_run_plugin_benchmark",
     "Times runPlugin of a loaded in-process plugin against the same launch done\n"
     "by hand without the register lookup, and the register lookup of a 60-entry\n"
     "register with the reader's SSE2 scans and byte by byte. Points the machine's\n"
     "install directory at a scratch install for the run and puts it back.\n",
-    {{markdownOption, "FILE", "also write the report to FILE"}},
+    {{MarkdownOption, "FILE", "also write the report to FILE"}},
 };
 
 // Loaded at run time and found beside this program, as hosts find it.
-constexpr const char* launcherLibraryName = "VexaPluginLauncher.dll";
-constexpr const char* runPluginExportName = "runPlugin";
+constexpr const char* LauncherLibraryName = "VexaPluginLauncher.dll";
+constexpr const char* RunPluginExportName = "runPlugin";
 // Built beside this program; the build names it.
-constexpr const char* benchmarkPluginFileName = VEXA_BENCHMARK_PLUGIN_FILE_NAME;
+constexpr const char* BenchmarkPluginFileName = VEXA_BENCHMARK_PLUGIN_FILE_NAME;
 // Not the "no parameter" value, so that every launch calls setParameter.
-constexpr int benchmarkParameter = 42;
-constexpr int benchmarkSelector = run_selector::inProcessOnly;
-constexpr BatchPlan batchPlan{20, 200};
+constexpr int BenchmarkParameter = 42;
+constexpr int BenchmarkSelector = run_selector::InProcessOnly;
+constexpr BatchPlan LaunchBatchPlan{20, 200};
 
 // The launches' places in the report.
-enum LaunchIndex : std::size_t { launcherLaunch, floorLaunch, floorWithLogLaunch };
+enum LaunchIndex : std::size_t { LauncherLaunch, FloorLaunch, FloorWithLogLaunch };
 
 // Beside the exit statuses every benchmark has.
-constexpr int setupError = 3;
+constexpr int SetupError = 3;
 
 // Wine's ntdll exports its version; Windows' has no such export.
-constexpr const char* systemLibraryName = "ntdll.dll";
-constexpr const char* wineVersionExportName = "wine_get_version";
+constexpr const char* SystemLibraryName = "ntdll.dll";
+constexpr const char* WineVersionExportName = "wine_get_version";
 using WineVersionFunction = const char* (*)();
 
 struct PluginCounters {
@@ -76,7 +76,7 @@ struct PluginCounters {
 };
 
 int fail(int exitCode, const std::string& message) {
-    writeToStandardError(runPluginBenchmark.name + ": " + message + "\n");
+    writeToStandardError(RunPluginBenchmark.name + ": " + message + "\n");
     return exitCode;
 }
 
@@ -84,9 +84,9 @@ int fail(int exitCode, const std::string& message) {
 // costs something else.
 std::string platformName() {
     // Always loaded into a process, so only looked up, not loaded.
-    const HMODULE systemLibrary = GetModuleHandleA(systemLibraryName);
+    const HMODULE systemLibrary = GetModuleHandleA(SystemLibraryName);
     const auto wineVersion =
-        systemLibrary == nullptr ? nullptr : moduleFunction<WineVersionFunction>(systemLibrary, wineVersionExportName);
+        systemLibrary == nullptr ? nullptr : moduleFunction<WineVersionFunction>(systemLibrary, WineVersionExportName);
     if (wineVersion == nullptr) {
         return "Windows";
     }
@@ -96,12 +96,12 @@ std::string platformName() {
 // Where the log stand-in sends the log lines of this process now: with a
 // log file the same launch costs something else.
 std::string logDestination() {
-    using log_stand_in::logFileVariable;
+    using log_stand_in::LogFileVariable;
     const std::string path = log_stand_in::logFilePath();
     if (path.empty()) {
-        return std::string("OutputDebugStringA (") + logFileVariable + " unset)";
+        return std::string("OutputDebugStringA (") + LogFileVariable + " unset)";
     }
-    return "the file " + path + " (" + logFileVariable + ")";
+    return "the file " + path + " (" + LogFileVariable + ")";
 }
 
 std::string callText(const LaunchRequest& request) {
@@ -141,8 +141,8 @@ bool findPluginCounters(const std::string& pluginPath, PluginCounters& counters)
     if (plugin == nullptr) {
         return false;
     }
-    counters.runCount = moduleFunction<RunCountFunction>(plugin, runCountExportName);
-    counters.lastParameter = moduleFunction<LastParameterFunction>(plugin, lastParameterExportName);
+    counters.runCount = moduleFunction<RunCountFunction>(plugin, RunCountExportName);
+    counters.lastParameter = moduleFunction<LastParameterFunction>(plugin, LastParameterExportName);
     return counters.runCount != nullptr && counters.lastParameter != nullptr;
 }
 
@@ -159,8 +159,8 @@ std::vector<std::string> measurementErrors(const std::vector<TimedCall>& launche
                              " did not run the plugin once per call");
         }
     }
-    if (counters.lastParameter() != benchmarkParameter) {
-        errors.push_back("the plugin did not receive the parameter " + std::to_string(benchmarkParameter));
+    if (counters.lastParameter() != BenchmarkParameter) {
+        errors.push_back("the plugin did not receive the parameter " + std::to_string(BenchmarkParameter));
     }
     return errors;
 }
@@ -170,7 +170,7 @@ std::string verificationLine(bool verified) {
         return "**Not every call started the plugin: see the errors on the standard error**";
     }
     return "Every timed call returned true and ran the plugin, which received the parameter " +
-           std::to_string(benchmarkParameter);
+           std::to_string(BenchmarkParameter);
 }
 
 std::vector<std::string> reportConditions(const BenchmarkRegister& pluginRegister, bool verified) {
@@ -181,73 +181,73 @@ std::vector<std::string> reportConditions(const BenchmarkRegister& pluginRegiste
             std::to_string(pluginRegister.text.size()) + " bytes; the benchmark plugin is entry " +
             std::to_string(pluginRegister.benchmarkEntryPosition) + ", InProcess only, by its absolute path",
         "The plugin module is loaded before the timing; its init and run do nothing",
-        std::to_string(batchPlan.batches) + " rounds of one batch of " + std::to_string(batchPlan.callsPerBatch) +
-            " calls per launch, in order A B C and then C B A",
+        std::to_string(LaunchBatchPlan.batches) + " rounds of one batch of " +
+            std::to_string(LaunchBatchPlan.callsPerBatch) + " calls per launch, in order A B C and then C B A",
         verificationLine(verified),
     };
 }
 
 int measure(const std::optional<std::string>& markdownFile) {
-    const std::string pluginPath = support::inProgramFolder(benchmarkPluginFileName);
+    const std::string pluginPath = support::inProgramFolder(BenchmarkPluginFileName);
     const BenchmarkRegister pluginRegister = benchmarkRegister(pluginPath);
     std::string error;
     support::ScratchInstall install(support::keepProblemIn(error));
-    if (!install.create(scratchInstallName) || !install.writeRegister(pluginRegister.text)) {
-        return fail(setupError, error);
+    if (!install.create(ScratchInstallName) || !install.writeRegister(pluginRegister.text)) {
+        return fail(SetupError, error);
     }
     const support::MachineInstallDirectoryOverride installDirectory;
     if (const LONG set = installDirectory.set(install.directory()); set != ERROR_SUCCESS) {
-        return fail(setupError, "cannot set the install directory in the registry (error " + std::to_string(set) + ")");
+        return fail(SetupError, "cannot set the install directory in the registry (error " + std::to_string(set) + ")");
     }
-    const LoadedModule launcher(LoadLibraryA(launcherLibraryName));
+    const LoadedModule launcher(LoadLibraryA(LauncherLibraryName));
     if (!launcher) {
-        return fail(setupError, std::string("cannot load ") + launcherLibraryName + " (error " +
-                                               std::to_string(GetLastError()) + ")");
+        return fail(SetupError, std::string("cannot load ") + LauncherLibraryName + " (error " +
+                                    std::to_string(GetLastError()) + ")");
     }
-    const auto runPlugin = moduleFunction<RunPluginFunction>(launcher.get(), runPluginExportName);
+    const auto runPlugin = moduleFunction<RunPluginFunction>(launcher.get(), RunPluginExportName);
     if (runPlugin == nullptr) {
-        return fail(setupError, std::string(launcherLibraryName) + " exports no " + runPluginExportName);
+        return fail(SetupError, std::string(LauncherLibraryName) + " exports no " + RunPluginExportName);
     }
 
-    const LaunchRequest request{benchmarkPluginNumber, benchmarkSelector, benchmarkParameter, pluginPath};
+    const LaunchRequest request{BenchmarkPluginNumber, BenchmarkSelector, BenchmarkParameter, pluginPath};
     const std::vector<TimedCall> launches = benchmarkLaunches(runPlugin, request);
     if (!warmUp(launches, error)) {
-        return fail(exit_code::problem, error);
+        return fail(exit_code::Problem, error);
     }
     PluginCounters counters;
     if (!findPluginCounters(pluginPath, counters)) {
-        return fail(setupError, pluginPath + " is not loaded or lacks its counters");
+        return fail(SetupError, pluginPath + " is not loaded or lacks its counters");
     }
 
-    const std::vector<CallTiming> timings = timeInTurns(launches, batchPlan, counters.runCount);
+    const std::vector<CallTiming> timings = timeInTurns(launches, LaunchBatchPlan, counters.runCount);
     ReportSection report;
     report.problems = measurementErrors(launches, timings, counters);
     report.markdown = markdownOf({"runPlugin of a loaded in-process plugin against its floor",
                                   reportConditions(pluginRegister, report.problems.empty()),
                                   launches,
                                   timings,
-                                  {{launcherLaunch, floorLaunch}, {launcherLaunch, floorWithLogLaunch}}});
+                                  {{LauncherLaunch, FloorLaunch}, {LauncherLaunch, FloorWithLogLaunch}}});
     std::string lookupError;
     const std::string lookups = lookupReport(lookupError);
     if (lookups.empty()) {
-        return fail(exit_code::problem, lookupError);
+        return fail(exit_code::Problem, lookupError);
     }
     report.markdown += "\n" + lookups;
-    return publishReport(runPluginBenchmark.name, report, markdownFile);
+    return publishReport(RunPluginBenchmark.name, report, markdownFile);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int exitCode = exit_code::measured;
-    const std::optional<CommandLine> commandLine = readCommandLine(argc, argv, runPluginBenchmark, exitCode);
+    int exitCode = exit_code::Measured;
+    const std::optional<CommandLine> commandLine = readCommandLine(argc, argv, RunPluginBenchmark, exitCode);
     if (!commandLine) {
         return exitCode;
     }
     // Caught here so that the registry value is put back on this way out too.
     try {
-        return measure(commandLine->value(markdownOption));
+        return measure(commandLine->value(MarkdownOption));
     } catch (const std::exception& exception) {
-        return fail(setupError, exception.what());
+        return fail(SetupError, exception.what());
     }
 }

@@ -7,11 +7,11 @@ namespace vexa::bench {
 namespace {
 
 // Below the reader's 65536 levels, so that every level gets a record.
-constexpr std::size_t closedNestingDepth = 60000;
+constexpr std::size_t ClosedNestingDepth = 60000;
 // Open elements that one mismatched end tag closes at once.
-constexpr int elementsClosedAtOnce = 1000;
+constexpr int ElementsClosedAtOnce = 1000;
 // Attributes of one start tag: far below the reader's start tag limit of 2^22 bytes.
-constexpr int attributesPerTag = 5000;
+constexpr int AttributesPerTag = 5000;
 
 // `piece` appended until the text holds at least `targetBytes`.
 void fill(std::string& text, std::string_view piece, std::size_t targetBytes) {
@@ -52,9 +52,9 @@ std::string startTagsThenStrayEndTags(std::size_t targetBytes) {
 // Blocks of nesting as deep as the reader takes, each closed properly.
 std::string deepClosedNesting(std::size_t targetBytes) {
     std::string text = "<r>";
-    text.reserve(targetBytes + 7 * closedNestingDepth);
+    text.reserve(targetBytes + 7 * ClosedNestingDepth);
     while (text.size() < targetBytes) {
-        const std::size_t depth = std::min(closedNestingDepth, (targetBytes - text.size()) / 7 + 1);
+        const std::size_t depth = std::min(ClosedNestingDepth, (targetBytes - text.size()) / 7 + 1);
         for (std::size_t level = 0; level < depth; ++level) {
             text += "<a>";
         }
@@ -69,13 +69,15 @@ std::string deepClosedNesting(std::size_t targetBytes) {
 // whose children it lifts, over and over.
 std::string endTagClosingManyAtOnce(std::size_t targetBytes) {
     std::string block = "<m>";
-    for (int element = 0; element < elementsClosedAtOnce; ++element) {
+    for (int element = 0; element < ElementsClosedAtOnce; ++element) {
         block += "<a><b/>";
     }
     return repeatedInRoot(block + "</m>", targetBytes);
 }
 
-std::string ltWithoutName(std::size_t targetBytes) { return repeatedInRoot("< ", targetBytes); }
+std::string ltWithoutName(std::size_t targetBytes) {
+    return repeatedInRoot("< ", targetBytes);
+}
 
 std::string unterminatedComment(std::size_t targetBytes) {
     return filledAfter("<r><!--", "a->b- ", targetBytes);
@@ -88,7 +90,7 @@ std::string unterminatedCDataSection(std::size_t targetBytes) {
 // Start tags of some 60 KB, values in both kinds of quotes with ">" inside.
 std::string longAttributeRuns(std::size_t targetBytes) {
     std::string tag = "<e";
-    for (int attribute = 0; attribute < attributesPerTag; ++attribute) {
+    for (int attribute = 0; attribute < AttributesPerTag; ++attribute) {
         tag += " k=\"v>\" m='w'";
     }
     return repeatedInRoot(tag + "/>", targetBytes);
@@ -99,7 +101,9 @@ std::string unknownReferences(std::size_t targetBytes) {
 }
 
 // Each of the four wrong openings in turn.
-std::string errorAtEveryTag(std::size_t targetBytes) { return repeatedInRoot("<1/><!x><!-x><![x>", targetBytes); }
+std::string errorAtEveryTag(std::size_t targetBytes) {
+    return repeatedInRoot("<1/><!x><!-x><![x>", targetBytes);
+}
 
 // Errors that the general machine reads: a wrong tag inside a document type
 // declaration, and a declaration opened inside another.

@@ -11,12 +11,12 @@
 namespace vexa::bench {
 namespace {
 
-const std::vector<double> shapeMegabytes = {1, 4, 16};
+const std::vector<double> ShapeMegabytes = {1, 4, 16};
 
 // The goals: a cost per MB that does not grow with the size, and that stays
 // within reach of a plain document's.
-constexpr double largestGrowth = 1.5;
-constexpr double largestRatioToPlain = 10;
+constexpr double LargestGrowth = 1.5;
+constexpr double LargestRatioToPlain = 10;
 
 double millisecondsPerMegabyte(BenchParser& ours, const std::string& text, const RunPolicy& policy) {
     return bestSecondsOfAnyAnswer(ours, text, policy) * 1000 / megabytes(text.size());
@@ -25,8 +25,8 @@ double millisecondsPerMegabyte(BenchParser& ours, const std::string& text, const
 template <typename MakeText>
 ShapeFigures measureShape(const std::string& name, MakeText makeText, BenchParser& ours, const RunPolicy& policy) {
     ShapeFigures figures{name, {}};
-    for (double size : shapeMegabytes) {
-        const std::string text = makeText(static_cast<std::size_t>(size * bytesPerMegabyte));
+    for (double size : ShapeMegabytes) {
+        const std::string text = makeText(static_cast<std::size_t>(size * BytesPerMegabyte));
         figures.millisecondsPerMegabyte.push_back(millisecondsPerMegabyte(ours, text, policy));
     }
     std::cerr << "  " << name << "\n";
@@ -54,7 +54,7 @@ std::vector<std::string> row(const ShapeFigures& shape, const ShapeFigures& plai
     }
     const double grown = growth(shape);
     const double ratio = worstRatioToPlain(shape, plain);
-    const bool met = grown <= largestGrowth && ratio <= largestRatioToPlain;
+    const bool met = grown <= LargestGrowth && ratio <= LargestRatioToPlain;
     cells.push_back(fixedPoint(grown, 2));
     cells.push_back(fixedPoint(ratio, 1));
     cells.push_back(met ? "met" : "missed");
@@ -66,7 +66,7 @@ std::vector<std::string> row(const ShapeFigures& shape, const ShapeFigures& plai
 AdversarialFigures measureAdversarialShapes(BenchParser& ours, const RunPolicy& policy) {
     std::cerr << "adversarial shapes at 1, 4 and 16 MB\n";
     AdversarialFigures figures;
-    figures.megabytes = shapeMegabytes;
+    figures.megabytes = ShapeMegabytes;
     figures.plain = measureShape(
         "plain generated document", [](std::size_t bytes) { return generateDocument(bytes).text; }, ours, policy);
     for (const AdversarialShape& shape : adversarialShapes()) {
@@ -76,26 +76,25 @@ AdversarialFigures measureAdversarialShapes(BenchParser& ours, const RunPolicy& 
 }
 
 std::string formatAdversarialTable(const AdversarialFigures& figures, const std::string& runsNote) {
-    std::vector<TableColumn> columns = {{"shape", Alignment::left}};
+    std::vector<TableColumn> columns = {{"shape", Alignment::Left}};
     for (double size : figures.megabytes) {
         columns.push_back({fixedPoint(size, 1) + " MB"});
     }
     columns.push_back({"largest / smallest"});
     columns.push_back({"worst / plain"});
-    columns.push_back({"goal", Alignment::left});
+    columns.push_back({"goal", Alignment::Left});
     MarkdownTable table(std::move(columns));
     table.addRow(row(figures.plain, figures.plain));
     for (const ShapeFigures& shape : figures.shapes) {
         table.addRow(row(shape, figures.plain));
     }
     return "## Adversarial shapes (ours)\n\n"
-        "Milliseconds per MB of ours on texts shaped to cost much per byte, against the plain generated document "
-        "of the same size. Most of them are rejected; the time of the answer is taken either way. " +
-        runsNote +
-        "\n\nGoal: each shape's cost per MB within " + fixedPoint(largestGrowth, 1) +
-        "x from 1 to 16 MB (largest over smallest of its three figures) and within " +
-        fixedPoint(largestRatioToPlain, 0) + "x of the plain document's at every size (the worst of the three ratios).\n\n" +
-        table.render();
+           "Milliseconds per MB of ours on texts shaped to cost much per byte, against the plain generated document "
+           "of the same size. Most of them are rejected; the time of the answer is taken either way. " +
+           runsNote + "\n\nGoal: each shape's cost per MB within " + fixedPoint(LargestGrowth, 1) +
+           "x from 1 to 16 MB (largest over smallest of its three figures) and within " +
+           fixedPoint(LargestRatioToPlain, 0) +
+           "x of the plain document's at every size (the worst of the three ratios).\n\n" + table.render();
 }
 
 }  // namespace vexa::bench

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "benchmarks/xml-parse/parsers.h"
 #include "benchmarks/xml-parse/parse_timing.h"
+#include "benchmarks/xml-parse/parsers.h"
 
 namespace vexa::bench {
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 // glibc's allocator under its own names, which the replacements below call.
+// NOLINTBEGIN(bugprone-reserved-identifier): the names are glibc's.
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void __libc_free(void* block);
@@ -18,6 +19,7 @@ void* __libc_memalign(std::size_t alignment, std::size_t size);
 void* __libc_valloc(std::size_t size);
 void* __libc_pvalloc(std::size_t size);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 
@@ -141,7 +143,7 @@ std::int64_t meteredPeakBytes() {
 
 namespace {
 
-constexpr std::size_t probeBytes = 1 << 20;
+constexpr std::size_t ProbeBytes = 1 << 20;
 
 // Reached through a volatile pointer, so that the compiler cannot see the
 // probe's allocation as unused and leave it out.
@@ -149,13 +151,13 @@ void* (*volatile probeMalloc)(std::size_t) = std::malloc;
 void* volatile probeEscape = nullptr;
 
 void allocateWithMalloc() {
-    void* block = probeMalloc(probeBytes);
+    void* block = probeMalloc(ProbeBytes);
     probeEscape = block;
     std::free(block);
 }
 
 void allocateWithNew() {
-    auto block = std::make_unique<char[]>(probeBytes);
+    auto block = std::make_unique<char[]>(ProbeBytes);
     probeEscape = block.get();
 }
 
@@ -172,7 +174,7 @@ bool meterSeesProbe(Probe probe) {
     startAllocationMeter();
     probe();
     stopAllocationMeter();
-    return meteredPeakBytes() >= static_cast<std::int64_t>(probeBytes) && meteredLiveBytes() == 0;
+    return meteredPeakBytes() >= static_cast<std::int64_t>(ProbeBytes) && meteredLiveBytes() == 0;
 }
 
 }  // namespace
@@ -184,7 +186,7 @@ std::string allocationMeterFault() {
     if (!meterSeesProbe(allocateWithNew)) {
         return "the allocation meter misses a block made with operator new";
     }
-    const std::string source(probeBytes, 'x');
+    const std::string source(ProbeBytes, 'x');
     if (!meterSeesProbe([&source] { allocateInsideTheCLibrary(source); })) {
         return "the allocation meter misses a block made inside the C library";
     }
@@ -195,14 +197,14 @@ namespace {
 
 // mallopt's own values for "never": no block gets a mapping of its own, and
 // the heap's free top is never trimmed.
-constexpr int noMappedBlocks = 0;
-constexpr int neverTrim = -1;
+constexpr int NoMappedBlocks = 0;
+constexpr int NeverTrim = -1;
 
 }  // namespace
 
 bool keepFreedMemoryForReuse() {
     // mallopt answers 1 for a setting it took.
-    return mallopt(M_MMAP_MAX, noMappedBlocks) == 1 && mallopt(M_TRIM_THRESHOLD, neverTrim) == 1;
+    return mallopt(M_MMAP_MAX, NoMappedBlocks) == 1 && mallopt(M_TRIM_THRESHOLD, NeverTrim) == 1;
 }
 
 }  // namespace vexa::bench

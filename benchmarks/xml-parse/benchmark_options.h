@@ -7,7 +7,7 @@
 
 namespace vexa::bench {
 
-inline constexpr const char* parseBenchmarkName = "vexa_parse_benchmark";
+inline constexpr const char* ParseBenchmarkName = "vexa_parse_benchmark";
 
 struct BenchmarkOptions {
     std::string corpusDirectory;  // empty: generated documents only

@@ -6,7 +6,7 @@
 namespace vexa::bench {
 namespace {
 
-constexpr std::uint64_t documentSeed = 0x5645584158424e43;  // fixed: the bytes never change
+constexpr std::uint64_t DocumentSeed = 0x5645584158424e43;  // fixed: the bytes never change
 
 // splitmix64: tiny, and its output is the same everywhere, which the
 // standard distributions do not promise.
@@ -28,9 +28,9 @@ public:
 
     bool oneIn(int chances) { return between(1, chances) == 1; }
 
-    template <std::size_t count>
-    std::string_view pick(const std::array<std::string_view, count>& choices) {
-        return choices[next() % count];
+    template <std::size_t Count>
+    std::string_view pick(const std::array<std::string_view, Count>& choices) {
+        return choices[next() % Count];
     }
 
 private:
@@ -39,33 +39,34 @@ private:
 
 // Below tinyxml2's element depth limit of 100, which counts the root too;
 // libxml2's limit of 256 is further still.
-constexpr int minimumDepth = 30;
-constexpr int maximumDepth = 90;
-constexpr int minimumSiblings = 1000;
-constexpr int maximumSiblings = 3000;
-constexpr int minimumTextBytes = 2000;
-constexpr int maximumTextBytes = 8000;
-constexpr int minimumAttributes = 10;
-constexpr int maximumAttributes = 30;
+constexpr int MinimumDepth = 30;
+constexpr int MaximumDepth = 90;
+constexpr int MinimumSiblings = 1000;
+constexpr int MaximumSiblings = 3000;
+constexpr int MinimumTextBytes = 2000;
+constexpr int MaximumTextBytes = 8000;
+constexpr int MinimumAttributes = 10;
+constexpr int MaximumAttributes = 30;
 
 // Register entries, deep trees, a wide tree, long texts and elements with
 // many attributes, in that order.
-constexpr int sectionKinds = 5;
+constexpr int SectionKinds = 5;
 
-constexpr std::string_view rootName = "BenchmarkDocument";
+constexpr std::string_view RootName = "BenchmarkDocument";
 
-constexpr std::array<std::string_view, 16> plainWords = {
-    "plugin", "register", "path",    "module", "runtime", "launch", "value",  "entry",
-    "host",   "install",  "version", "folder", "library", "result", "option", "default"};
+constexpr std::array<std::string_view, 16> PlainWords = {"plugin",  "register", "path",    "module",
+                                                         "runtime", "launch",   "value",   "entry",
+                                                         "host",    "install",  "version", "folder",
+                                                         "library", "result",   "option",  "default"};
 // Two-, three- and four-byte UTF-8 sequences.
-constexpr std::array<std::string_view, 6> foreignWords = {"Grüße", "naïve", "Ωμέγα", "Привет", "日本語", "𝄞clef"};
-constexpr std::array<std::string_view, 4> references = {"&amp;", "&lt;", "&#x4E2D;", "&gt;"};
-constexpr std::array<std::string_view, 3> runModes = {"InProcess", "OutOfProcess", "Isolated"};
+constexpr std::array<std::string_view, 6> ForeignWords = {"Grüße", "naïve", "Ωμέγα", "Привет", "日本語", "𝄞clef"};
+constexpr std::array<std::string_view, 4> References = {"&amp;", "&lt;", "&#x4E2D;", "&gt;"};
+constexpr std::array<std::string_view, 3> RunModes = {"InProcess", "OutOfProcess", "Isolated"};
 
 class DocumentWriter {
 public:
     explicit DocumentWriter(std::size_t targetBytes) : targetBytes_(targetBytes) {
-        document_.text.reserve(targetBytes + reserveSlack);
+        document_.text.reserve(targetBytes + ReserveSlack);
     }
 
     GeneratedDocument write() {
@@ -76,12 +77,12 @@ public:
         append("<?bench-generator mix=\"register deep wide text attributes\"?>\n");
         append("<?bench-note sections follow in a fixed rotation?>\n");
         append("<!-- Generated from a fixed seed for the parse benchmark. -->\n");
-        openElement(rootName);
+        openElement(RootName);
         append(">\n");
         for (int section = 0; document_.text.size() < targetBytes_; ++section) {
             writeSection(section);
         }
-        closeElement(rootName);
+        closeElement(RootName);
         append("\n");
         return std::move(document_);
     }
@@ -90,7 +91,7 @@ private:
     // A section of each kind in turn, so the mix is the same at every size.
     void writeSection(int section) {
         append("<!-- section " + std::to_string(section) + " -->\n");
-        switch (section % sectionKinds) {
+        switch (section % SectionKinds) {
             case 0: writeRegisterEntries(); break;
             case 1: writeDeepTrees(); break;
             case 2: writeWideTree(); break;
@@ -120,7 +121,7 @@ private:
         append(">");
         writeTextElement("Num", number);
         writeTextElement("FullPath", "Plugins\\Name" + number + ".dll");
-        writeTextElement("RunMode", random_.pick(runModes));
+        writeTextElement("RunMode", random_.pick(RunModes));
         closeElement("Plugin");
         append("\n");
     }
@@ -128,7 +129,7 @@ private:
     void writeDeepTrees() {
         const int trees = random_.between(3, 6);
         for (int tree = 0; tree < trees; ++tree) {
-            writeDeepTree(random_.between(minimumDepth, maximumDepth));
+            writeDeepTree(random_.between(MinimumDepth, MaximumDepth));
         }
     }
 
@@ -148,7 +149,7 @@ private:
     }
 
     void writeWideTree() {
-        const int siblings = random_.between(minimumSiblings, maximumSiblings);
+        const int siblings = random_.between(MinimumSiblings, MaximumSiblings);
         openElement("Items");
         append(" count=\"" + std::to_string(siblings) + "\">\n");
         for (int item = 0; item < siblings; ++item) {
@@ -179,7 +180,7 @@ private:
         for (int text = 0; text < texts; ++text) {
             openElement("Description");
             append(">");
-            writeLongText(random_.between(minimumTextBytes, maximumTextBytes));
+            writeLongText(random_.between(MinimumTextBytes, MaximumTextBytes));
             closeElement("Description");
             append("\n");
         }
@@ -195,15 +196,15 @@ private:
     void writeTextPiece() {
         const int kind = random_.between(1, 40);
         if (kind == 1) {
-            append(random_.pick(references));
+            append(random_.pick(References));
         } else if (kind == 2) {
-            append(random_.pick(foreignWords));
+            append(random_.pick(ForeignWords));
         } else if (kind == 3) {
             append("<![CDATA[ literal <markup> & such ]]>");
         } else if (kind == 4 && random_.oneIn(4)) {
             append("<!-- a remark inside the text -->");
         } else {
-            append(random_.pick(plainWords));
+            append(random_.pick(PlainWords));
         }
         append(random_.oneIn(12) ? "\n" : " ");
     }
@@ -222,7 +223,7 @@ private:
     void writeAttributeElement() {
         append("  ");
         openElement("Setting");
-        const int attributes = random_.between(minimumAttributes, maximumAttributes);
+        const int attributes = random_.between(MinimumAttributes, MaximumAttributes);
         for (int attribute = 0; attribute < attributes; ++attribute) {
             writeAttribute(attribute);
         }
@@ -263,9 +264,9 @@ private:
 
     std::string word() {
         if (random_.oneIn(10)) {
-            return std::string(random_.pick(foreignWords));
+            return std::string(random_.pick(ForeignWords));
         }
-        return std::string(random_.pick(plainWords));
+        return std::string(random_.pick(PlainWords));
     }
 
     // Leaves the start tag open for attributes.
@@ -284,10 +285,10 @@ private:
     void append(std::string_view piece) { document_.text.append(piece); }
 
     // Room for the section that crosses the target and the closing tag.
-    static constexpr std::size_t reserveSlack = 1 << 20;
+    static constexpr std::size_t ReserveSlack = 1 << 20;
 
     std::size_t targetBytes_;
-    SplitMix64 random_{documentSeed};
+    SplitMix64 random_{DocumentSeed};
     GeneratedDocument document_;
     int pluginNumber_ = 0;
 };

@@ -10,10 +10,10 @@ namespace vexa::bench {
 
 // A megabyte here is 10^6 bytes: in the options, the generated sizes and the
 // report alike.
-inline constexpr double bytesPerMegabyte = 1e6;
+inline constexpr double BytesPerMegabyte = 1e6;
 
 inline double megabytes(std::size_t bytes) {
-    return static_cast<double>(bytes) / bytesPerMegabyte;
+    return static_cast<double>(bytes) / BytesPerMegabyte;
 }
 
 struct GeneratedDocument {

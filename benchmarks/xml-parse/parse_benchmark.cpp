@@ -31,26 +31,26 @@ namespace {
 // lucky run; 200 at most, so small documents do not run for long. Five runs
 // hold for 128 MB too: with the warm-up and the metered run that is seven
 // parses per parser, and the whole benchmark stays near a minute and a half.
-constexpr RunPolicy fullPolicy{5, 0.5, 200};
+constexpr RunPolicy FullPolicy{5, 0.5, 200};
 // For trying the benchmark out, not for figures to quote.
-constexpr RunPolicy quickPolicy{2, 0.1, 20};
+constexpr RunPolicy QuickPolicy{2, 0.1, 20};
 
 // Rounds of the users' setting: a median of at least 15 holds against a few
 // rounds that another process on the machine slows down, and a second of
 // rounds at least against a slow stretch of the machine, which would
 // otherwise cover every round of a small document.
-constexpr RunPolicy fullRounds{15, 1.0, 200};
-constexpr RunPolicy quickRounds{5, 0.2, 20};
+constexpr RunPolicy FullRounds{15, 1.0, 200};
+constexpr RunPolicy QuickRounds{5, 0.2, 20};
 
 // The reader takes texts below 2^31 bytes, as do expat and libxml2.
-constexpr std::size_t largestDocumentBytes = 0x7FFFFFFE;
+constexpr std::size_t LargestDocumentBytes = 0x7FFFFFFE;
 
 const RunPolicy& policyFor(const BenchmarkOptions& options) {
-    return options.quick ? quickPolicy : fullPolicy;
+    return options.quick ? QuickPolicy : FullPolicy;
 }
 
 const RunPolicy& roundsFor(const BenchmarkOptions& options) {
-    return options.quick ? quickRounds : fullRounds;
+    return options.quick ? QuickRounds : FullRounds;
 }
 
 struct InputDocument {
@@ -62,9 +62,10 @@ struct InputDocument {
 
 std::string runsNote(const RunPolicy& policy, bool quick) {
     char buffer[160];
-    std::snprintf(
-        buffer, sizeof buffer, "N: at least %d runs and %g s per figure, at most %d, after one untimed warm-up run%s",
-        policy.minimumRuns, policy.minimumSeconds, policy.maximumRuns, quick ? " (quick mode: not for quoting)." : ".");
+    std::snprintf(buffer, sizeof buffer,
+                  "N: at least %d runs and %g s per figure, at most %d, after one untimed warm-up run%s",
+                  policy.minimumRuns, policy.minimumSeconds, policy.maximumRuns,
+                  quick ? " (quick mode: not for quoting)." : ".");
     return buffer;
 }
 
@@ -79,7 +80,7 @@ std::string roundsNote(const RunPolicy& policy, bool quick) {
     return buffer;
 }
 
-constexpr const char* settingsNote =
+constexpr const char* SettingsNote =
     "Two settings. Lab: the C allocator is told to keep all freed memory (no block is mapped on its own, the heap "
     "is never trimmed), each parser's runs follow one another after a warm-up run, and a figure is the best run: "
     "the timed runs reuse the pages that the warm-up faulted in, so the figure is the parse's own work. Users': "
@@ -99,7 +100,7 @@ std::string generatedName(double megabytes) {
 }
 
 InputDocument makeGeneratedDocument(double megabytes) {
-    GeneratedDocument generated = generateDocument(static_cast<std::size_t>(megabytes * bytesPerMegabyte));
+    GeneratedDocument generated = generateDocument(static_cast<std::size_t>(megabytes * BytesPerMegabyte));
     InputDocument document{generatedName(megabytes), std::move(generated.text), true, generated.elementCount};
     std::cerr << document.name << ": " << document.text.size() << " bytes, " << document.generatorElements
               << " elements generated\n";
@@ -112,13 +113,13 @@ InputDocument makeGeneratedDocument(double megabytes) {
 // figure is in doubt. Either stops the benchmark.
 void checkOurs(const InputDocument& document, const ParserResult& ours) {
     if (!ours.timing.accepted) {
-        std::cerr << parseBenchmarkName << ": ours rejected " << document.name << ": " << ours.timing.rejection << "\n";
-        std::exit(exit_code::problem);
+        std::cerr << ParseBenchmarkName << ": ours rejected " << document.name << ": " << ours.timing.rejection << "\n";
+        std::exit(exit_code::Problem);
     }
     if (ours.peakBytes < static_cast<std::int64_t>(document.text.size())) {
-        std::cerr << parseBenchmarkName << ": the allocation meter saw " << ours.peakBytes << " bytes for ours on "
+        std::cerr << ParseBenchmarkName << ": the allocation meter saw " << ours.peakBytes << " bytes for ours on "
                   << document.name << ", less than its copy of the " << document.text.size() << "-byte text\n";
-        std::exit(exit_code::problem);
+        std::exit(exit_code::Problem);
     }
 }
 
@@ -158,7 +159,7 @@ DocumentResult measureDocument(const std::vector<std::unique_ptr<BenchParser>>& 
 template <typename Visit>
 void forEachDocument(const BenchmarkOptions& options, Visit visit) {
     auto checked = [&](const InputDocument& document) {
-        if (document.text.size() > largestDocumentBytes) {
+        if (document.text.size() > LargestDocumentBytes) {
             throw std::runtime_error(document.name + " is too large for the parsers' 32-bit sizes");
         }
         visit(document);
@@ -197,6 +198,7 @@ std::vector<DocumentResult> measureLabSetting(const std::vector<std::unique_ptr<
 
 std::vector<std::string> parserNames(const std::vector<std::unique_ptr<BenchParser>>& parsers) {
     std::vector<std::string> names;
+    names.reserve(parsers.size());
     for (const auto& parser : parsers) {
         names.emplace_back(parser->name());
     }
@@ -206,8 +208,8 @@ std::vector<std::string> parserNames(const std::vector<std::unique_ptr<BenchPars
 int run(const BenchmarkOptions& options) {
     const std::string meterFault = allocationMeterFault();
     if (!meterFault.empty()) {
-        std::cerr << parseBenchmarkName << ": " << meterFault << "\n";
-        return exit_code::problem;
+        std::cerr << ParseBenchmarkName << ": " << meterFault << "\n";
+        return exit_code::Problem;
     }
     const auto parsers = makeParsers();
     std::vector<std::vector<ParseTiming>> usersTimings;
@@ -215,8 +217,8 @@ int run(const BenchmarkOptions& options) {
         usersTimings = measureUsersSetting(parsers, options);
     }
     if (!keepFreedMemoryForReuse()) {
-        std::cerr << parseBenchmarkName << ": glibc refuses to keep freed memory for reuse\n";
-        return exit_code::problem;
+        std::cerr << ParseBenchmarkName << ": glibc refuses to keep freed memory for reuse\n";
+        return exit_code::Problem;
     }
     std::vector<DocumentResult> results = measureLabSetting(parsers, options);
     for (std::size_t document = 0; document < usersTimings.size() && document < results.size(); ++document) {
@@ -224,12 +226,13 @@ int run(const BenchmarkOptions& options) {
     }
     const std::string runs = runsNote(policyFor(options), options.quick);
     const std::string adversarialTable =
-        options.adversarial ? formatAdversarialTable(measureAdversarialShapes(*parsers.front(), policyFor(options)), runs)
-                            : std::string();
-    const ReportNotes notes{runs, roundsNote(roundsFor(options), options.quick), settingsNote, timedWorkDescription(),
+        options.adversarial
+            ? formatAdversarialTable(measureAdversarialShapes(*parsers.front(), policyFor(options)), runs)
+            : std::string();
+    const ReportNotes notes{runs, roundsNote(roundsFor(options), options.quick), SettingsNote, timedWorkDescription(),
                             comparatorVersions()};
     const std::string report = formatReport(parserNames(parsers), results, adversarialTable, notes);
-    return publishReport(parseBenchmarkName, {report, {}}, options.markdownFile);
+    return publishReport(ParseBenchmarkName, {report, {}}, options.markdownFile);
 }
 
 }  // namespace
@@ -245,7 +248,7 @@ int main(int argc, char** argv) {
     try {
         return vexa::bench::run(*options);
     } catch (const std::exception& error) {
-        std::cerr << vexa::bench::parseBenchmarkName << ": " << error.what() << "\n";
-        return vexa::bench::exit_code::problem;
+        std::cerr << vexa::bench::ParseBenchmarkName << ": " << error.what() << "\n";
+        return vexa::bench::exit_code::Problem;
     }
 }

@@ -13,7 +13,7 @@ namespace vexa::bench {
 namespace {
 
 // A fixed seed, so that every run sees the same orders.
-constexpr std::uint32_t orderSeed = 19;
+constexpr std::uint32_t OrderSeed = 19;
 
 // A new order for every round. In a fixed order each parser would always
 // follow the same one, and a parse that is first to ask for a large block
@@ -97,7 +97,7 @@ std::vector<ParseTiming> timeInterleavedRounds(const std::vector<std::unique_ptr
         timings[parser].accepted = warmUp(*parsers[parser], nulTerminatedText, timings[parser].rejection);
     }
     std::vector<std::vector<double>> seconds(parsers.size());
-    std::mt19937 random(orderSeed);
+    std::mt19937 random(OrderSeed);
     int round = 0;
     double totalSeconds = 0;
     for (; rounds.wantsMore(round, totalSeconds); ++round) {

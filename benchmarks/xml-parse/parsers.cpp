@@ -4,9 +4,9 @@
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlversion.h>
+#include <tinyxml2.h>
 #include <pugixml.hpp>
 #include <rapidxml/rapidxml.hpp>
-#include <tinyxml2.h>
 
 #include <cstring>
 
@@ -17,7 +17,7 @@ namespace {
 
 class OursParser final : public BenchParser {
 public:
-    std::string_view name() const override { return oursName; }
+    std::string_view name() const override { return OursName; }
     void prepare() override { document_ = std::make_unique<vexa::xml::XmlDocument>(); }
     // The reader copies the text itself; that copy is part of its parse.
     bool parse(const std::string& nulTerminatedText) override {
@@ -32,7 +32,7 @@ private:
 
 class PugixmlParser final : public BenchParser {
 public:
-    std::string_view name() const override { return pugixmlName; }
+    std::string_view name() const override { return PugixmlName; }
     void prepare() override { document_ = std::make_unique<pugi::xml_document>(); }
     // load_buffer copies the text, as the reader does.
     bool parse(const std::string& nulTerminatedText) override {
@@ -53,7 +53,7 @@ private:
 // part of its parse, as the reader's own copy is part of the reader's.
 class RapidxmlParser final : public BenchParser {
 public:
-    std::string_view name() const override { return rapidxmlName; }
+    std::string_view name() const override { return RapidxmlName; }
     void prepare() override { document_ = std::make_unique<rapidxml::xml_document<>>(); }
     bool parse(const std::string& nulTerminatedText) override {
         const std::size_t bytesWithNul = nulTerminatedText.size() + 1;
@@ -153,8 +153,8 @@ public:
     // The last error is global, so an older one must not pass for this parse's.
     void prepare() override { xmlResetLastError(); }
     bool parse(const std::string& nulTerminatedText) override {
-        document_ = xmlReadMemory(nulTerminatedText.data(), static_cast<int>(nulTerminatedText.size()), documentUrl,
-                                  nullptr, parseOptions);
+        document_ = xmlReadMemory(nulTerminatedText.data(), static_cast<int>(nulTerminatedText.size()), DocumentUrl,
+                                  nullptr, ParseOptions);
         return document_ != nullptr;
     }
     void release() override {
@@ -172,9 +172,9 @@ public:
 private:
     // HUGE lifts the limits on text node size and nesting that a generated
     // document of hundreds of MB could otherwise reach.
-    static constexpr int parseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
+    static constexpr int ParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE;
     // Only names the document in libxml2's messages.
-    static constexpr const char* documentUrl = "bench.xml";
+    static constexpr const char* DocumentUrl = "bench.xml";
 
     static void ignoreMessage(void*, const char*, ...) {}
 
@@ -182,7 +182,7 @@ private:
 };
 
 // What an element count says for a rejected text.
-constexpr std::int64_t rejected = -1;
+constexpr std::int64_t Rejected = -1;
 
 class ElementCounter final : public pugi::xml_tree_walker {
 public:
@@ -228,7 +228,7 @@ std::string timedWorkDescription() {
 std::int64_t countElementsWithOurs(const std::string& nulTerminatedText) {
     vexa::xml::XmlDocument document;
     if (!document.parseText(nulTerminatedText.c_str())) {
-        return rejected;
+        return Rejected;
     }
     // One record stands for the document itself.
     return document.recordCount() - 1;
@@ -237,7 +237,7 @@ std::int64_t countElementsWithOurs(const std::string& nulTerminatedText) {
 std::int64_t countElementsWithPugixml(const std::string& nulTerminatedText) {
     pugi::xml_document document;
     if (!document.load_buffer(nulTerminatedText.data(), nulTerminatedText.size())) {
-        return rejected;
+        return Rejected;
     }
     // The walk does not visit the document node itself, only what lies below.
     ElementCounter counter;

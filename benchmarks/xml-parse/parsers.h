@@ -13,9 +13,9 @@ namespace vexa::bench {
 
 // The parsers that the report singles out: the reader, and the two it is
 // set against in the ratio columns and the size table.
-inline constexpr const char* oursName = "ours";
-inline constexpr const char* pugixmlName = "pugixml";
-inline constexpr const char* rapidxmlName = "rapidxml";
+inline constexpr const char* OursName = "ours";
+inline constexpr const char* PugixmlName = "pugixml";
+inline constexpr const char* RapidxmlName = "rapidxml";
 
 class BenchParser {
 public:

@@ -11,7 +11,7 @@
 namespace vexa::bench {
 namespace {
 
-constexpr const char* rejectedCell = "rejected";
+constexpr const char* RejectedCell = "rejected";
 
 std::size_t parserIndex(const std::vector<std::string>& parserNames, const std::string& name) {
     return static_cast<std::size_t>(std::find(parserNames.begin(), parserNames.end(), name) - parserNames.begin());
@@ -31,8 +31,8 @@ const ParseTiming& usersTiming(const DocumentResult& document, std::size_t parse
     return document.usersSetting[parser];
 }
 
-constexpr Setting labSetting{"lab", labTiming};
-constexpr Setting usersSetting{"users'", usersTiming};
+constexpr Setting LabSetting{"lab", labTiming};
+constexpr Setting UsersSetting{"users'", usersTiming};
 
 bool hasUsersSetting(const std::vector<DocumentResult>& documents) {
     return !documents.empty() && !documents.front().usersSetting.empty();
@@ -49,15 +49,16 @@ double millisecondsPerMegabyte(const DocumentResult& document, const ParseTiming
 // The first column names the row; the figures line up on the right.
 MarkdownTable figureTable(const std::vector<std::string>& headings) {
     std::vector<TableColumn> columns;
+    columns.reserve(headings.size());
     for (const std::string& heading : headings) {
-        columns.push_back({heading, columns.empty() ? Alignment::left : Alignment::right});
+        columns.push_back({heading, columns.empty() ? Alignment::Left : Alignment::Right});
     }
     return MarkdownTable(std::move(columns));
 }
 
 std::string throughputCell(const DocumentResult& document, std::size_t parser, const Setting& setting) {
     const ParseTiming& timing = setting.timingOf(document, parser);
-    return timing.accepted ? fixedPoint(megabytesPerSecond(document, timing), 1) : rejectedCell;
+    return timing.accepted ? fixedPoint(megabytesPerSecond(document, timing), 1) : RejectedCell;
 }
 
 std::string ratioCell(const DocumentResult& document, std::size_t numerator, std::size_t denominator,
@@ -65,20 +66,20 @@ std::string ratioCell(const DocumentResult& document, std::size_t numerator, std
     const ParseTiming& top = setting.timingOf(document, numerator);
     const ParseTiming& bottom = setting.timingOf(document, denominator);
     if (!top.accepted || !bottom.accepted) {
-        return notMeasured;
+        return NotMeasured;
     }
     return fixedPoint(megabytesPerSecond(document, top) / megabytesPerSecond(document, bottom), 2);
 }
 
 std::string throughputTable(const std::vector<std::string>& parserNames, const std::vector<DocumentResult>& documents,
                             const Setting& setting, const std::string& heading, const std::string& runs) {
-    const std::size_t ours = parserIndex(parserNames, oursName);
-    const std::size_t pugixml = parserIndex(parserNames, pugixmlName);
-    const std::size_t rapidxml = parserIndex(parserNames, rapidxmlName);
+    const std::size_t ours = parserIndex(parserNames, OursName);
+    const std::size_t pugixml = parserIndex(parserNames, PugixmlName);
+    const std::size_t rapidxml = parserIndex(parserNames, RapidxmlName);
     std::vector<std::string> columns = {"document", "MB", "elements"};
     columns.insert(columns.end(), parserNames.begin(), parserNames.end());
-    columns.push_back(std::string(oursName) + "/" + pugixmlName);
-    columns.push_back(std::string(oursName) + "/" + rapidxmlName);
+    columns.push_back(std::string(OursName) + "/" + PugixmlName);
+    columns.push_back(std::string(OursName) + "/" + RapidxmlName);
 
     MarkdownTable table = figureTable(columns);
     for (const DocumentResult& document : documents) {
@@ -104,7 +105,7 @@ std::string memoryTable(const std::vector<std::string>& parserNames, const std::
         for (const ParserResult& result : document.parsers) {
             cells.push_back(
                 result.peakBytes < 0
-                    ? rejectedCell
+                    ? RejectedCell
                     : fixedPoint(static_cast<double>(result.peakBytes) / static_cast<double>(document.bytes), 2));
         }
         table.addRow(std::move(cells));
@@ -117,20 +118,20 @@ std::string memoryTable(const std::vector<std::string>& parserNames, const std::
 
 std::string spreadCell(const std::vector<double>& values) {
     if (values.empty()) {
-        return notMeasured;
+        return NotMeasured;
     }
     const auto [smallest, largest] = std::minmax_element(values.begin(), values.end());
     return fixedPoint((*largest / *smallest - 1) * 100, 1) + " %";
 }
 
-std::vector<std::string> sizeRow(const std::vector<DocumentResult>& generated, std::size_t parser, const std::string& name,
-                    const Setting& setting) {
+std::vector<std::string> sizeRow(const std::vector<DocumentResult>& generated, std::size_t parser,
+                                 const std::string& name, const Setting& setting) {
     std::vector<std::string> cells = {name, setting.name};
     std::vector<double> accepted;
     for (const DocumentResult& document : generated) {
         const ParseTiming& timing = setting.timingOf(document, parser);
         if (!timing.accepted) {
-            cells.push_back(rejectedCell);
+            cells.push_back(RejectedCell);
             continue;
         }
         accepted.push_back(millisecondsPerMegabyte(document, timing));
@@ -154,12 +155,12 @@ std::string sizeTable(const std::vector<std::string>& parserNames, const std::ve
     }
     columns.push_back("spread");
     MarkdownTable table = figureTable(columns);
-    std::vector<Setting> settings = {labSetting};
+    std::vector<Setting> settings = {LabSetting};
     if (hasUsersSetting(documents)) {
-        settings.push_back(usersSetting);
+        settings.push_back(UsersSetting);
     }
     for (const Setting& setting : settings) {
-        for (const char* name : {oursName, pugixmlName}) {
+        for (const char* name : {OursName, PugixmlName}) {
             table.addRow(sizeRow(generated, parserIndex(parserNames, name), name, setting));
         }
     }
@@ -220,17 +221,16 @@ std::string elementCountNotes(const std::vector<DocumentResult>& documents) {
 
 std::string formatReport(const std::vector<std::string>& parserNames, const std::vector<DocumentResult>& documents,
                          const std::string& adversarialTable, const ReportNotes& notes) {
-    std::string tables =
-        throughputTable(parserNames, documents, labSetting, "Parse throughput, lab setting (MB/s, best of N runs)",
-                        notes.runs);
+    std::string tables = throughputTable(parserNames, documents, LabSetting,
+                                         "Parse throughput, lab setting (MB/s, best of N runs)", notes.runs);
     if (hasUsersSetting(documents)) {
-        tables += "\n" + throughputTable(parserNames, documents, usersSetting,
+        tables += "\n" + throughputTable(parserNames, documents, UsersSetting,
                                          "Parse throughput, users' setting (MB/s, median of R interleaved rounds)",
                                          notes.rounds);
     }
     return "# XML parse benchmark\n\n" + tables + "\n" + memoryTable(parserNames, documents) + "\n" +
-           sizeTable(parserNames, documents) + "\n" + adversarialTable + "\n## Notes\n\n- " + notes.settings +
-           "\n- " + notes.timedWork + "\n- " + notes.versions + "\n" + elementCountNotes(documents) +
+           sizeTable(parserNames, documents) + "\n" + adversarialTable + "\n## Notes\n\n- " + notes.settings + "\n- " +
+           notes.timedWork + "\n- " + notes.versions + "\n" + elementCountNotes(documents) +
            rejectionNotes(parserNames, documents);
 }
 

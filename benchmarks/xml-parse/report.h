@@ -21,8 +21,8 @@ struct DocumentResult {
     bool generated = false;
     std::int64_t oursElements = -1;
     std::int64_t pugixmlElements = -1;
-    std::int64_t generatorElements = -1;  // generated documents only
-    std::vector<ParserResult> parsers;    // in the order of the parser names; the lab setting
+    std::int64_t generatorElements = -1;    // generated documents only
+    std::vector<ParserResult> parsers;      // in the order of the parser names; the lab setting
     std::vector<ParseTiming> usersSetting;  // in the same order; empty when not measured
 };
 

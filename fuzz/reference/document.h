@@ -26,11 +26,11 @@ struct Record {
 };
 
 namespace flag {
-inline constexpr std::uint32_t levelMask = 0xFFFF;
-inline constexpr std::uint32_t firstChild = 0x80000;
-inline constexpr std::uint32_t implicitEnd = 0x100000;
-inline constexpr std::uint32_t innerError = 0x200000;
-inline constexpr std::uint32_t documentError = 0x800000;
+inline constexpr std::uint32_t LevelMask = 0xFFFF;
+inline constexpr std::uint32_t FirstChild = 0x80000;
+inline constexpr std::uint32_t ImplicitEnd = 0x100000;
+inline constexpr std::uint32_t InnerError = 0x200000;
+inline constexpr std::uint32_t DocumentError = 0x800000;
 }  // namespace flag
 
 struct Document {

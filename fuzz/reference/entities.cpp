@@ -14,16 +14,16 @@ struct NamedEntity {
 };
 
 // Tried in this order.
-constexpr NamedEntity namedEntities[] = {
+constexpr NamedEntity NamedEntities[] = {
     {"lt;", '<'}, {"amp;", '&'}, {"gt;", '>'}, {"apos;", '\''}, {"quot;", '"'},
 };
 
 // The ";" may stand at most this many characters after the digits start.
-constexpr std::size_t semicolonPlaces = 8;
+constexpr std::size_t SemicolonPlaces = 8;
 
-constexpr long firstSurrogate = 0xD800;
-constexpr long lastSurrogate = 0xDFFF;
-constexpr long lastScalarValue = 0x10FFFF;
+constexpr long FirstSurrogate = 0xD800;
+constexpr long LastSurrogate = 0xDFFF;
+constexpr long LastScalarValue = 0x10FFFF;
 
 // The white space that the standard number conversion skips, in the C locale.
 bool conversionSkips(char c) {
@@ -102,7 +102,7 @@ std::optional<Decoded> numericReference(std::string_view range, std::size_t p) {
         base = 16;
     }
     std::optional<std::size_t> semicolon;
-    for (std::size_t k = 0; k < semicolonPlaces; ++k) {
+    for (std::size_t k = 0; k < SemicolonPlaces; ++k) {
         const std::size_t at = digitsStart + k;
         if (at >= range.size() || range[at] == '\0') {
             break;
@@ -116,7 +116,7 @@ std::optional<Decoded> numericReference(std::string_view range, std::size_t p) {
         return std::nullopt;
     }
     const long v = convert(range.substr(digitsStart, *semicolon - digitsStart), base);
-    if (v <= 0 || (v >= firstSurrogate && v <= lastSurrogate) || v > lastScalarValue) {
+    if (v <= 0 || (v >= FirstSurrogate && v <= LastSurrogate) || v > LastScalarValue) {
         return std::nullopt;
     }
     Decoded decoded{std::string(), *semicolon + 1};
@@ -125,7 +125,7 @@ std::optional<Decoded> numericReference(std::string_view range, std::size_t p) {
 }
 
 std::optional<Decoded> namedReference(std::string_view range, std::size_t p) {
-    for (const NamedEntity& entity : namedEntities) {
+    for (const NamedEntity& entity : NamedEntities) {
         const std::size_t length = entity.nameWithSemicolon.size();
         if (p + length < range.size() && range.substr(p + 1, length) == entity.nameWithSemicolon) {
             return Decoded{std::string(1, entity.produces), p + length + 1};

@@ -9,7 +9,7 @@ namespace vexa::fuzz::reference {
 namespace {
 
 // What may follow a tag name in a search name; the rest is not read.
-constexpr std::string_view searchNameContinuations = " =/[]";
+constexpr std::string_view SearchNameContinuations = " =/[]";
 
 }  // namespace
 
@@ -21,7 +21,8 @@ std::string_view tagName(const Document& document, std::int32_t index) {
         return {};
     }
     return std::string_view(document.text)
-        .substr(static_cast<std::size_t>(cursor.nameStart), static_cast<std::size_t>(cursor.nameEnd - cursor.nameStart + 1));
+        .substr(static_cast<std::size_t>(cursor.nameStart),
+                static_cast<std::size_t>(cursor.nameEnd - cursor.nameStart) + 1);
 }
 
 const Record& Navigator::record(std::int32_t index) const {
@@ -34,7 +35,7 @@ bool Navigator::nameMatches(std::int32_t index, const char* name) const {
     if (wanted.size() < tag.size() || wanted.substr(0, tag.size()) != tag) {
         return false;
     }
-    return wanted.size() == tag.size() || searchNameContinuations.find(wanted[tag.size()]) != std::string_view::npos;
+    return wanted.size() == tag.size() || SearchNameContinuations.find(wanted[tag.size()]) != std::string_view::npos;
 }
 
 std::int32_t Navigator::findFollowingElement(std::int32_t parent, std::int32_t after, const char* name) const {

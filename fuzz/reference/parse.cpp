@@ -9,17 +9,17 @@ namespace vexa::fuzz::reference {
 
 namespace {
 
-constexpr int endTagLengthShift = 22;
-constexpr std::uint32_t startTagLengthMask = (1u << endTagLengthShift) - 1;
+constexpr int EndTagLengthShift = 22;
+constexpr std::uint32_t StartTagLengthMask = (1u << EndTagLengthShift) - 1;
 // The longest end tag whose length the record can hold, plus one. The start
 // tag and level limits lie far beyond any fuzz input, so only this one is read.
-constexpr std::int32_t endTagLengthLimit = 1024;
+constexpr std::int32_t EndTagLengthLimit = 1024;
 
 // What the name of an end tag may leave over of a start tag's name.
-constexpr std::string_view nameContinuations = " =/[]";
+constexpr std::string_view NameContinuations = " =/[]";
 
 std::uint32_t packTagLengths(std::uint32_t startTag, std::uint32_t endTag) {
-    return startTag | (endTag << endTagLengthShift);
+    return startTag | (endTag << EndTagLengthShift);
 }
 
 std::string messageWithOffset(const char* pattern, std::int32_t offset) {
@@ -29,14 +29,16 @@ std::string messageWithOffset(const char* pattern, std::int32_t offset) {
 }
 
 // Names are inserted whole, so the message is put together piece by piece.
-std::string quoted(const std::string& name) { return "'" + name + "'"; }
+std::string quoted(const std::string& name) {
+    return "'" + name + "'";
+}
 
 bool startTagNameEndsWith(const std::string& startTagName, const std::string& endTagName) {
     const std::size_t n = endTagName.size();
     if (startTagName.size() < n || startTagName.compare(0, n, endTagName) != 0) {
         return false;
     }
-    return startTagName.size() == n || nameContinuations.find(startTagName[n]) != std::string_view::npos;
+    return startTagName.size() == n || NameContinuations.find(startTagName[n]) != std::string_view::npos;
 }
 
 struct OpenElement {
@@ -54,16 +56,16 @@ public:
         Token token;
         for (;;) {
             const int tokenKind = scanNode(text_, cursor, token);
-            if (tokenKind == kind::endOfText) {
+            if (tokenKind == kind::EndOfText) {
                 closeImplicitly(0, nullptr, cursor);
                 return first_;
             }
-            if (tokenKind == kind::error) {
+            if (tokenKind == kind::Error) {
                 markError();
                 keepFirstMessage(token.name);
-            } else if (tokenKind == kind::startTag) {
+            } else if (tokenKind == kind::StartTag) {
                 openElement(token);
-            } else if (tokenKind == kind::endTag) {
+            } else if (tokenKind == kind::EndTag) {
                 closeByEndTag(token, cursor);
             }
         }
@@ -76,8 +78,8 @@ private:
     std::int32_t depth() const { return static_cast<std::int32_t>(open_.size()); }
 
     void markError() {
-        record(0).flags |= flag::documentError;
-        record(collecting_).flags |= flag::innerError;
+        record(0).flags |= flag::DocumentError;
+        record(collecting_).flags |= flag::InnerError;
     }
 
     void keepFirstMessage(const std::string& message) {
@@ -96,10 +98,10 @@ private:
         record(c).nextSibling = 0;
         record(c).firstChild = 0;
         appendChild(c);
-        record(c).flags |= static_cast<std::uint32_t>(depth()) & flag::levelMask;
+        record(c).flags |= static_cast<std::uint32_t>(depth()) & flag::LevelMask;
         record(c).startOffset = token.start;
         const auto startTagLength = static_cast<std::uint32_t>(token.length);
-        if ((token.flags & emptyElementFlag) != 0) {
+        if ((token.flags & EmptyElementFlag) != 0) {
             record(c).tagLengths = packTagLengths(startTagLength, 0);
             record(c).totalLength = token.length;
             return;
@@ -114,7 +116,7 @@ private:
         if (firstChild == 0) {
             record(collecting_).firstChild = c;
             record(c).previousSibling = c;
-            record(c).flags = flag::firstChild;
+            record(c).flags = flag::FirstChild;
             return;
         }
         const std::int32_t lastChild = record(firstChild).previousSibling;
@@ -125,7 +127,7 @@ private:
     }
 
     void closeByEndTag(const Token& token, const Cursor& cursor) {
-        if (token.length >= endTagLengthLimit) {
+        if (token.length >= EndTagLengthLimit) {
             markError();
             if (!limitExceeded_) {
                 document_.errorText = messageWithOffset("End tag at offset %d too long", token.start);
@@ -136,7 +138,7 @@ private:
         const std::string name = cursor.nameEnd < cursor.nameStart
                                      ? std::string()
                                      : text_.substr(static_cast<std::size_t>(cursor.nameStart),
-                                                    static_cast<std::size_t>(cursor.nameEnd - cursor.nameStart + 1));
+                                                    static_cast<std::size_t>(cursor.nameEnd - cursor.nameStart) + 1);
         std::int32_t matched = -1;
         for (std::int32_t entry = depth() - 1; entry >= 0; --entry) {
             if (startTagNameEndsWith(open_[static_cast<std::size_t>(entry)].name, name)) {
@@ -164,18 +166,18 @@ private:
         if (depth() <= k) {
             return;
         }
-        record(0).flags |= flag::documentError;
+        record(0).flags |= flag::DocumentError;
         while (depth() > k) {
             const std::int32_t x = collecting_;
             const std::int32_t parent = record(x).parentElement;
             const std::int32_t oldFirstChild = record(x).firstChild;
             record(x).tagLengths = packTagLengths(record(x).startTagLength(), 0);
             record(x).totalLength = static_cast<std::int32_t>(record(x).startTagLength());
-            record(x).flags |= flag::implicitEnd;
+            record(x).flags |= flag::ImplicitEnd;
             record(x).firstChild = 0;
-            if ((record(x).flags & flag::innerError) != 0) {
-                record(x).flags &= ~flag::innerError;
-                record(parent).flags |= flag::innerError;
+            if ((record(x).flags & flag::InnerError) != 0) {
+                record(x).flags &= ~flag::InnerError;
+                record(parent).flags |= flag::InnerError;
             }
             if (oldFirstChild != 0) {
                 for (std::int32_t child = oldFirstChild; child != 0; child = record(child).nextSibling) {
@@ -188,7 +190,8 @@ private:
             const std::string name = open_.back().name;
             open_.pop_back();
             if (endTagName != nullptr) {
-                keepFirstMessage("End tag " + quoted(*endTagName) + messageWithOffset(" at offset %d", cursor.nameStart - 1) +
+                keepFirstMessage("End tag " + quoted(*endTagName) +
+                                 messageWithOffset(" at offset %d", cursor.nameStart - 1) +
                                  " does not match start tag " + quoted(name) +
                                  messageWithOffset(" at offset %d", record(x).startOffset));
             } else {
@@ -208,7 +211,7 @@ private:
 
 bool isValid(const Document& document) {
     const Record& top = document.records[0];
-    if ((top.flags & flag::documentError) != 0 || top.firstChild == 0) {
+    if ((top.flags & flag::DocumentError) != 0 || top.firstChild == 0) {
         return false;
     }
     return document.records[static_cast<std::size_t>(top.firstChild)].nextSibling == 0;
@@ -216,8 +219,12 @@ bool isValid(const Document& document) {
 
 }  // namespace
 
-std::uint32_t Record::startTagLength() const { return tagLengths & startTagLengthMask; }
-std::uint32_t Record::endTagLength() const { return tagLengths >> endTagLengthShift; }
+std::uint32_t Record::startTagLength() const {
+    return tagLengths & StartTagLengthMask;
+}
+std::uint32_t Record::endTagLength() const {
+    return tagLengths >> EndTagLengthShift;
+}
 
 Document parseDocument(const std::string& text) {
     Document document;

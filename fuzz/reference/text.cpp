@@ -10,8 +10,8 @@ namespace vexa::fuzz::reference {
 namespace {
 
 // "<![CDATA[" and "]]>".
-constexpr std::int32_t cdataOpeningLength = 9;
-constexpr std::int32_t cdataClosingLength = 3;
+constexpr std::int32_t CdataOpeningLength = 9;
+constexpr std::int32_t CdataClosingLength = 3;
 
 std::string_view bytesOf(const std::string& text, std::int32_t start, std::int32_t length) {
     return std::string_view(text).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length));
@@ -25,14 +25,14 @@ std::string textOfMarkedUpContent(const std::string& text, std::int32_t contentS
     Token token;
     do {
         const int tokenKind = scanNode(text, cursor, token);
-        if (tokenKind == kind::endOfText) {
+        if (tokenKind == kind::EndOfText) {
             break;
         }
-        if (tokenKind == kind::text) {
+        if (tokenKind == kind::Text) {
             gathered += decodeEntities(bytesOf(text, token.start, token.length));
-        } else if (tokenKind == kind::cdataSection && token.length >= cdataOpeningLength + cdataClosingLength) {
-            gathered += bytesOf(text, token.start + cdataOpeningLength,
-                                token.length - cdataOpeningLength - cdataClosingLength);
+        } else if (tokenKind == kind::CdataSection && token.length >= CdataOpeningLength + CdataClosingLength) {
+            gathered +=
+                bytesOf(text, token.start + CdataOpeningLength, token.length - CdataOpeningLength - CdataClosingLength);
         }
     } while (cursor.position < contentEnd);
     return gathered;

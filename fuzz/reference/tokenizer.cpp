@@ -8,7 +8,7 @@ namespace vexa::fuzz::reference {
 namespace {
 
 // The kind a token has before its bytes decide one.
-constexpr int undecided = kind::error;
+constexpr int Undecided = kind::Error;
 
 std::string format(const char* pattern, const char* subject, std::int32_t offset) {
     char buffer[100];
@@ -26,39 +26,32 @@ bool startsTagName(unsigned char c) {
     return c >= 0x61;
 }
 
-bool endsTagName(unsigned char c) { return isWhitespace(c) || c == '/' || c == '>'; }
+bool endsTagName(unsigned char c) {
+    return isWhitespace(c) || c == '/' || c == '>';
+}
 
 bool delimitsName(unsigned char c) {
     switch (c) {
-    case '<':
-    case '>':
-    case '=':
-    case '\\':
-    case '/':
-    case '?':
-    case '!':
-        return true;
-    default:
-        return isWhitespace(c);
+        case '<':
+        case '>':
+        case '=':
+        case '\\':
+        case '/':
+        case '?':
+        case '!': return true;
+        default: return isWhitespace(c);
     }
 }
 
 const char* unterminatedSubject(int kindSoFar) {
     switch (kindSoFar) {
-    case kind::startTag:
-        return "Element tag";
-    case kind::endTag:
-        return "Element end tag";
-    case kind::cdataSection:
-        return "CDATA Section";
-    case kind::processingInstruction:
-        return "Processing instruction";
-    case kind::comment:
-        return "Comment";
-    case kind::doctype:
-        return "Doctype";
-    default:
-        return "tag";
+        case kind::StartTag: return "Element tag";
+        case kind::EndTag: return "Element end tag";
+        case kind::CdataSection: return "CDATA Section";
+        case kind::ProcessingInstruction: return "Processing instruction";
+        case kind::Comment: return "Comment";
+        case kind::Doctype: return "Doctype";
+        default: return "tag";
     }
 }
 
@@ -97,11 +90,12 @@ private:
     }
 
     void takePendingName(std::int32_t i) {
-        if (kind_ == kind::endTag) {
+        if (kind_ == kind::EndTag) {
             cursor_.nameStart = pendingName_;
             cursor_.nameEnd = i - 1;
-        } else if (kind_ == kind::startTag || kind_ == kind::processingInstruction) {
-            token_.name = text_.substr(static_cast<std::size_t>(pendingName_), static_cast<std::size_t>(i - pendingName_));
+        } else if (kind_ == kind::StartTag || kind_ == kind::ProcessingInstruction) {
+            token_.name =
+                text_.substr(static_cast<std::size_t>(pendingName_), static_cast<std::size_t>(i - pendingName_));
         }
         pendingName_ = -1;
         lastByte_ = 0;
@@ -120,16 +114,16 @@ private:
             }
             return i;
         }
-        if (c == '<' && (kind_ == kind::text || kind_ == kind::error)) {
+        if (c == '<' && (kind_ == kind::Text || kind_ == kind::Error)) {
             return i - 1;
         }
-        if (kind_ == kind::startTag || kind_ == kind::doctype || kind_ == kind::error) {
+        if (kind_ == kind::StartTag || kind_ == kind::Doctype || kind_ == kind::Error) {
             if (c == '"' && !inSingleQuote_) {
                 inDoubleQuote_ = !inDoubleQuote_;
             } else if (c == '\'' && !inDoubleQuote_) {
                 inSingleQuote_ = !inSingleQuote_;
             }
-            if (kind_ == kind::startTag) {
+            if (kind_ == kind::StartTag) {
                 byteBeforeLast_ = lastByte_;
                 lastByte_ = c;
             }
@@ -148,7 +142,8 @@ private:
             return false;
         }
         for (std::int32_t k = 0; k < length - 1; ++k) {
-            if (byteAt(text_, i - length + 1 + k) != static_cast<unsigned char>(terminator_[static_cast<std::size_t>(k)])) {
+            if (byteAt(text_, i - length + 1 + k) !=
+                static_cast<unsigned char>(terminator_[static_cast<std::size_t>(k)])) {
                 return false;
             }
         }
@@ -156,12 +151,12 @@ private:
     }
 
     void applyEmptyElementRule() {
-        if (kind_ != kind::startTag || lastByte_ != '/') {
+        if (kind_ != kind::StartTag || lastByte_ != '/') {
             return;
         }
         const unsigned char b = byteBeforeLast_;
         if (b == 0 || isWhitespace(b) || b == '\'' || b == '"') {
-            token_.flags |= emptyElementFlag;
+            token_.flags |= EmptyElementFlag;
         }
     }
 
@@ -172,7 +167,7 @@ private:
             }
             if (!isWhitespace(c)) {
                 leadingSpace_ = false;
-                decide(kind::text, "<");
+                decide(kind::Text, "<");
             }
             return std::nullopt;
         }
@@ -188,19 +183,19 @@ private:
         }
         if (afterBangDash_) {
             afterBangDash_ = false;
-            decideOnLastOpeningByte(c, '-', kind::comment, "-->", "comment tag");
+            decideOnLastOpeningByte(c, '-', kind::Comment, "-->", "comment tag");
             return std::nullopt;
         }
         if (afterBangBracket_) {
             afterBangBracket_ = false;
-            decideOnLastOpeningByte(c, 'C', kind::cdataSection, "]]>", "tag");
+            decideOnLastOpeningByte(c, 'C', kind::CdataSection, "]]>", "tag");
             return std::nullopt;
         }
         if (inDoctype_) {
             if (c == '<') {
                 afterLt_ = true;
             } else if (c == '>') {
-                kind_ = kind::doctype;
+                kind_ = kind::Doctype;
                 return i;
             }
             return std::nullopt;
@@ -210,24 +205,24 @@ private:
             afterLt_ = true;
         } else if (isWhitespace(c)) {
             leadingSpace_ = true;
-            kind_ = kind::whitespace;
+            kind_ = kind::Whitespace;
         } else {
-            decide(kind::text, "<");
+            decide(kind::Text, "<");
         }
         return std::nullopt;
     }
 
     void decideAfterLt(unsigned char c, std::int32_t i) {
         if (c == '/') {
-            decide(kind::endTag, ">");
+            decide(kind::EndTag, ">");
             pendingName_ = i + 1;
         } else if (c == '!') {
             afterBang_ = true;
         } else if (c == '?') {
-            decide(kind::processingInstruction, "?>");
+            decide(kind::ProcessingInstruction, "?>");
             pendingName_ = i + 1;
         } else if (startsTagName(c)) {
-            decide(kind::startTag, ">");
+            decide(kind::StartTag, ">");
             pendingName_ = i;
         } else {
             openingError("tag name character");
@@ -242,7 +237,7 @@ private:
         } else if (c == 'D' && !inDoctype_) {
             inDoctype_ = true;
         } else if (c == 'E' || c == 'A' || c == 'N') {
-            decide(kind::doctype, ">");
+            decide(kind::Doctype, ">");
         } else {
             openingError("! tag");
         }
@@ -266,16 +261,16 @@ private:
 
     void openingError(const char* subject) {
         token_.name = format("Incorrect %s at offset %d", subject, reportOffset_);
-        decide(kind::error, ">");
+        decide(kind::Error, ">");
     }
 
     int finishAtEndOfText(std::int32_t end) {
-        if (kind_ == kind::whitespace || kind_ == kind::text) {
+        if (kind_ == kind::Whitespace || kind_ == kind::Text) {
             return finish(end - 1);
         }
         const char* subject = inDoctype_ ? "Doctype" : unterminatedSubject(kind_);
         token_.name = format("%s at offset %d unterminated", subject, token_.start);
-        kind_ = kind::error;
+        kind_ = kind::Error;
         return finish(end - 1);
     }
 
@@ -298,7 +293,7 @@ private:
     bool inDoctype_ = false;
     bool inSingleQuote_ = false;
     bool inDoubleQuote_ = false;
-    int kind_ = undecided;
+    int kind_ = Undecided;
     std::string terminator_;
     std::int32_t pendingName_ = -1;
     unsigned char lastByte_ = 0;
@@ -308,7 +303,9 @@ private:
 
 }  // namespace
 
-bool isWhitespace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isWhitespace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 unsigned char byteAt(const std::string& text, std::int32_t offset) {
     if (offset < 0 || static_cast<std::size_t>(offset) >= text.size()) {
@@ -349,8 +346,8 @@ int scanNode(const std::string& text, Cursor& cursor, Token& token) {
     token.flags = 0;
     if (byteAt(text, cursor.position) == 0) {
         token.length = 0;
-        token.kind = kind::endOfText;
-        return kind::endOfText;
+        token.kind = kind::EndOfText;
+        return kind::EndOfText;
     }
     return Scan(text, cursor, token).run();
 }

@@ -11,20 +11,20 @@ namespace vexa::fuzz::reference {
 
 // Token kinds, by the numbers the reader returns.
 namespace kind {
-inline constexpr int endOfText = -2;
-inline constexpr int error = -1;
-inline constexpr int endTag = 0;
-inline constexpr int startTag = 1;
-inline constexpr int text = 2;
-inline constexpr int whitespace = 4;
-inline constexpr int cdataSection = 8;
-inline constexpr int processingInstruction = 16;
-inline constexpr int comment = 32;
-inline constexpr int doctype = 64;
+inline constexpr int EndOfText = -2;
+inline constexpr int Error = -1;
+inline constexpr int EndTag = 0;
+inline constexpr int StartTag = 1;
+inline constexpr int Text = 2;
+inline constexpr int Whitespace = 4;
+inline constexpr int CdataSection = 8;
+inline constexpr int ProcessingInstruction = 16;
+inline constexpr int Comment = 32;
+inline constexpr int Doctype = 64;
 }  // namespace kind
 
 // A start tag closed by "/>".
-inline constexpr std::uint32_t emptyElementFlag = 0x10000;
+inline constexpr std::uint32_t EmptyElementFlag = 0x10000;
 
 struct Cursor {
     std::int32_t nameStart = 0;
@@ -34,7 +34,7 @@ struct Cursor {
 
 // Like the reader's, the name outlives a call that does not write it.
 struct Token {
-    int kind = kind::endOfText;
+    int kind = kind::EndOfText;
     std::int32_t start = 0;
     std::int32_t length = 0;
     std::uint32_t flags = 0;

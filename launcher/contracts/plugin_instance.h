@@ -1,7 +1,7 @@
 // The contract between the launcher and a plugin module.
 //
 // A plugin module is a DLL that exports the factory named by
-// pluginFactoryName. The launcher reaches the object the factory returns only
+// PluginFactoryName. The launcher reaches the object the factory returns only
 // through these virtual operations, so their order is the binary interface
 // every plugin module is compiled against: never reorder, insert or remove one.
 #pragma once
@@ -26,9 +26,9 @@ protected:
     ~PluginInstance() = default;
 };
 
-// The factory every plugin module exports under pluginFactoryName, with C
+// The factory every plugin module exports under PluginFactoryName, with C
 // linkage and the default calling convention. Null when no object can be made.
 using PluginFactory = PluginInstance* (*)();
 
 // Spelled exactly so: plugin modules in the field export this name.
-inline constexpr const char* pluginFactoryName = "createPlugintInstance";
+inline constexpr const char* PluginFactoryName = "createPlugintInstance";

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr long long logSource = 2048;
-constexpr unsigned int logFlags = 7;
+constexpr long long LogSource = 2048;
+constexpr unsigned int LogFlags = 7;
 
 class GreetingPlugin final : public PluginInstance {
 public:
@@ -31,10 +31,10 @@ public:
     bool run() override {
         const unsigned long processId = GetCurrentProcessId();
         if (hasParameter_) {
-            Log::writeMessage(logSource, logFlags, "GreetingPlugin: hello from process %lu, parameter %d", processId,
+            Log::writeMessage(LogSource, LogFlags, "GreetingPlugin: hello from process %lu, parameter %d", processId,
                               parameter_);
         } else {
-            Log::writeMessage(logSource, logFlags, "GreetingPlugin: hello from process %lu, no parameter", processId);
+            Log::writeMessage(LogSource, LogFlags, "GreetingPlugin: hello from process %lu, no parameter", processId);
         }
         return true;
     }

@@ -18,18 +18,15 @@
 namespace {
 
 using vexa::log_stand_in::logFilePath;
-constexpr const char* lineEnd = "\r\n";
+constexpr const char* LineEnd = "\r\n";
 
-enum class Level { message, debug, error };
+enum class Level { Message, Debug, Error };
 
 const char* levelName(Level level) {
     switch (level) {
-    case Level::message:
-        return "MESSAGE";
-    case Level::debug:
-        return "DEBUG";
-    case Level::error:
-        break;
+        case Level::Message: return "MESSAGE";
+        case Level::Debug: return "DEBUG";
+        case Level::Error: break;
     }
     return "ERROR";
 }
@@ -56,9 +53,9 @@ std::string linePrefix(Level level, long long source, unsigned int flags) {
     SYSTEMTIME now;
     GetLocalTime(&now);
     char prefix[128];
-    std::snprintf(prefix, sizeof prefix, "%04u-%02u-%02u %02u:%02u:%02u.%03u pid %lu tid %lu %s %lld/%u ",
-                  now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds,
-                  GetCurrentProcessId(), GetCurrentThreadId(), levelName(level), source, flags);
+    std::snprintf(prefix, sizeof prefix, "%04u-%02u-%02u %02u:%02u:%02u.%03u pid %lu tid %lu %s %lld/%u ", now.wYear,
+                  now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, GetCurrentProcessId(),
+                  GetCurrentThreadId(), levelName(level), source, flags);
     return prefix;
 }
 
@@ -111,7 +108,7 @@ void writeLine(Level level, long long source, unsigned int flags, const char* fo
     // Callers may still want their own last error after logging it.
     const DWORD lastError = GetLastError();
     try {
-        const std::string line = linePrefix(level, source, flags) + expand(format, arguments) + lineEnd;
+        const std::string line = linePrefix(level, source, flags) + expand(format, arguments) + LineEnd;
         const std::string path = logFilePath();
         if (path.empty()) {
             OutputDebugStringA(line.c_str());
@@ -129,20 +126,20 @@ void writeLine(Level level, long long source, unsigned int flags, const char* fo
 void Log::writeMessage(long long source, unsigned int flags, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    writeLine(Level::message, source, flags, format, arguments);
+    writeLine(Level::Message, source, flags, format, arguments);
     va_end(arguments);
 }
 
 void Log::writeDebug(long long source, unsigned int flags, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    writeLine(Level::debug, source, flags, format, arguments);
+    writeLine(Level::Debug, source, flags, format, arguments);
     va_end(arguments);
 }
 
 void Log::writeError(long long source, unsigned int flags, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    writeLine(Level::error, source, flags, format, arguments);
+    writeLine(Level::Error, source, flags, format, arguments);
     va_end(arguments);
 }

@@ -18,15 +18,16 @@ namespace {
 // The launch waits for its runtime without a bound; the runtime does not
 // wait as patiently for a pipe that some other client keeps busy, so that it
 // never lingers for a launch that cannot hear it any more.
-constexpr DWORD connectBoundMs = 60000;
+constexpr DWORD ConnectBoundMs = 60000;
 
 // The pipe is closed again at once: the launch reads one message only.
 bool sendResult(std::int32_t result) {
-    const vexa::UniqueHandle pipe = vexa::connectToResultPipe(connectBoundMs);
+    const vexa::UniqueHandle pipe = vexa::connectToResultPipe(ConnectBoundMs);
     return pipe && vexa::writeMessage(pipe, vexa::resultMessage(result));
 }
 
 BOOL CALLBACK noteWindow(HWND, LPARAM found) {
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): EnumThreadWindows passes our pointer as its LPARAM.
     *reinterpret_cast<bool*>(found) = true;
     return FALSE;
 }
@@ -59,7 +60,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const int number = vexa::pluginNumberFromCommandLine(GetCommandLineA());
     // In this process, whatever run mode the register names: the launch that
     // started this runtime has already chosen it.
-    const bool started = runPlugin(number, vexa::run_selector::forceInProcess, 0);
+    const bool started = runPlugin(number, vexa::run_selector::ForceInProcess, 0);
     const std::int32_t result = started ? 1 : 0;
     vexa::log_line::message("VexaRunTime: plugin %d %s, sending %d", number, started ? "started" : "not started",
                             static_cast<int>(result));

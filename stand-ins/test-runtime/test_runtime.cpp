@@ -22,15 +22,15 @@ std::string environmentVariable(const char* name) {
 }
 
 void recordStart(const char* commandLine) {
-    const std::string path = environmentVariable(recordFileVariable);
+    const std::string path = environmentVariable(RecordFileVariable);
     if (path.empty()) {
         return;
     }
     char module[MAX_PATH] = {};
     GetModuleFileNameA(nullptr, module, MAX_PATH);
     const std::string line = std::string(module) + "\t" + commandLine + "\n";
-    UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         return;
     }
@@ -43,19 +43,19 @@ void recordStart(const char* commandLine) {
 class TestEvents {
 public:
     TestEvents() {
-        const std::string prefix = environmentVariable(eventPrefixVariable);
+        const std::string prefix = environmentVariable(EventPrefixVariable);
         if (prefix.empty()) {
             return;
         }
-        started_.reset(open(prefix + startedEventSuffix));
-        gate_.reset(open(prefix + gateEventSuffix));
-        sent_.reset(open(prefix + sentEventSuffix));
+        started_.reset(open(prefix + StartedEventSuffix));
+        gate_.reset(open(prefix + GateEventSuffix));
+        sent_.reset(open(prefix + SentEventSuffix));
     }
     void started() const { signal(started_); }
     void sent() const { signal(sent_); }
     void waitForGate() const {
         if (gate_) {
-            WaitForSingleObject(gate_.get(), waitBoundMs);
+            WaitForSingleObject(gate_.get(), WaitBoundMs);
         }
     }
 
@@ -88,34 +88,18 @@ Behaviour behaviourFor(int number) {
     Behaviour behaviour;
     behaviour.bytes = vexa::resultMessage(1);
     switch (number) {
-    case writesTwoBytes:
-        behaviour.bytes = "\xFF\xFF";
-        break;
-    case closesWithoutWriting:
-        behaviour.bytes.clear();
-        break;
-    case exitsWithoutConnecting:
-        behaviour.connects = false;
-        break;
-    case connectsLate:
-        behaviour.delayBeforeConnectingMs = lateConnectDelayMs;
-        break;
-    case waitsForGateThenSendsOne:
-        behaviour.waitsForGateBeforeConnecting = true;
-        break;
-    case waitsForGateThenSendsZero:
-        behaviour.waitsForGateBeforeConnecting = true;
-        behaviour.bytes = vexa::resultMessage(0);
-        break;
-    case sendsOneThenWaitsForGate:
-        behaviour.waitsForGateAfterSending = true;
-        break;
-    case connectsThenWaitsForGate:
-        behaviour.waitsForGateBeforeWriting = true;
-        break;
-    default:
-        behaviour.bytes = vexa::resultMessage(number);
-        break;
+        case WritesTwoBytes: behaviour.bytes = "\xFF\xFF"; break;
+        case ClosesWithoutWriting: behaviour.bytes.clear(); break;
+        case ExitsWithoutConnecting: behaviour.connects = false; break;
+        case ConnectsLate: behaviour.delayBeforeConnectingMs = LateConnectDelayMs; break;
+        case WaitsForGateThenSendsOne: behaviour.waitsForGateBeforeConnecting = true; break;
+        case WaitsForGateThenSendsZero:
+            behaviour.waitsForGateBeforeConnecting = true;
+            behaviour.bytes = vexa::resultMessage(0);
+            break;
+        case SendsOneThenWaitsForGate: behaviour.waitsForGateAfterSending = true; break;
+        case ConnectsThenWaitsForGate: behaviour.waitsForGateBeforeWriting = true; break;
+        default: behaviour.bytes = vexa::resultMessage(number); break;
     }
     return behaviour;
 }
@@ -130,7 +114,7 @@ int answer(const Behaviour& behaviour, const TestEvents& events) {
     if (behaviour.waitsForGateBeforeConnecting) {
         events.waitForGate();
     }
-    const UniqueHandle pipe = vexa::connectToResultPipe(waitBoundMs);
+    const UniqueHandle pipe = vexa::connectToResultPipe(WaitBoundMs);
     if (!pipe) {
         return 1;
     }

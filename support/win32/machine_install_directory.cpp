@@ -7,27 +7,27 @@ namespace vexa::support {
 namespace {
 
 // The default value of a key: the one RegQueryValueA reads.
-constexpr const char* defaultValue = nullptr;
+constexpr const char* DefaultValue = nullptr;
 
 LONG openKey(REGSAM view, REGSAM access, RegistryKey& key) {
-    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, machineInstallDirectoryKey, 0, access | view, key.receive());
+    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, MachineInstallDirectoryKey, 0, access | view, key.receive());
 }
 
 }  // namespace
 
 LONG MachineRegistryView::set(const std::string& directory) const {
     RegistryKey key;
-    const LONG created = RegCreateKeyExA(HKEY_LOCAL_MACHINE, machineInstallDirectoryKey, 0, nullptr, 0,
+    const LONG created = RegCreateKeyExA(HKEY_LOCAL_MACHINE, MachineInstallDirectoryKey, 0, nullptr, 0,
                                          KEY_SET_VALUE | flag, nullptr, key.receive(), nullptr);
     if (created != ERROR_SUCCESS) {
         return created;
     }
-    return RegSetValueExA(key.get(), defaultValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(directory.c_str()),
-                          static_cast<DWORD>(directory.size() + 1));
+    return RegSetValueExA(key.get(), DefaultValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(directory.c_str()),
+                          static_cast<DWORD>(directory.size()) + 1);
 }
 
 LONG MachineRegistryView::remove() const {
-    const LONG deleted = RegDeleteKeyExA(HKEY_LOCAL_MACHINE, machineInstallDirectoryKey, flag, 0);
+    const LONG deleted = RegDeleteKeyExA(HKEY_LOCAL_MACHINE, MachineInstallDirectoryKey, flag, 0);
     return deleted == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : deleted;
 }
 
@@ -65,7 +65,7 @@ LONG MachineInstallDirectoryOverride::remember() {
     }
     keyExisted_ = true;
     DWORD size = 0;
-    const LONG sized = RegQueryValueExA(key.get(), defaultValue, nullptr, &valueType_, nullptr, &size);
+    const LONG sized = RegQueryValueExA(key.get(), DefaultValue, nullptr, &valueType_, nullptr, &size);
     if (sized == ERROR_FILE_NOT_FOUND) {
         return ERROR_SUCCESS;
     }
@@ -74,7 +74,7 @@ LONG MachineInstallDirectoryOverride::remember() {
     }
     valueExisted_ = true;
     valueBytes_.resize(size);
-    return RegQueryValueExA(key.get(), defaultValue, nullptr, &valueType_, valueBytes_.data(), &size);
+    return RegQueryValueExA(key.get(), DefaultValue, nullptr, &valueType_, valueBytes_.data(), &size);
 }
 
 void MachineInstallDirectoryOverride::restore() const {
@@ -83,16 +83,16 @@ void MachineInstallDirectoryOverride::restore() const {
         return;
     }
     RegistryKey key;
-    const LONG created = RegCreateKeyExA(HKEY_LOCAL_MACHINE, machineInstallDirectoryKey, 0, nullptr, 0,
+    const LONG created = RegCreateKeyExA(HKEY_LOCAL_MACHINE, MachineInstallDirectoryKey, 0, nullptr, 0,
                                          KEY_SET_VALUE | view_.flag, nullptr, key.receive(), nullptr);
     if (created != ERROR_SUCCESS) {
         return;
     }
     if (!valueExisted_) {
-        RegDeleteValueA(key.get(), defaultValue);
+        RegDeleteValueA(key.get(), DefaultValue);
         return;
     }
-    RegSetValueExA(key.get(), defaultValue, 0, valueType_, valueBytes_.data(), static_cast<DWORD>(valueBytes_.size()));
+    RegSetValueExA(key.get(), DefaultValue, 0, valueType_, valueBytes_.data(), static_cast<DWORD>(valueBytes_.size()));
 }
 
 }  // namespace vexa::support

@@ -11,7 +11,7 @@ namespace vexa::support {
 
 // Spelled here anew rather than taken from the launcher, so that a wrong
 // name there shows.
-inline constexpr const char* machineInstallDirectoryKey = "Software\\VexaSetupPath";
+inline constexpr const char* MachineInstallDirectoryKey = "Software\\VexaSetupPath";
 
 // One view of the registry: KEY_WOW64_32KEY, the view the product's 32-bit
 // setup writes and the launcher reads in either build, or KEY_WOW64_64KEY.
@@ -25,15 +25,15 @@ struct MachineRegistryView {
     bool holdsKey() const;
 };
 
-inline constexpr MachineRegistryView machine32BitView{KEY_WOW64_32KEY};
-inline constexpr MachineRegistryView machine64BitView{KEY_WOW64_64KEY};
+inline constexpr MachineRegistryView Machine32BitView{KEY_WOW64_32KEY};
+inline constexpr MachineRegistryView Machine64BitView{KEY_WOW64_64KEY};
 
 // Remembers the value of one view as it stands, type and bytes, and puts it
 // back when the object goes; a key or value that was absent is removed then.
 // In between the holder sets or removes the value as it likes.
 class MachineInstallDirectoryOverride {
 public:
-    explicit MachineInstallDirectoryOverride(MachineRegistryView view = machine32BitView);
+    explicit MachineInstallDirectoryOverride(MachineRegistryView view = Machine32BitView);
     ~MachineInstallDirectoryOverride();
     MachineInstallDirectoryOverride(const MachineInstallDirectoryOverride&) = delete;
     MachineInstallDirectoryOverride& operator=(const MachineInstallDirectoryOverride&) = delete;

@@ -25,7 +25,7 @@ namespace vexa::test {
 namespace {
 
 namespace exit_status = host::exit_status;
-using log_stand_in::logFileVariable;
+using log_stand_in::LogFileVariable;
 
 struct HostRun {
     bool finished = false;
@@ -51,7 +51,9 @@ std::string fullPath(const std::string& path) {
 }
 
 // The sample install as the build lays it out, beside the bin folder.
-std::string sampleInstall() { return fullPath(programFolder() + "\\..\\sample-install"); }
+std::string sampleInstall() {
+    return fullPath(programFolder() + "\\..\\sample-install");
+}
 
 UniqueHandle inheritableFile(const std::string& path, DWORD access, DWORD disposition) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -91,17 +93,17 @@ protected:
             startup.hStdOutput = out.get();
             startup.hStdError = err.get();
             PROCESS_INFORMATION started{};
-            if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                &startup, &started)) {
+            if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                &started)) {
                 ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
                 return run;
             }
             const StartedProcess owned(started);
             const UniqueHandle& process = owned.process;
             run.processId = owned.processId;
-            if (WaitForSingleObject(process.get(), testWaitBoundMs) != WAIT_OBJECT_0) {
+            if (WaitForSingleObject(process.get(), TestWaitBoundMs) != WAIT_OBJECT_0) {
                 TerminateProcess(process.get(), 99);
-                WaitForSingleObject(process.get(), testWaitBoundMs);
+                WaitForSingleObject(process.get(), TestWaitBoundMs);
                 ADD_FAILURE() << "VexaHost " << arguments << " did not end within the bound";
                 return run;
             }
@@ -137,13 +139,13 @@ struct UsageCase {
 
 TEST_F(HostProgramTest, ArgumentsGiveUsageOrAClearErrorAndTheirExitStatus) {
     const std::vector<UsageCase> cases = {
-        {"--help", exit_status::started, "Usage:\n  VexaHost launch NUMBER [SELECTOR [PARAMETER]]\n", nullptr},
-        {"", exit_status::usageError, nullptr, "VexaHost: no command given\nTry 'VexaHost --help'.\n"},
-        {"launch", exit_status::usageError, nullptr, "VexaHost: launch needs a plugin number\n"},
-        {"launch 1 sideways", exit_status::usageError, nullptr, "VexaHost: selector 'sideways' is neither any"},
-        {"launch 1 any 99999999999", exit_status::usageError, nullptr, "parameter '99999999999' is not a whole"},
-        {"explain --install-dir", exit_status::usageError, nullptr, "option '--install-dir' needs a value"},
-        {"explain --encoding 1", exit_status::usageError, nullptr, "VexaHost: code page 1 is not available here\n"},
+        {"--help", exit_status::Started, "Usage:\n  VexaHost launch NUMBER [SELECTOR [PARAMETER]]\n", nullptr},
+        {"", exit_status::UsageError, nullptr, "VexaHost: no command given\nTry 'VexaHost --help'.\n"},
+        {"launch", exit_status::UsageError, nullptr, "VexaHost: launch needs a plugin number\n"},
+        {"launch 1 sideways", exit_status::UsageError, nullptr, "VexaHost: selector 'sideways' is neither any"},
+        {"launch 1 any 99999999999", exit_status::UsageError, nullptr, "parameter '99999999999' is not a whole"},
+        {"explain --install-dir", exit_status::UsageError, nullptr, "option '--install-dir' needs a value"},
+        {"explain --encoding 1", exit_status::UsageError, nullptr, "VexaHost: code page 1 is not available here\n"},
     };
     for (const UsageCase& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -175,7 +177,7 @@ TEST_F(HostProgramTest, VersionNamesTheHostsVersionAndArchitectureAndThatOfTheLi
     ASSERT_NE(moduleArchitecture(inProgramFolder("VexaHost.exe")), "");
     const HostRun run = runHost("--version");
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, exit_status::started);
+    EXPECT_EQ(run.exitCode, exit_status::Started);
     EXPECT_EQ(run.out, hostVersionLine() + "VexaPluginLauncher.dll " VEXA_VERSION_TEXT " (" +
                            inProgramFolder("VexaPluginLauncher.dll") + ")\n");
     EXPECT_EQ(run.err, "");
@@ -189,13 +191,13 @@ struct VersionCase {
 
 // A 64-bit build also has the 32-bit build's test plugin (its sub-build's).
 std::string otherArchitecturePlugin() {
-    return sizeof(void*) == 8 ? "..\\win32-test-modules\\bin\\" + std::string(goodPlugin) : std::string();
+    return sizeof(void*) == 8 ? "..\\win32-test-modules\\bin\\" + std::string(GoodPlugin) : std::string();
 }
 
 TEST_F(HostProgramTest, VersionFailsWithoutALibraryThatCarriesAVersion) {
     std::vector<VersionCase> cases = {
         {"no library", nullptr, "VexaHost: cannot load VexaPluginLauncher.dll (error 126)"},
-        {"a library without a version resource", goodPlugin, "VexaPluginLauncher.dll carries no version resource\n"},
+        {"a library without a version resource", GoodPlugin, "VexaPluginLauncher.dll carries no version resource\n"},
     };
     const std::string otherArchitecture = otherArchitecturePlugin();
     if (!otherArchitecture.empty()) {
@@ -214,7 +216,7 @@ TEST_F(HostProgramTest, VersionFailsWithoutALibraryThatCarriesAVersion) {
         }
         const HostRun run = runProgram(host, "--version");
         ASSERT_TRUE(run.finished);
-        EXPECT_EQ(run.exitCode, exit_status::setupError);
+        EXPECT_EQ(run.exitCode, exit_status::SetupError);
         EXPECT_EQ(run.out, hostVersionLine());
         EXPECT_TRUE(contains(run.err, c.err));
     }
@@ -238,24 +240,37 @@ TEST_F(HostProgramTest, ExplainTellsWhatTheLookupMakesOfARegister) {
     }
     const std::string longRegister = registerDocument(manyEntries);
     const std::vector<ExplainCase> cases = {
-        {"valid", registerDocument({{1, "C:\\Tools\\A.dll", {"InProcess"}}, {2, "B.dll", {"OutProcess"}}}), "2 any",
-         exit_status::started,
+        {"valid",
+         registerDocument({{1, "C:\\Tools\\A.dll", {"InProcess"}}, {2, "B.dll", {"OutProcess"}}}),
+         "2 any",
+         exit_status::Started,
          {"2 entries, the Plugin children of the root in document order:\n",
           "Plugin 2, selector any (0): starts out of process\n"}},
-        {"valid, no plugin asked", registerDocument({{1, "A.dll", {"InProcess"}}}), "", exit_status::started,
+        {"valid, no plugin asked",
+         registerDocument({{1, "A.dll", {"InProcess"}}}),
+         "",
+         exit_status::Started,
          {"1 entry, the Plugin children"}},
-        {"valid, not started", registerDocument({{1, "A.dll", {"InProcess"}}}), "1 out-of-process",
-         exit_status::notStarted,
+        {"valid, not started",
+         registerDocument({{1, "A.dll", {"InProcess"}}}),
+         "1 out-of-process",
+         exit_status::NotStarted,
          {"Plugin 1, selector out-of-process (2): not started\n",
           "is passed over: selector out-of-process (2) accepts only OutProcess"}},
-        {"invalid", "<List>\n  <Plugin>\n</List>\n", "1", exit_status::notStarted,
+        {"invalid",
+         "<List>\n  <Plugin>\n</List>\n",
+         "1",
+         exit_status::NotStarted,
          {"It is not a valid document: End tag 'List' at offset 19 (line 3, column 2) does not match start tag "
           "'Plugin' at offset 9 (line 2, column 3).\n",
           "Plugin 1, selector any (0): not started\n  - the register is not a valid document\n"}},
-        {"cut", longRegister, "1", exit_status::notStarted,
+        {"cut",
+         longRegister,
+         "1",
+         exit_status::NotStarted,
          {"It is longer than 6999 bytes: the lookup reads only the first 6999",
           "The whole file would be valid: the cut after byte 6999 leaves elements open"}},
-        {"missing", "", "", exit_status::notStarted, {"PluginsRegisterList.xml cannot be opened ("}},
+        {"missing", "", "", exit_status::NotStarted, {"PluginsRegisterList.xml cannot be opened ("}},
     };
     for (const ExplainCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,12 +308,14 @@ std::string pluginGreeting(DWORD processId, const std::string& parameter) {
     return "GreetingPlugin: hello from process " + std::to_string(processId) + ", " + parameter;
 }
 
-std::string logLinePrefix(DWORD processId) { return "pid " + std::to_string(processId) + " tid "; }
+std::string logLinePrefix(DWORD processId) {
+    return "pid " + std::to_string(processId) + " tid ";
+}
 
 TEST_F(SampleInstallTest, LaunchesInProcessAndShowsTheCallsLogLines) {
     const HostRun run = runHost("launch 1 in-process 42 --encoding utf-8");
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, exit_status::started) << run.out << run.err;
+    EXPECT_EQ(run.exitCode, exit_status::Started) << run.out << run.err;
     EXPECT_TRUE(contains(run.out, "Install directory: " + sampleInstall() + "\n"));
     EXPECT_TRUE(contains(run.out, "runPlugin(1, in-process (1), 42) returned true: the plugin started\n"));
     EXPECT_TRUE(contains(run.out, "Log lines of the call:\n"));
@@ -310,7 +327,7 @@ TEST_F(SampleInstallTest, LaunchesInProcessAndShowsTheCallsLogLines) {
 TEST_F(SampleInstallTest, LaunchesOutOfProcessWhereTheRuntimeRunsThePlugin) {
     const HostRun run = runHost("launch 2 out-of-process --encoding utf-8");
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, exit_status::started) << run.out << run.err;
+    EXPECT_EQ(run.exitCode, exit_status::Started) << run.out << run.err;
     EXPECT_TRUE(contains(run.out, "runPlugin(2, out-of-process (2), 0) returned true: the plugin started\n"));
     // The runtime's lines come from another process, and the plugin runs there without a parameter.
     EXPECT_TRUE(contains(run.out, "VexaRunTime: plugin 2 started, sending 1\n"));
@@ -318,20 +335,24 @@ TEST_F(SampleInstallTest, LaunchesOutOfProcessWhereTheRuntimeRunsThePlugin) {
     EXPECT_FALSE(contains(run.out, pluginGreeting(run.processId, "")));
     // The launcher's own lines are GBK; this one reaches the output as UTF-8.
     EXPECT_TRUE(contains(run.out, logLinePrefix(run.processId)));
-    EXPECT_TRUE(contains(run.out, " MESSAGE 2048/7 \xe5\x8f\x91\xe9\x80\x81runPlugin\xe7\x9a\x84\xe8\xbf\x94\xe5\x9b\x9e"
-                                  "\xe5\x80\xbc\xef\xbc\x9a" "1\n"));
+    EXPECT_TRUE(contains(run.out,
+                         " MESSAGE 2048/7 \xe5\x8f\x91\xe9\x80\x81runPlugin\xe7\x9a\x84\xe8\xbf\x94\xe5\x9b\x9e"
+                         "\xe5\x80\xbc\xef\xbc\x9a"
+                         "1\n"));
 }
 
 TEST_F(SampleInstallTest, AFailedLaunchExitsNonZeroWithTheLibrarysLineInTheChosenEncoding) {
     // 解析配置文件失败-loadOutProc
-    const std::string registerFailed = "\xe8\xa7\xa3\xe6\x9e\x90\xe9\x85\x8d\xe7\xbd\xae\xe6\x96\x87\xe4\xbb\xb6\xe5\xa4"
-                                       "\xb1\xe8\xb4\xa5-loadOutProc";
+    const std::string registerFailed =
+        "\xe8\xa7\xa3\xe6\x9e\x90\xe9\x85\x8d\xe7\xbd\xae\xe6\x96\x87\xe4\xbb\xb6\xe5\xa4"
+        "\xb1\xe8\xb4\xa5-loadOutProc";
     for (const char* encoding : {"utf-8", "gbk"}) {
         SCOPED_TRACE(encoding);
         const HostRun run = runHost(std::string("launch 1 out-of-process --encoding ") + encoding);
         ASSERT_TRUE(run.finished);
-        EXPECT_EQ(run.exitCode, exit_status::notStarted);
-        EXPECT_TRUE(contains(run.out, "runPlugin(1, out-of-process (2), 0) returned false: the plugin did not start\n"));
+        EXPECT_EQ(run.exitCode, exit_status::NotStarted);
+        EXPECT_TRUE(
+            contains(run.out, "runPlugin(1, out-of-process (2), 0) returned false: the plugin did not start\n"));
         const std::string expected = std::string(encoding) == "gbk" ? toGbk(registerFailed) : registerFailed;
         ASSERT_FALSE(expected.empty());
         EXPECT_TRUE(contains(run.out, " ERROR 2048/7 " + expected + "\n"));
@@ -341,7 +362,7 @@ TEST_F(SampleInstallTest, AFailedLaunchExitsNonZeroWithTheLibrarysLineInTheChose
 TEST_F(SampleInstallTest, ExplainReadsTheRegistrysInstallDirectory) {
     const HostRun run = runHost("explain 3 in-process");
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, exit_status::started) << run.out << run.err;
+    EXPECT_EQ(run.exitCode, exit_status::Started) << run.out << run.err;
     EXPECT_TRUE(contains(run.out, "From HKEY_LOCAL_MACHINE\\Software\\VexaSetupPath:\nInstall directory: " +
                                       sampleInstall() + "\n"));
     EXPECT_TRUE(contains(run.out, "3 entries"));
@@ -351,11 +372,11 @@ TEST_F(SampleInstallTest, ExplainReadsTheRegistrysInstallDirectory) {
 TEST_F(SampleInstallTest, AGivenLogFileKeepsItsLinesAndShowsOnlyTheCallsOwn) {
     const std::string logPath = scratch_.directory() + "\\given.log";
     ASSERT_TRUE(scratch_.writeFile("given.log", "an earlier line\r\n"));
-    SetEnvironmentVariableA(logFileVariable, logPath.c_str());
+    SetEnvironmentVariableA(LogFileVariable, logPath.c_str());
     const HostRun run = runHost("launch 1 any 7 --encoding utf-8");
-    SetEnvironmentVariableA(logFileVariable, nullptr);
+    SetEnvironmentVariableA(LogFileVariable, nullptr);
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, exit_status::started);
+    EXPECT_EQ(run.exitCode, exit_status::Started);
     EXPECT_TRUE(contains(run.out, "Log lines of the call (" + logPath + "):\n"));
     EXPECT_FALSE(contains(run.out, "an earlier line"));
     const std::string kept = readFileBytes(logPath);
@@ -366,7 +387,7 @@ TEST_F(SampleInstallTest, AGivenLogFileKeepsItsLinesAndShowsOnlyTheCallsOwn) {
 TEST_F(SampleInstallTest, TheHostsOwnLogFileGoesWithIt) {
     const HostRun run = runHost("launch 1 --encoding utf-8");
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, exit_status::started);
+    EXPECT_EQ(run.exitCode, exit_status::Started);
     const std::string ownLog = temporaryFolder() + "VexaHost-" + std::to_string(run.processId) + ".log";
     EXPECT_EQ(GetFileAttributesA(ownLog.c_str()), INVALID_FILE_ATTRIBUTES) << ownLog;
 }
@@ -377,14 +398,14 @@ TEST_F(HostProgramTest, WithoutAnInstallDirectoryLaunchFailsSilentlyAndExplainAs
 
     const HostRun launch = runHost("launch 1 --encoding utf-8");
     ASSERT_TRUE(launch.finished);
-    EXPECT_EQ(launch.exitCode, exit_status::notStarted);
+    EXPECT_EQ(launch.exitCode, exit_status::NotStarted);
     EXPECT_TRUE(contains(launch.out, "Install directory: not set (HKEY_LOCAL_MACHINE\\Software\\VexaSetupPath"));
     EXPECT_TRUE(contains(launch.out, "The call wrote no log line.\n"));
     EXPECT_TRUE(contains(launch.out, "Without the install directory runPlugin fails before writing any log line.\n"));
 
     const HostRun explain = runHost("explain 1");
     ASSERT_TRUE(explain.finished);
-    EXPECT_EQ(explain.exitCode, exit_status::setupError);
+    EXPECT_EQ(explain.exitCode, exit_status::SetupError);
     EXPECT_TRUE(contains(explain.err, "VexaHost: the install directory is not set"));
     EXPECT_TRUE(contains(explain.err, "(name one with --install-dir)"));
 }

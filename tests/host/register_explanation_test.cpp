@@ -16,12 +16,12 @@ namespace vexa::host {
 namespace {
 
 using namespace vexa::support;
-constexpr int anyMode = run_selector::anyMode;
-constexpr int inOnly = run_selector::inProcessOnly;
-constexpr int outOnly = run_selector::outProcessOnly;
-constexpr int force = run_selector::forceInProcess;
+constexpr int AnyMode = run_selector::AnyMode;
+constexpr int InOnly = run_selector::InProcessOnly;
+constexpr int OutOnly = run_selector::OutProcessOnly;
+constexpr int Force = run_selector::ForceInProcess;
 
-enum class Outcome { notStarted, inProcess, outOfProcess };
+enum class Outcome { NotStarted, InProcess, OutOfProcess };
 
 struct ChoiceCase {
     const char* name;
@@ -58,9 +58,9 @@ protected:
             const LaunchChoice choice = chooseLaunch(reading, c.number, c.selector);
             const std::string reasons = allReasons(choice);
             EXPECT_EQ(choice.disagreement, "") << reasons;
-            EXPECT_EQ(choice.accepted, c.outcome != Outcome::notStarted) << reasons;
+            EXPECT_EQ(choice.accepted, c.outcome != Outcome::NotStarted) << reasons;
             if (choice.accepted) {
-                EXPECT_EQ(choice.inProcess, c.outcome == Outcome::inProcess) << reasons;
+                EXPECT_EQ(choice.inProcess, c.outcome == Outcome::InProcess) << reasons;
             }
             for (const std::string& expected : c.reasons) {
                 EXPECT_NE(reasons.find(expected), std::string::npos) << "missing: " << expected << "\n" << reasons;
@@ -75,57 +75,115 @@ TEST_F(RegisterExplanationTest, NamesTheEntryAndRunModeTheLookupTakes) {
     const std::string twoModes = registerOf(entry("1", "C:\\Tools\\Viewer.dll") +
                                             entry("2", "Plugins\\Report.dll", {"OutProcess", "InProcess"}));
     checkChoices({
-        {"first acceptable mode", twoModes, 2, anyMode, Outcome::outOfProcess,
+        {"first acceptable mode",
+         twoModes,
+         2,
+         AnyMode,
+         Outcome::OutOfProcess,
          {"entry 2 (line 4, column 3) is the first with Num 2",
           "RunMode \"OutProcess\" (line 4, column 62) is accepted by selector any (0)"}},
-        {"selector skips a mode", twoModes, 2, inOnly, Outcome::inProcess,
+        {"selector skips a mode",
+         twoModes,
+         2,
+         InOnly,
+         Outcome::InProcess,
          {"RunMode \"OutProcess\" (line 4, column 62) is passed over: selector in-process (1) accepts only InProcess",
           "RunMode \"InProcess\" (line 4, column 91) is accepted by selector in-process (1)"}},
-        {"no mode for the selector", twoModes, 1, outOnly, Outcome::notStarted,
+        {"no mode for the selector",
+         twoModes,
+         1,
+         OutOnly,
+         Outcome::NotStarted,
          {"is passed over: selector out-of-process (2) accepts only OutProcess",
           "no RunMode after FullPath is accepted by selector out-of-process (2)"}},
-        {"a drive path stands", twoModes, 1, anyMode, Outcome::inProcess,
+        {"a drive path stands",
+         twoModes,
+         1,
+         AnyMode,
+         Outcome::InProcess,
          {"its FullPath \"C:\\Tools\\Viewer.dll\" holds \":\\\" and is used as it stands"}},
-        {"a relative path is joined", twoModes, 2, anyMode, Outcome::outOfProcess,
-         {"its FullPath \"Plugins\\Report.dll\" is taken relative to the install directory: " +
-          scratch_.directory() + "\\Plugins\\Report.dll"}},
-        {"forced reads no mode", twoModes, 2, force, Outcome::inProcess,
+        {"a relative path is joined",
+         twoModes,
+         2,
+         AnyMode,
+         Outcome::OutOfProcess,
+         {"its FullPath \"Plugins\\Report.dll\" is taken relative to the install directory: " + scratch_.directory() +
+          "\\Plugins\\Report.dll"}},
+        {"forced reads no mode",
+         twoModes,
+         2,
+         Force,
+         Outcome::InProcess,
          {"selector forced-in-process (5176) reads no RunMode and runs it in-process"}},
-        {"selector outside the table", twoModes, 2, 7, Outcome::notStarted,
+        {"selector outside the table",
+         twoModes,
+         2,
+         7,
+         Outcome::NotStarted,
          {"is passed over: selector 7 accepts no run mode"}},
-        {"no such number", twoModes, 3, anyMode, Outcome::notStarted, {"no entry has Num 3"}},
+        {"no such number", twoModes, 3, AnyMode, Outcome::NotStarted, {"no entry has Num 3"}},
     });
 }
 
 TEST_F(RegisterExplanationTest, NamesWhatMakesTheLookupPassOverAnEntryOrMode) {
-    const std::string modesBeforePath =
-        registerOf(plugin(runMode("InProcess") + num("4") + fullPath("C:\\P.dll") + runMode("inprocess") +
-                          runMode(" OutProcess")));
-    const std::string duplicate =
-        registerOf(plugin(num("3") + runMode("InProcess")) + entry("3", "C:\\Second.dll"));
+    const std::string modesBeforePath = registerOf(plugin(runMode("InProcess") + num("4") + fullPath("C:\\P.dll") +
+                                                          runMode("inprocess") + runMode(" OutProcess")));
+    const std::string duplicate = registerOf(plugin(num("3") + runMode("InProcess")) + entry("3", "C:\\Second.dll"));
     const std::string oddNumbers = registerOf(plugin(fullPath("C:\\NoNum.dll") + runMode("InProcess")) +
                                               entry("99999999999", "C:\\Huge.dll") + entry("abc", "C:\\Zero.dll"));
     checkChoices({
-        {"mode before FullPath is never seen", modesBeforePath, 4, anyMode, Outcome::notStarted,
+        {"mode before FullPath is never seen",
+         modesBeforePath,
+         4,
+         AnyMode,
+         Outcome::NotStarted,
          {"RunMode \"InProcess\" (line 3, column 11) stands before FullPath and is never seen",
           "RunMode \"inprocess\" (line 3, column 80) is neither \"InProcess\" nor \"OutProcess\"",
           "RunMode \" OutProcess\" (line 3, column 108) is neither", "no RunMode after FullPath is accepted"}},
-        {"forced needs no mode", modesBeforePath, 4, force, Outcome::inProcess, {"reads no RunMode"}},
-        {"the first of a number decides", duplicate, 3, anyMode, Outcome::notStarted,
+        {"forced needs no mode", modesBeforePath, 4, Force, Outcome::InProcess, {"reads no RunMode"}},
+        {"the first of a number decides",
+         duplicate,
+         3,
+         AnyMode,
+         Outcome::NotStarted,
          {"entry 1 (line 3, column 3) is the first with Num 3",
           "entry 2 (line 4, column 3) has Num 3 as well and is never looked at", "it has no FullPath"}},
-        {"a text without digits counts as 0", oddNumbers, 0, anyMode, Outcome::inProcess,
+        {"a text without digits counts as 0",
+         oddNumbers,
+         0,
+         AnyMode,
+         Outcome::InProcess,
          {"entry 3 (line 5, column 3) is the first with Num 0"}},
-        {"entries that match nothing", oddNumbers, 5, anyMode, Outcome::notStarted,
+        {"entries that match nothing",
+         oddNumbers,
+         5,
+         AnyMode,
+         Outcome::NotStarted,
          {"entry 1 (line 3, column 3) has no Num and never matches",
           "entry 2 (line 4, column 3): Num \"99999999999\" lies beyond the int range and matches no plugin number"}},
-        {"no Plugin child", registerOf("  <Other/>\n"), 1, anyMode, Outcome::notStarted,
+        {"no Plugin child",
+         registerOf("  <Other/>\n"),
+         1,
+         AnyMode,
+         Outcome::NotStarted,
          {"the root element has no Plugin child"}},
-        {"a root named Plugin holds the entries", registerOf(entry("1", "C:\\A.dll"), "Plugin"), 1, anyMode,
-         Outcome::inProcess, {"entry 1 (line 3, column 3) is the first with Num 1"}},
-        {"an entry nested deeper is none", registerOf("  <Group>" + entry("1", "C:\\A.dll") + "</Group>\n"), 1,
-         anyMode, Outcome::notStarted, {"the root element has no Plugin child"}},
-        {"not a document", "<PluginsRegisterList><Plugin>", 1, anyMode, Outcome::notStarted,
+        {"a root named Plugin holds the entries",
+         registerOf(entry("1", "C:\\A.dll"), "Plugin"),
+         1,
+         AnyMode,
+         Outcome::InProcess,
+         {"entry 1 (line 3, column 3) is the first with Num 1"}},
+        {"an entry nested deeper is none",
+         registerOf("  <Group>" + entry("1", "C:\\A.dll") + "</Group>\n"),
+         1,
+         AnyMode,
+         Outcome::NotStarted,
+         {"the root element has no Plugin child"}},
+        {"not a document",
+         "<PluginsRegisterList><Plugin>",
+         1,
+         AnyMode,
+         Outcome::NotStarted,
          {"the register is not a valid document"}},
     });
 }
@@ -134,7 +192,7 @@ TEST_F(RegisterExplanationTest, AMissingRegisterFailsEveryLookup) {
     scratch_.removeRegister();
     const RegisterReading reading = readRegister(scratch_.directory());
     EXPECT_FALSE(reading.opened);
-    const LaunchChoice choice = chooseLaunch(reading, 1, anyMode);
+    const LaunchChoice choice = chooseLaunch(reading, 1, AnyMode);
     EXPECT_FALSE(choice.accepted);
     EXPECT_EQ(choice.disagreement, "");
     EXPECT_NE(describeRegister(reading).find("Register: " + scratch_.registerPath() + " cannot be opened ("),
@@ -143,38 +201,45 @@ TEST_F(RegisterExplanationTest, AMissingRegisterFailsEveryLookup) {
 }
 
 TEST_F(RegisterExplanationTest, ListsTheEntriesAsTheLookupSeesThem) {
-    const std::string text = "<?xml version=\"1.0\"?>\n"
-                             "<List>\n"
-                             "  <Plugin><Num>1</Num><FullPath>Plugins\\A.dll</FullPath><RunMode>OutProcess</RunMode>"
-                             "<RunMode>InProcess</RunMode></Plugin>\n"
-                             "  <Plugin><RunMode>InProcess</RunMode><Num> 2x</Num><FullPath>D:\\B.dll</FullPath>"
-                             "<RunMode>In&#x50;rocess</RunMode></Plugin>\n"
-                             "  <Plugin><Num>1</Num></Plugin>\n"
-                             "  <Group><Plugin/></Group>\n"
-                             "</List>\n";
+    const std::string text =
+        "<?xml version=\"1.0\"?>\n"
+        "<List>\n"
+        "  <Plugin><Num>1</Num><FullPath>Plugins\\A.dll</FullPath><RunMode>OutProcess</RunMode>"
+        "<RunMode>InProcess</RunMode></Plugin>\n"
+        "  <Plugin><RunMode>InProcess</RunMode><Num> 2x</Num><FullPath>D:\\B.dll</FullPath>"
+        "<RunMode>In&#x50;rocess</RunMode></Plugin>\n"
+        "  <Plugin><Num>1</Num></Plugin>\n"
+        "  <Group><Plugin/></Group>\n"
+        "</List>\n";
     const RegisterReading reading = readingOf(text);
     const std::string& dir = scratch_.directory();
-    EXPECT_EQ(describeRegister(reading),
-              "Install directory: " + dir + "\n"
-              "Register: " + scratch_.registerPath() + ", " + std::to_string(text.size()) + " bytes\n"
-              "Root element: List (line 2, column 1)\n"
-              "3 entries, the Plugin children of the root in document order:\n"
-              "  entry 1 (line 3, column 3)\n"
-              "    Num \"1\" = 1\n"
-              "    FullPath \"Plugins\\A.dll\" -> module " + dir + "\\Plugins\\A.dll\n"
-              "    RunMode \"OutProcess\" (line 3, column 57)\n"
-              "    RunMode \"InProcess\" (line 3, column 86)\n"
-              "  entry 2 (line 4, column 3)\n"
-              "    Num \" 2x\" counts as 2, by its leading digits\n"
-              "    FullPath \"D:\\B.dll\" -> module D:\\B.dll\n"
-              "    RunMode \"InProcess\" (line 4, column 11): stands before FullPath, never seen\n"
-              "    RunMode \"InProcess\" (line 4, column 82)\n"
-              "  entry 3 (line 5, column 3)\n"
-              "    Num \"1\" = 1\n"
-              "    the same Num as entry 1 (line 3, column 3), which is the one used: this entry is never looked at\n"
-              "    FullPath: none, so a lookup that comes to this entry fails\n"
-              "    RunMode: none\n"
-              "The Plugin element at line 6, column 10 is not a child of the root: not an entry.\n");
+    EXPECT_EQ(
+        describeRegister(reading),
+        "Install directory: " + dir +
+            "\n"
+            "Register: " +
+            scratch_.registerPath() + ", " + std::to_string(text.size()) +
+            " bytes\n"
+            "Root element: List (line 2, column 1)\n"
+            "3 entries, the Plugin children of the root in document order:\n"
+            "  entry 1 (line 3, column 3)\n"
+            "    Num \"1\" = 1\n"
+            "    FullPath \"Plugins\\A.dll\" -> module " +
+            dir +
+            "\\Plugins\\A.dll\n"
+            "    RunMode \"OutProcess\" (line 3, column 57)\n"
+            "    RunMode \"InProcess\" (line 3, column 86)\n"
+            "  entry 2 (line 4, column 3)\n"
+            "    Num \" 2x\" counts as 2, by its leading digits\n"
+            "    FullPath \"D:\\B.dll\" -> module D:\\B.dll\n"
+            "    RunMode \"InProcess\" (line 4, column 11): stands before FullPath, never seen\n"
+            "    RunMode \"InProcess\" (line 4, column 82)\n"
+            "  entry 3 (line 5, column 3)\n"
+            "    Num \"1\" = 1\n"
+            "    the same Num as entry 1 (line 3, column 3), which is the one used: this entry is never looked at\n"
+            "    FullPath: none, so a lookup that comes to this entry fails\n"
+            "    RunMode: none\n"
+            "The Plugin element at line 6, column 10 is not a child of the root: not an entry.\n");
 }
 
 TEST_F(RegisterExplanationTest, AnInvalidRegisterShowsTheReadersErrorWithLineAndColumn) {
@@ -202,34 +267,35 @@ TEST_F(RegisterExplanationTest, ARegisterCutInsideItsRootFailsAndSaysWhy) {
         body += entry(std::to_string(number), "Plugins\\P" + std::to_string(number) + ".dll");
     }
     const std::string text = registerOf(body);
-    ASSERT_GT(text.size(), PluginRegister::registerBufferSize);
+    ASSERT_GT(text.size(), PluginRegister::RegisterBufferSize);
     const RegisterReading reading = readingOf(text);
     EXPECT_TRUE(reading.cut);
-    EXPECT_EQ(reading.text.size(), PluginRegister::registerBufferSize - 1);
+    EXPECT_EQ(reading.text.size(), PluginRegister::RegisterBufferSize - 1);
     EXPECT_FALSE(reading.valid);
     EXPECT_EQ(reading.wholeFileValid, true);
     const std::string description = describeRegister(reading);
     for (const std::string expected :
          {"It is longer than 6999 bytes: the lookup reads only the first 6999, up to line ",
-          "It is not a valid document: Root element has sibling.\n", "The whole file would be valid: the cut after byte 6999 leaves elements open, so every lookup "
-                       "fails whatever entries stand before it.\n"}) {
+          "It is not a valid document: Root element has sibling.\n",
+          "The whole file would be valid: the cut after byte 6999 leaves elements open, so every lookup "
+          "fails whatever entries stand before it.\n"}) {
         EXPECT_NE(description.find(expected), std::string::npos) << expected << "\n" << description;
     }
     // Entry 1 stands well before the cut and still is not started.
-    const LaunchChoice choice = chooseLaunch(reading, 1, anyMode);
+    const LaunchChoice choice = chooseLaunch(reading, 1, AnyMode);
     EXPECT_FALSE(choice.accepted);
     EXPECT_EQ(choice.disagreement, "");
 }
 
 TEST_F(RegisterExplanationTest, ARegisterOfExactlyTheLimitIsReadWhole) {
     std::string text = registerOf(entry("1", "C:\\A.dll"));
-    text.insert(text.find("<Plugins"), PluginRegister::registerBufferSize - 1 - text.size(), ' ');
-    ASSERT_EQ(text.size(), PluginRegister::registerBufferSize - 1);
+    text.insert(text.find("<Plugins"), PluginRegister::RegisterBufferSize - 1 - text.size(), ' ');
+    ASSERT_EQ(text.size(), PluginRegister::RegisterBufferSize - 1);
     const RegisterReading reading = readingOf(text);
     EXPECT_FALSE(reading.cut);
     EXPECT_TRUE(reading.valid) << reading.errorText;
     EXPECT_EQ(describeRegister(reading).find("longer than"), std::string::npos);
-    EXPECT_TRUE(chooseLaunch(reading, 1, anyMode).accepted);
+    EXPECT_TRUE(chooseLaunch(reading, 1, AnyMode).accepted);
 }
 
 TEST_F(RegisterExplanationTest, ANulByteEndsTheText) {
@@ -251,19 +317,24 @@ TEST_F(RegisterExplanationTest, DescribesTheOutcomeOfAChoice) {
     const auto described = [&](int number, int selector) {
         return describeChoice(reading, number, selector, chooseLaunch(reading, number, selector));
     };
-    EXPECT_EQ(described(1, anyMode),
+    EXPECT_EQ(described(1, AnyMode),
               "Plugin 1, selector any (0): starts in-process\n"
               "  - entry 1 (line 3, column 3) is the first with Num 1\n"
-              "  - its FullPath \"Plugins\\A.dll\" is taken relative to the install directory: " + dir +
+              "  - its FullPath \"Plugins\\A.dll\" is taken relative to the install directory: " +
+                  dir +
                   "\\Plugins\\A.dll\n"
-              "  - RunMode \"InProcess\" (line 3, column 57) is accepted by selector any (0)\n"
-              "runPlugin loads " + dir + "\\Plugins\\A.dll into the calling process, calls its createPlugintInstance, "
-              "then setParameter (unless the parameter is 0), init and run.\n");
-    EXPECT_NE(described(2, anyMode).find("runPlugin starts " + dir + "\\VexaRunTime.exe 2 hidden and waits for its "
-                                         "4-byte result on \\\\.\\Pipe\\resultpipe.\n"),
+                  "  - RunMode \"InProcess\" (line 3, column 57) is accepted by selector any (0)\n"
+                  "runPlugin loads " +
+                  dir +
+                  "\\Plugins\\A.dll into the calling process, calls its createPlugintInstance, "
+                  "then setParameter (unless the parameter is 0), init and run.\n");
+    EXPECT_NE(described(2, AnyMode)
+                  .find("runPlugin starts " + dir +
+                        "\\VexaRunTime.exe 2 hidden and waits for its "
+                        "4-byte result on \\\\.\\Pipe\\resultpipe.\n"),
               std::string::npos);
-    EXPECT_NE(described(2, inOnly).find("Plugin 2, selector in-process (1): not started\n"), std::string::npos);
-    EXPECT_NE(described(2, inOnly).find("runPlugin logs that the register lookup failed and returns false.\n"),
+    EXPECT_NE(described(2, InOnly).find("Plugin 2, selector in-process (1): not started\n"), std::string::npos);
+    EXPECT_NE(described(2, InOnly).find("runPlugin logs that the register lookup failed and returns false.\n"),
               std::string::npos);
 }
 

@@ -83,7 +83,7 @@ TEST(DebugPrint, MembersTouchNoByteOutsideTheObject) {
 class DebugPrintAndLaunch : public LauncherTest {};
 
 TEST_F(DebugPrintAndLaunch, TheFlagChangesNothingInALaunch) {
-    writeRegister({{1, inProgramFolder(goodPlugin), {"InProcess"}}});
+    writeRegister({{1, inProgramFolder(GoodPlugin), {"InProcess"}}});
     DebugPrint print;
     std::vector<std::vector<LogLine>> logs;
     for (const bool flag : {true, false}) {
@@ -95,10 +95,10 @@ TEST_F(DebugPrintAndLaunch, TheFlagChangesNothingInALaunch) {
     }
 
     const std::vector<LogLine> expected = {messageLine("loadInProc"),
-                                           debugLine("LoadLibrary-" + inProgramFolder(goodPlugin))};
+                                           debugLine("LoadLibrary-" + inProgramFolder(GoodPlugin))};
     EXPECT_EQ(logs[0], expected);
     EXPECT_EQ(logs[1], expected);
-    EXPECT_EQ(launchCalls(goodPlugin), "create;init;run;create;init;run;");
+    EXPECT_EQ(launchCalls(GoodPlugin), "create;init;run;create;init;run;");
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 
 using namespace vexa::test;
 
-constexpr int pluginNumber = 1;
+constexpr int PluginNumber = 1;
 
 int occurrences(const std::string& text, const std::string& part) {
     int count = 0;
@@ -27,42 +27,43 @@ int occurrences(const std::string& text, const std::string& part) {
 class FirstCalls : public LauncherTest {};
 
 TEST_F(FirstCalls, ThreadsRacingThroughTheFirstLaunchesAllStartThePlugin) {
-    constexpr int threadCount = 64;
-    writeRegister({{pluginNumber, inProgramFolder(goodPlugin), {"InProcess"}}});
-    ASSERT_EQ(GetModuleHandleA(goodPlugin), nullptr) << "the first launch is to load the plugin";
+    constexpr int ThreadCount = 64;
+    writeRegister({{PluginNumber, inProgramFolder(GoodPlugin), {"InProcess"}}});
+    ASSERT_EQ(GetModuleHandleA(GoodPlugin), nullptr) << "the first launch is to load the plugin";
 
-    StartingGate gate(threadCount);
+    StartingGate gate(ThreadCount);
     // char rather than bool: each thread writes its own element.
-    std::vector<char> gatePassed(threadCount, 0);
-    std::vector<char> started(threadCount, 0);
+    std::vector<char> gatePassed(ThreadCount, 0);
+    std::vector<char> started(ThreadCount, 0);
     std::vector<std::thread> threads;
-    for (int index = 0; index < threadCount; ++index) {
+    threads.reserve(ThreadCount);
+    for (int index = 0; index < ThreadCount; ++index) {
         threads.emplace_back([this, &gate, &gatePassed, &started, index] {
-            gatePassed[index] = gate.arriveAndWait();
-            started[index] = runPlugin(pluginNumber, 0, 0);
+            gatePassed[index] = static_cast<char>(gate.arriveAndWait());
+            started[index] = static_cast<char>(runPlugin(PluginNumber, 0, 0));
         });
     }
     for (std::thread& thread : threads) {
         thread.join();
     }
 
-    EXPECT_EQ(std::count(gatePassed.begin(), gatePassed.end(), 1), threadCount);
-    EXPECT_EQ(std::count(started.begin(), started.end(), 1), threadCount);
+    EXPECT_EQ(std::count(gatePassed.begin(), gatePassed.end(), 1), ThreadCount);
+    EXPECT_EQ(std::count(started.begin(), started.end(), 1), ThreadCount);
 
     // Every thread wrote its own launch's two lines, whole and in order.
     const std::vector<LogLine> launchLines = {messageLine("loadInProc"),
-                                              debugLine("LoadLibrary-" + inProgramFolder(goodPlugin))};
+                                              debugLine("LoadLibrary-" + inProgramFolder(GoodPlugin))};
     const auto linesByThread = log_.linesByThread();
-    EXPECT_EQ(linesByThread.size(), static_cast<std::size_t>(threadCount)) << log_.contents();
+    EXPECT_EQ(linesByThread.size(), static_cast<std::size_t>(ThreadCount)) << log_.contents();
     for (const auto& [threadId, lines] : linesByThread) {
         EXPECT_EQ(lines, launchLines) << "thread " << threadId;
     }
 
-    const std::string calls = pluginCalls(goodPlugin);
+    const std::string calls = pluginCalls(GoodPlugin);
     EXPECT_EQ(calls.find("attach;"), 0u) << calls;
     EXPECT_EQ(occurrences(calls, "attach;"), 1) << calls;
     for (const char* call : {"create;", "init;", "run;"}) {
-        EXPECT_EQ(occurrences(calls, call), threadCount) << call << " in " << calls;
+        EXPECT_EQ(occurrences(calls, call), ThreadCount) << call << " in " << calls;
     }
     EXPECT_EQ(occurrences(calls, "setParameter"), 0) << calls;
 }

@@ -11,11 +11,11 @@
 namespace vexa::test {
 namespace {
 
-using vexa::log_stand_in::logFileVariable;
-constexpr const char* installDirectoryKey = "Software\\VexaSetupPath";
-constexpr const char* scratchKeyParent = "Software\\VexaLauncherTests";
+using vexa::log_stand_in::LogFileVariable;
+constexpr const char* InstallDirectoryKey = "Software\\VexaSetupPath";
+constexpr const char* ScratchKeyParent = "Software\\VexaLauncherTests";
 // Every line of the launcher carries these two values first.
-constexpr const char* launcherCallerValues = "2048/7";
+constexpr const char* LauncherCallerValues = "2048/7";
 
 std::string processId() {
     return std::to_string(GetCurrentProcessId());
@@ -48,19 +48,19 @@ std::vector<ParsedLine> parseLog(const std::string& contents) {
 }  // namespace
 
 std::string toGbk(const std::string& utf8) {
-    constexpr const char* unconvertible = "<no GBK form>";
+    constexpr const char* Unconvertible = "<no GBK form>";
     if (utf8.empty()) {
         return {};
     }
     const std::optional<std::wstring> wide = support::utf16FromUtf8(utf8);
     if (!wide) {
-        return unconvertible;
+        return Unconvertible;
     }
     const int wideLength = static_cast<int>(wide->size());
     BOOL usedDefault = FALSE;
     const int gbkLength = WideCharToMultiByte(936, 0, wide->data(), wideLength, nullptr, 0, nullptr, &usedDefault);
     if (gbkLength <= 0 || usedDefault) {
-        return unconvertible;
+        return Unconvertible;
     }
     std::string gbk(static_cast<std::size_t>(gbkLength), '\0');
     WideCharToMultiByte(936, 0, wide->data(), wideLength, &gbk[0], gbkLength, nullptr, nullptr);
@@ -77,11 +77,11 @@ ScratchRegistry::~ScratchRegistry() {
     root_.reset();
     RegDeleteTreeA(HKEY_CURRENT_USER, keyPath_.c_str());
     // Fails while another test process still has its key there, as it should.
-    RegDeleteKeyA(HKEY_CURRENT_USER, scratchKeyParent);
+    RegDeleteKeyA(HKEY_CURRENT_USER, ScratchKeyParent);
 }
 
 LONG ScratchRegistry::create() {
-    keyPath_ = std::string(scratchKeyParent) + "\\" + processId();
+    keyPath_ = std::string(ScratchKeyParent) + "\\" + processId();
     // A key left by an earlier process of the same id would leak its values in.
     RegDeleteTreeA(HKEY_CURRENT_USER, keyPath_.c_str());
     const LONG created = RegCreateKeyExA(HKEY_CURRENT_USER, keyPath_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -93,7 +93,7 @@ LONG ScratchRegistry::create() {
 }
 
 LONG ScratchRegistry::setInstallDirectory(const std::string& text) {
-    return RegSetValueA(root_.get(), installDirectoryKey, REG_SZ, text.c_str(), static_cast<DWORD>(text.size()));
+    return RegSetValueA(root_.get(), InstallDirectoryKey, REG_SZ, text.c_str(), static_cast<DWORD>(text.size()));
 }
 
 LONG ScratchRegistry::setRawInstallDirectory(const std::string& bytes) {
@@ -102,7 +102,7 @@ LONG ScratchRegistry::setRawInstallDirectory(const std::string& bytes) {
 
 // Opens the key for writing its default value, creating it when absent.
 LONG ScratchRegistry::createInstallDirectoryKey(RegistryKey& key) const {
-    return RegCreateKeyExA(root_.get(), installDirectoryKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+    return RegCreateKeyExA(root_.get(), InstallDirectoryKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
                            nullptr, key.receive(), nullptr);
 }
 
@@ -117,7 +117,7 @@ LONG ScratchRegistry::setInstallDirectoryValue(DWORD type, const std::string& by
 }
 
 LONG ScratchRegistry::removeInstallDirectory() {
-    return RegDeleteTreeA(root_.get(), installDirectoryKey);
+    return RegDeleteTreeA(root_.get(), InstallDirectoryKey);
 }
 
 LONG ScratchRegistry::removeInstallDirectoryValue() {
@@ -148,22 +148,22 @@ std::ostream& operator<<(std::ostream& stream, const LogLine& line) {
 }
 
 LogLine messageLine(const std::string& utf8) {
-    return {"MESSAGE", launcherCallerValues, toGbk(utf8)};
+    return {"MESSAGE", LauncherCallerValues, toGbk(utf8)};
 }
 
 LogLine debugLine(const std::string& utf8) {
-    return {"DEBUG", launcherCallerValues, toGbk(utf8)};
+    return {"DEBUG", LauncherCallerValues, toGbk(utf8)};
 }
 
 LogLine errorLine(const std::string& utf8) {
-    return {"ERROR", launcherCallerValues, toGbk(utf8)};
+    return {"ERROR", LauncherCallerValues, toGbk(utf8)};
 }
 
 LogCapture::~LogCapture() {
     if (path_.empty()) {
         return;
     }
-    SetEnvironmentVariableA(logFileVariable, nullptr);
+    SetEnvironmentVariableA(LogFileVariable, nullptr);
     DeleteFileA(path_.c_str());
 }
 
@@ -176,7 +176,7 @@ bool LogCapture::start() {
     if (!DeleteFileA(path_.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
         return false;
     }
-    return SetEnvironmentVariableA(logFileVariable, path_.c_str()) != FALSE;
+    return SetEnvironmentVariableA(LogFileVariable, path_.c_str()) != FALSE;
 }
 
 bool LogCapture::fileExists() const {
@@ -208,11 +208,11 @@ std::map<unsigned long, std::vector<LogLine>> LogCapture::linesByThread() const 
 RunPluginFunction launcherRunPlugin() {
     // Never freed: a host keeps the launcher for its lifetime, and the
     // plugins it started keep running meanwhile.
-    static const HMODULE launcher = LoadLibraryA("VexaPluginLauncher.dll");
-    if (launcher == nullptr) {
+    static const HMODULE Launcher = LoadLibraryA("VexaPluginLauncher.dll");
+    if (Launcher == nullptr) {
         return nullptr;
     }
-    return moduleFunction<RunPluginFunction>(launcher, "runPlugin");
+    return moduleFunction<RunPluginFunction>(Launcher, "runPlugin");
 }
 
 std::string pluginCalls(const std::string& moduleName) {
@@ -247,8 +247,7 @@ void LauncherTest::SetUp() {
     ASSERT_TRUE(install_.create("vexa_launcher_install"));
     ASSERT_EQ(registry_.setInstallDirectory(install_.directory()), ERROR_SUCCESS);
     ASSERT_TRUE(log_.start());
-    for (const char* plugin :
-         {goodPlugin, initFailsPlugin, runFailsPlugin, nullFactoryPlugin, misnamedFactoryPlugin}) {
+    for (const char* plugin : {GoodPlugin, InitFailsPlugin, RunFailsPlugin, NullFactoryPlugin, MisnamedFactoryPlugin}) {
         clearPluginCalls(plugin);
     }
     runPlugin_ = launcherRunPlugin();

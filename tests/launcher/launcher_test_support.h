@@ -26,20 +26,20 @@ namespace vexa::test {
 using support::failTheTest;
 using support::inProgramFolder;
 using support::programFolder;
-using support::RegisterEntry;
 using support::registerDocument;
+using support::RegisterEntry;
 using support::ScratchInstall;
 using support::temporaryFolder;
 
 // The test plugin modules in the bin folder.
-inline constexpr const char* goodPlugin = "TestPluginGood.dll";
-inline constexpr const char* initFailsPlugin = "TestPluginInitFails.dll";
-inline constexpr const char* runFailsPlugin = "TestPluginRunFails.dll";
-inline constexpr const char* nullFactoryPlugin = "TestPluginNullFactory.dll";
-inline constexpr const char* misnamedFactoryPlugin = "TestPluginMisnamedFactory.dll";
+inline constexpr const char* GoodPlugin = "TestPluginGood.dll";
+inline constexpr const char* InitFailsPlugin = "TestPluginInitFails.dll";
+inline constexpr const char* RunFailsPlugin = "TestPluginRunFails.dll";
+inline constexpr const char* NullFactoryPlugin = "TestPluginNullFactory.dll";
+inline constexpr const char* MisnamedFactoryPlugin = "TestPluginMisnamedFactory.dll";
 
 // The register file of an install directory.
-inline constexpr const char* registerFileName = "PluginsRegisterList.xml";
+inline constexpr const char* RegisterFileName = "PluginsRegisterList.xml";
 
 // GBK (code page 936) bytes for a UTF-8 text, the encoding of every log line.
 // Empty when the text cannot be converted, so a bad conversion never passes

@@ -45,11 +45,11 @@ void record(void* context, const LookupStep& step) {
         Step{step.kind, step.offset, std::string(step.text), std::string(step.path), step.absolute});
 }
 
-constexpr const char* installDirectory = "D:\\Inst";
+constexpr const char* InstallDirectory = "D:\\Inst";
 
 // Four entries, each passed over for its own reason unless its number is
 // asked for; the last has RunModes before and after its FullPath.
-const std::string mixedRegister =
+const std::string MixedRegister =
     "<List>"
     "<Plugin id=\"a\"><FullPath>a.dll</FullPath></Plugin>"
     "<Plugin id=\"b\"><Num>99999999999</Num></Plugin>"
@@ -78,43 +78,55 @@ struct StepsCase {
 };
 
 std::vector<StepsCase> stepsCases() {
-    const std::string& m = mixedRegister;
+    const std::string& m = MixedRegister;
     const std::vector<Step> passedABC = {
-        {Kind::entryWithoutNumber, at(m, "<Plugin id=\"a\"")},
-        {Kind::entryNumberOutOfRange, at(m, "<Plugin id=\"b\"")},
-        {Kind::entryOtherNumber, at(m, "<Plugin id=\"c\"")},
+        {Kind::EntryWithoutNumber, at(m, "<Plugin id=\"a\"")},
+        {Kind::EntryNumberOutOfRange, at(m, "<Plugin id=\"b\"")},
+        {Kind::EntryOtherNumber, at(m, "<Plugin id=\"c\"")},
     };
-    const Step chosenD{Kind::entryChosen, at(m, "<Plugin id=\"d\"")};
-    const Step pathOfD{Kind::modulePathResolved, 0, "m.dll", "D:\\Inst\\m.dll", false};
+    const Step chosenD{Kind::EntryChosen, at(m, "<Plugin id=\"d\"")};
+    const Step pathOfD{Kind::ModulePathResolved, 0, "m.dll", "D:\\Inst\\m.dll", false};
 
     std::vector<Step> outOnly = passedABC;
-    outOnly.insert(outOnly.end(), {chosenD, pathOfD, {Kind::unknownRunMode, at(m, "<RunMode>Bogus"), "Bogus"},
-                                   {Kind::refusedRunMode, at(m, "<RunMode>InProcess"), "InProcess"},
-                                   {Kind::acceptedRunMode, lastAt(m, "<RunMode>OutProcess"), "OutProcess"}});
+    outOnly.insert(outOnly.end(), {chosenD,
+                                   pathOfD,
+                                   {Kind::UnknownRunMode, at(m, "<RunMode>Bogus"), "Bogus"},
+                                   {Kind::RefusedRunMode, at(m, "<RunMode>InProcess"), "InProcess"},
+                                   {Kind::AcceptedRunMode, lastAt(m, "<RunMode>OutProcess"), "OutProcess"}});
     std::vector<Step> inOnly = passedABC;
-    inOnly.insert(inOnly.end(), {chosenD, pathOfD, {Kind::unknownRunMode, at(m, "<RunMode>Bogus"), "Bogus"},
-                                 {Kind::acceptedRunMode, at(m, "<RunMode>InProcess"), "InProcess"}});
+    inOnly.insert(inOnly.end(), {chosenD,
+                                 pathOfD,
+                                 {Kind::UnknownRunMode, at(m, "<RunMode>Bogus"), "Bogus"},
+                                 {Kind::AcceptedRunMode, at(m, "<RunMode>InProcess"), "InProcess"}});
     std::vector<Step> forced = passedABC;
-    forced.insert(forced.end(), {chosenD, pathOfD, {Kind::forcedInProcess}});
+    forced.insert(forced.end(), {chosenD, pathOfD, {Kind::ForcedInProcess}});
     std::vector<Step> noMatch = passedABC;
-    noMatch.insert(noMatch.end(), {{Kind::entryOtherNumber, chosenD.offset}, {Kind::noMatchingEntry}});
+    noMatch.insert(noMatch.end(), {{Kind::EntryOtherNumber, chosenD.offset}, {Kind::NoMatchingEntry}});
 
     const std::string absolute = "<L><Plugin><Num>3</Num><FullPath>C:\\P\\x.dll</FullPath></Plugin></L>";
     const std::string pathless = "<L><Plugin><Num>3</Num><RunMode>InProcess</RunMode></Plugin></L>";
     return {
-        {"selector out only: the RunModes after FullPath until one is accepted", m, 1,
-         run_selector::outProcessOnly, true, outOnly},
-        {"selector in only", m, 1, run_selector::inProcessOnly, true, inOnly},
-        {"forced in-process reads no RunMode", m, 1, run_selector::forceInProcess, true, forced},
-        {"no entry has the number", m, 5, run_selector::anyMode, false, noMatch},
-        {"absolute FullPath and no RunMode", absolute, 3, run_selector::anyMode, false,
-         {{Kind::entryChosen, at(absolute, "<Plugin")},
-          {Kind::modulePathResolved, 0, "C:\\P\\x.dll", "C:\\P\\x.dll", true},
-          {Kind::noRunModeAccepted}}},
-        {"chosen entry without FullPath", pathless, 3, run_selector::anyMode, false,
-         {{Kind::entryChosen, at(pathless, "<Plugin")}, {Kind::noModulePath}}},
-        {"root without Plugin child", "<L><Other/></L>", 1, run_selector::anyMode, false, {{Kind::noEntry}}},
-        {"two top-level elements", "<L/><M/>", 1, run_selector::anyMode, false, {{Kind::invalidDocument}}},
+        {"selector out only: the RunModes after FullPath until one is accepted", m, 1, run_selector::OutProcessOnly,
+         true, outOnly},
+        {"selector in only", m, 1, run_selector::InProcessOnly, true, inOnly},
+        {"forced in-process reads no RunMode", m, 1, run_selector::ForceInProcess, true, forced},
+        {"no entry has the number", m, 5, run_selector::AnyMode, false, noMatch},
+        {"absolute FullPath and no RunMode",
+         absolute,
+         3,
+         run_selector::AnyMode,
+         false,
+         {{Kind::EntryChosen, at(absolute, "<Plugin")},
+          {Kind::ModulePathResolved, 0, "C:\\P\\x.dll", "C:\\P\\x.dll", true},
+          {Kind::NoRunModeAccepted}}},
+        {"chosen entry without FullPath",
+         pathless,
+         3,
+         run_selector::AnyMode,
+         false,
+         {{Kind::EntryChosen, at(pathless, "<Plugin")}, {Kind::NoModulePath}}},
+        {"root without Plugin child", "<L><Other/></L>", 1, run_selector::AnyMode, false, {{Kind::NoEntry}}},
+        {"two top-level elements", "<L/><M/>", 1, run_selector::AnyMode, false, {{Kind::InvalidDocument}}},
     };
 }
 
@@ -126,14 +138,14 @@ TEST(LookupStepsTest, EachStepIsReportedInTheLookupsOrder) {
         const LookupObserver observer{record, &steps};
         std::string observedPath;
         bool observedInProcess = false;
-        const bool observedFound = pluginRegister.lookupInText(c.registerText.c_str(), installDirectory, c.number,
+        const bool observedFound = pluginRegister.lookupInText(c.registerText.c_str(), InstallDirectory, c.number,
                                                                c.selector, observedPath, observedInProcess, &observer);
         EXPECT_EQ(observedFound, c.found);
         EXPECT_EQ(steps, c.steps);
 
         std::string path;
         bool inProcess = false;
-        EXPECT_EQ(pluginRegister.lookupInText(c.registerText.c_str(), installDirectory, c.number, c.selector, path,
+        EXPECT_EQ(pluginRegister.lookupInText(c.registerText.c_str(), InstallDirectory, c.number, c.selector, path,
                                               inProcess),
                   observedFound);
         EXPECT_EQ(path, observedPath);
@@ -146,16 +158,16 @@ TEST(LookupStepsTest, AnUnreadableRegisterIsOneStep) {
     const LookupObserver observer{record, &steps};
     std::string path;
     bool inProcess = false;
-    EXPECT_FALSE(PluginRegister().lookup("no such install directory", 1, run_selector::anyMode, path, inProcess,
-                                         &observer));
-    EXPECT_EQ(steps, std::vector<Step>{{Kind::registerUnreadable}});
+    EXPECT_FALSE(
+        PluginRegister().lookup("no such install directory", 1, run_selector::AnyMode, path, inProcess, &observer));
+    EXPECT_EQ(steps, std::vector<Step>{{Kind::RegisterUnreadable}});
 }
 
 TEST(LookupStepsTest, AnObserverWithoutAReportHearsNothingAndChangesNothing) {
     const LookupObserver silent{nullptr, nullptr};
     std::string path;
     bool inProcess = false;
-    EXPECT_TRUE(PluginRegister().lookupInText(mixedRegister.c_str(), installDirectory, 1, run_selector::anyMode, path,
+    EXPECT_TRUE(PluginRegister().lookupInText(MixedRegister.c_str(), InstallDirectory, 1, run_selector::AnyMode, path,
                                               inProcess, &silent));
     EXPECT_EQ(path, "D:\\Inst\\m.dll");
     EXPECT_TRUE(inProcess);

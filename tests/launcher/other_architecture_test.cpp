@@ -18,22 +18,22 @@ namespace {
 
 using namespace vexa::test;
 
-constexpr int inProcessOnly = 1;
-constexpr int outProcessOnly = 2;
-constexpr int hostParameter = 42;
+constexpr int InProcessOnly = 1;
+constexpr int OutProcessOnly = 2;
+constexpr int HostParameter = 42;
 // The test runtime sends its plugin number back; a negative one shows that
 // all four bytes crossed from the 32-bit writer to the 64-bit reader.
-constexpr int answeredNumber = -12;
+constexpr int AnsweredNumber = -12;
 
 // The 32-bit build's modules, in the folder where this build makes them.
 std::string otherArchitectureFolder() {
     return programFolder() + "\\..\\win32-test-modules\\bin";
 }
 std::string otherArchitecturePlugin() {
-    return otherArchitectureFolder() + "\\" + goodPlugin;
+    return otherArchitectureFolder() + "\\" + GoodPlugin;
 }
 std::string otherArchitectureRuntime() {
-    return otherArchitectureFolder() + "\\test-runtime\\" + runtimeFileName;
+    return otherArchitectureFolder() + "\\test-runtime\\" + RuntimeFileName;
 }
 
 std::string fullPath(const std::string& path) {
@@ -55,7 +55,7 @@ TEST_F(OtherArchitecture, APluginOfThe32BitBuildFailsToLoadWithTheLoadFailureLin
     ASSERT_EQ(moduleArchitecture(plugin), "32-bit") << plugin;
     writeRegister({{7, plugin, {"InProcess"}}});
 
-    EXPECT_FALSE(runPlugin(7, inProcessOnly, hostParameter));
+    EXPECT_FALSE(runPlugin(7, InProcessOnly, HostParameter));
 
     std::vector<LogLine> expected = inProcessLaunchLines(plugin);
     expected.push_back(errorLine("加载" + plugin + "失败"));
@@ -67,18 +67,19 @@ TEST_F(OtherArchitecture, APluginOfThe32BitBuildFailsToLoadWithTheLoadFailureLin
 TEST_F(OtherArchitecture, TheRuntimeOfThe32BitBuildAnswersOverThePipe) {
     TestRuntimeControl runtime;
     ASSERT_TRUE(runtime.start());
-    const std::string runtimePath = installDirectory() + "\\" + runtimeFileName;
-    ASSERT_TRUE(CopyFileA(otherArchitectureRuntime().c_str(), runtimePath.c_str(), FALSE)) << otherArchitectureRuntime();
+    const std::string runtimePath = installDirectory() + "\\" + RuntimeFileName;
+    ASSERT_TRUE(CopyFileA(otherArchitectureRuntime().c_str(), runtimePath.c_str(), FALSE))
+        << otherArchitectureRuntime();
     ASSERT_EQ(moduleArchitecture(runtimePath), "32-bit");
-    writeRegister({{answeredNumber, "NeverLoaded.dll", {"OutProcess"}}});
+    writeRegister({{AnsweredNumber, "NeverLoaded.dll", {"OutProcess"}}});
 
     const RunPluginFunction run = runPlugin_;
-    AbandonableTask<bool> launch([run] { return run(answeredNumber, outProcessOnly, hostParameter); });
-    EXPECT_EQ(launch.resultWithin(std::chrono::milliseconds(testWaitBoundMs)), std::optional<bool>(true));
+    AbandonableTask<bool> launch([run] { return run(AnsweredNumber, OutProcessOnly, HostParameter); });
+    EXPECT_EQ(launch.resultWithin(std::chrono::milliseconds(TestWaitBoundMs)), std::optional<bool>(true));
 
-    EXPECT_EQ(log_.lines(), answeredLines(answeredNumber));
-    EXPECT_EQ(runtime.starts(), (std::vector<RuntimeStartRecord>{
-                                    {runtimePath, runtimePath + " " + std::to_string(answeredNumber)}}));
+    EXPECT_EQ(log_.lines(), answeredLines(AnsweredNumber));
+    EXPECT_EQ(runtime.starts(),
+              (std::vector<RuntimeStartRecord>{{runtimePath, runtimePath + " " + std::to_string(AnsweredNumber)}}));
 }
 
 }  // namespace

@@ -42,11 +42,12 @@ TEST(PluginRegisterInstance, AFailedFirstAllocationLeavesNoInstanceAndIsTriedAga
 }
 
 TEST(PluginRegisterInstance, ThreadsRacingForTheFirstInstanceAllGetTheSameOne) {
-    constexpr int threadCount = 32;
-    StartingGate gate(threadCount);
-    std::vector<PluginRegister*> seen(threadCount, nullptr);
+    constexpr int ThreadCount = 32;
+    StartingGate gate(ThreadCount);
+    std::vector<PluginRegister*> seen(ThreadCount, nullptr);
     std::vector<std::thread> threads;
-    for (int index = 0; index < threadCount; ++index) {
+    threads.reserve(ThreadCount);
+    for (int index = 0; index < ThreadCount; ++index) {
         threads.emplace_back([&gate, &seen, index] {
             gate.arriveAndWait();
             seen[index] = PluginRegister::instance();

@@ -25,7 +25,6 @@
 namespace vexa {
 namespace {
 
-
 // The in-process flag as the caller sees it after a lookup. A bool has no
 // spare value to mark "never written", so the lookup is run twice, once with
 // the flag preset to false and once preset to true: a flag that keeps both
@@ -141,10 +140,10 @@ protected:
     const std::string& installDirectory_ = scratch_.directory();
 };
 
-constexpr int anyMode = run_selector::anyMode;
-constexpr int inOnly = run_selector::inProcessOnly;
-constexpr int outOnly = run_selector::outProcessOnly;
-constexpr int force = run_selector::forceInProcess;
+constexpr int AnyMode = run_selector::AnyMode;
+constexpr int InOnly = run_selector::InProcessOnly;
+constexpr int OutOnly = run_selector::OutProcessOnly;
+constexpr int Force = run_selector::ForceInProcess;
 
 // ---------------------------------------------------------------------------
 // The lookup.
@@ -153,16 +152,15 @@ TEST_F(PluginRegisterTest, TwoEntryRegisterAnswersEachLookup) {
     const std::string text = registerOf(entry("1", "C:\\Tools\\Viewer.dll", {"InProcess"}) +
                                         entry("2", "Plugins\\Report.dll", {"OutProcess", "InProcess"}));
     checkCases({
-        {"plugin 2, any mode: its first run mode", text, 2, anyMode, "{dir}\\Plugins\\Report.dll",
-         Mode::OutProcess},
-        {"plugin 2, in-process only: its second run mode", text, 2, inOnly, "{dir}\\Plugins\\Report.dll",
+        {"plugin 2, any mode: its first run mode", text, 2, AnyMode, "{dir}\\Plugins\\Report.dll", Mode::OutProcess},
+        {"plugin 2, in-process only: its second run mode", text, 2, InOnly, "{dir}\\Plugins\\Report.dll",
          Mode::InProcess},
-        {"plugin 2, out-of-process only", text, 2, outOnly, "{dir}\\Plugins\\Report.dll", Mode::OutProcess},
-        {"plugin 2, forced in-process", text, 2, force, "{dir}\\Plugins\\Report.dll", Mode::InProcess},
-        {"plugin 3 is not registered", text, 3, anyMode, nullptr, Mode::Untouched},
-        {"plugin 1 has no OutProcess", text, 1, outOnly, nullptr, Mode::Untouched},
-        {"plugin 1, drive path kept", text, 1, anyMode, "C:\\Tools\\Viewer.dll", Mode::InProcess},
-        {"plugin 1, forced in-process", text, 1, force, "C:\\Tools\\Viewer.dll", Mode::InProcess},
+        {"plugin 2, out-of-process only", text, 2, OutOnly, "{dir}\\Plugins\\Report.dll", Mode::OutProcess},
+        {"plugin 2, forced in-process", text, 2, Force, "{dir}\\Plugins\\Report.dll", Mode::InProcess},
+        {"plugin 3 is not registered", text, 3, AnyMode, nullptr, Mode::Untouched},
+        {"plugin 1 has no OutProcess", text, 1, OutOnly, nullptr, Mode::Untouched},
+        {"plugin 1, drive path kept", text, 1, AnyMode, "C:\\Tools\\Viewer.dll", Mode::InProcess},
+        {"plugin 1, forced in-process", text, 1, Force, "C:\\Tools\\Viewer.dll", Mode::InProcess},
     });
 }
 
@@ -174,18 +172,18 @@ TEST_F(PluginRegisterTest, SelectorPicksTheFirstAcceptedRunMode) {
         Mode expected;  // Untouched: the lookup fails
     };
     const SelectorCase cases[] = {
-        {"out,in / any", {"OutProcess", "InProcess"}, anyMode, Mode::OutProcess},
-        {"in,out / any", {"InProcess", "OutProcess"}, anyMode, Mode::InProcess},
-        {"out,in / in only", {"OutProcess", "InProcess"}, inOnly, Mode::InProcess},
-        {"in,out / out only", {"InProcess", "OutProcess"}, outOnly, Mode::OutProcess},
-        {"out,out / in only", {"OutProcess", "OutProcess"}, inOnly, Mode::Untouched},
-        {"in / out only", {"InProcess"}, outOnly, Mode::Untouched},
-        {"unknown text passed over / any", {"Remote", "OutProcess"}, anyMode, Mode::OutProcess},
-        {"only unknown texts / any", {"Remote", ""}, anyMode, Mode::Untouched},
-        {"no run mode / any", {}, anyMode, Mode::Untouched},
-        {"no run mode / in only", {}, inOnly, Mode::Untouched},
-        {"no run mode / forced", {}, force, Mode::InProcess},
-        {"out only registered / forced", {"OutProcess"}, force, Mode::InProcess},
+        {"out,in / any", {"OutProcess", "InProcess"}, AnyMode, Mode::OutProcess},
+        {"in,out / any", {"InProcess", "OutProcess"}, AnyMode, Mode::InProcess},
+        {"out,in / in only", {"OutProcess", "InProcess"}, InOnly, Mode::InProcess},
+        {"in,out / out only", {"InProcess", "OutProcess"}, OutOnly, Mode::OutProcess},
+        {"out,out / in only", {"OutProcess", "OutProcess"}, InOnly, Mode::Untouched},
+        {"in / out only", {"InProcess"}, OutOnly, Mode::Untouched},
+        {"unknown text passed over / any", {"Remote", "OutProcess"}, AnyMode, Mode::OutProcess},
+        {"only unknown texts / any", {"Remote", ""}, AnyMode, Mode::Untouched},
+        {"no run mode / any", {}, AnyMode, Mode::Untouched},
+        {"no run mode / in only", {}, InOnly, Mode::Untouched},
+        {"no run mode / forced", {}, Force, Mode::InProcess},
+        {"out only registered / forced", {"OutProcess"}, Force, Mode::InProcess},
         {"selector 3", {"InProcess", "OutProcess"}, 3, Mode::Untouched},
         {"selector -1", {"InProcess", "OutProcess"}, -1, Mode::Untouched},
         {"selector 5175", {"InProcess", "OutProcess"}, 5175, Mode::Untouched},
@@ -201,46 +199,45 @@ TEST_F(PluginRegisterTest, SelectorPicksTheFirstAcceptedRunMode) {
 // The run-mode search continues after the FullPath child, so where the
 // children stand decides what is seen.
 TEST_F(PluginRegisterTest, OnlyRunModesAfterTheFirstFullPathCount) {
-    const std::string before = registerOf(
-        plugin(num("4") + runMode("InProcess") + runMode("OutProcess") + fullPath("C:\\P.dll")));
-    const std::string around = registerOf(
-        plugin(num("4") + runMode("OutProcess") + fullPath("C:\\P.dll") + runMode("InProcess")));
+    const std::string before =
+        registerOf(plugin(num("4") + runMode("InProcess") + runMode("OutProcess") + fullPath("C:\\P.dll")));
+    const std::string around =
+        registerOf(plugin(num("4") + runMode("OutProcess") + fullPath("C:\\P.dll") + runMode("InProcess")));
     // FullPath first: a RunMode between it and Num is after FullPath.
-    const std::string pathFirst = registerOf(
-        plugin(fullPath("C:\\P.dll") + runMode("OutProcess") + num("4") + runMode("InProcess")));
+    const std::string pathFirst =
+        registerOf(plugin(fullPath("C:\\P.dll") + runMode("OutProcess") + num("4") + runMode("InProcess")));
     const std::string twoPaths = registerOf(plugin(num("4") + fullPath("C:\\First.dll") + runMode("OutProcess") +
                                                    fullPath("C:\\Second.dll") + runMode("InProcess")));
     checkCases({
-        {"all before FullPath, any", before, 4, anyMode, nullptr, Mode::Untouched},
-        {"all before FullPath, in only", before, 4, inOnly, nullptr, Mode::Untouched},
-        {"all before FullPath, out only", before, 4, outOnly, nullptr, Mode::Untouched},
-        {"all before FullPath, forced", before, 4, force, "C:\\P.dll", Mode::InProcess},
-        {"one before, one after, any", around, 4, anyMode, "C:\\P.dll", Mode::InProcess},
-        {"one before, one after, out only", around, 4, outOnly, nullptr, Mode::Untouched},
-        {"FullPath before Num, any", pathFirst, 4, anyMode, "C:\\P.dll", Mode::OutProcess},
-        {"FullPath before Num, in only", pathFirst, 4, inOnly, "C:\\P.dll", Mode::InProcess},
-        {"second FullPath ignored, any", twoPaths, 4, anyMode, "C:\\First.dll", Mode::OutProcess},
-        {"second FullPath ignored, in only", twoPaths, 4, inOnly, "C:\\First.dll", Mode::InProcess},
+        {"all before FullPath, any", before, 4, AnyMode, nullptr, Mode::Untouched},
+        {"all before FullPath, in only", before, 4, InOnly, nullptr, Mode::Untouched},
+        {"all before FullPath, out only", before, 4, OutOnly, nullptr, Mode::Untouched},
+        {"all before FullPath, forced", before, 4, Force, "C:\\P.dll", Mode::InProcess},
+        {"one before, one after, any", around, 4, AnyMode, "C:\\P.dll", Mode::InProcess},
+        {"one before, one after, out only", around, 4, OutOnly, nullptr, Mode::Untouched},
+        {"FullPath before Num, any", pathFirst, 4, AnyMode, "C:\\P.dll", Mode::OutProcess},
+        {"FullPath before Num, in only", pathFirst, 4, InOnly, "C:\\P.dll", Mode::InProcess},
+        {"second FullPath ignored, any", twoPaths, 4, AnyMode, "C:\\First.dll", Mode::OutProcess},
+        {"second FullPath ignored, in only", twoPaths, 4, InOnly, "C:\\First.dll", Mode::InProcess},
     });
 }
 
 TEST_F(PluginRegisterTest, RunModeTextMustMatchExactly) {
-    const char* const nearMisses[] = {"inprocess", "INPROCESS", "Inprocess", " InProcess", "InProcess ",
-                                      "\nInProcess\n", "\tInProcess", "In Process", "InProcessX", "InProc",
-                                      "outprocess", "OutProcess\r\n"};
+    const char* const nearMisses[] = {"inprocess",  "INPROCESS",     "Inprocess",   " InProcess",
+                                      "InProcess ", "\nInProcess\n", "\tInProcess", "In Process",
+                                      "InProcessX", "InProc",        "outprocess",  "OutProcess\r\n"};
     for (const char* text : nearMisses) {
         SCOPED_TRACE(std::string("RunMode \"") + text + "\"");
-        for (int selector : {anyMode, inOnly, outOnly}) {
+        for (int selector : {AnyMode, InOnly, OutOnly}) {
             SCOPED_TRACE("selector " + std::to_string(selector));
-            expectLookup(lookupIn(registerOf(entry("1", "C:\\P.dll", {text})), 1, selector), nullptr,
-                         Mode::Untouched);
+            expectLookup(lookupIn(registerOf(entry("1", "C:\\P.dll", {text})), 1, selector), nullptr, Mode::Untouched);
         }
         // A near miss is passed over, not the end of the search.
-        expectLookup(lookupIn(registerOf(entry("1", "C:\\P.dll", {text, "OutProcess"})), 1, anyMode),
-                     "C:\\P.dll", Mode::OutProcess);
+        expectLookup(lookupIn(registerOf(entry("1", "C:\\P.dll", {text, "OutProcess"})), 1, AnyMode), "C:\\P.dll",
+                     Mode::OutProcess);
     }
     // The comparison is made on the decoded text.
-    expectLookup(lookupIn(registerOf(entry("1", "C:\\P.dll", {"&#73;nProcess"})), 1, inOnly), "C:\\P.dll",
+    expectLookup(lookupIn(registerOf(entry("1", "C:\\P.dll", {"&#73;nProcess"})), 1, InOnly), "C:\\P.dll",
                  Mode::InProcess);
 }
 
@@ -286,7 +283,7 @@ TEST_F(PluginRegisterTest, NumTextIsConvertedLikeAtoi) {
     for (const NumCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string text = registerOf(plugin(c.numChildren + fullPath("Hit.dll") + runMode("InProcess")));
-        expectLookup(lookupIn(text, c.number, anyMode), c.matches ? "{dir}\\Hit.dll" : nullptr, Mode::InProcess);
+        expectLookup(lookupIn(text, c.number, AnyMode), c.matches ? "{dir}\\Hit.dll" : nullptr, Mode::InProcess);
     }
 }
 
@@ -311,9 +308,8 @@ TEST_F(PluginRegisterTest, NumBeyondIntRangeMatchesNoPluginNumber) {
         SCOPED_TRACE(std::string("Num \"") + c.text + "\"");
         for (int number : c.numbers) {
             SCOPED_TRACE("plugin " + std::to_string(number));
-            const std::string text =
-                registerOf(entry(c.text, "Bad.dll") + entry(std::to_string(number), "Good.dll"));
-            expectLookup(lookupIn(text, number, anyMode), "{dir}\\Good.dll", Mode::InProcess);
+            const std::string text = registerOf(entry(c.text, "Bad.dll") + entry(std::to_string(number), "Good.dll"));
+            expectLookup(lookupIn(text, number, AnyMode), "{dir}\\Good.dll", Mode::InProcess);
         }
     }
 }
@@ -326,15 +322,15 @@ TEST_F(PluginRegisterTest, FirstEntryWithTheNumberDecidesAlone) {
     const std::string noNumFirst =
         registerOf(plugin(fullPath("NoNum.dll") + runMode("InProcess")) + entry("x", "Zero.dll"));
     checkCases({
-        {"first has no FullPath", noPathFirst, 5, anyMode, nullptr, Mode::Untouched},
-        {"first has no FullPath, forced", noPathFirst, 5, force, nullptr, Mode::Untouched},
-        {"first has no accepted RunMode", outOnlyFirst, 5, inOnly, nullptr, Mode::Untouched},
-        {"first is used", bothGood, 5, anyMode, "{dir}\\First.dll", Mode::InProcess},
-        {"entry without Num skipped for 0", noNumFirst, 0, anyMode, "{dir}\\Zero.dll", Mode::InProcess},
-        {"only entry has no Num", registerOf(plugin(fullPath("NoNum.dll") + runMode("InProcess"))), 0, anyMode,
-         nullptr, Mode::Untouched},
-        {"later entries are found", registerOf(entry("1", "A.dll") + entry("2", "B.dll") + entry("3", "C.dll")),
-         3, anyMode, "{dir}\\C.dll", Mode::InProcess},
+        {"first has no FullPath", noPathFirst, 5, AnyMode, nullptr, Mode::Untouched},
+        {"first has no FullPath, forced", noPathFirst, 5, Force, nullptr, Mode::Untouched},
+        {"first has no accepted RunMode", outOnlyFirst, 5, InOnly, nullptr, Mode::Untouched},
+        {"first is used", bothGood, 5, AnyMode, "{dir}\\First.dll", Mode::InProcess},
+        {"entry without Num skipped for 0", noNumFirst, 0, AnyMode, "{dir}\\Zero.dll", Mode::InProcess},
+        {"only entry has no Num", registerOf(plugin(fullPath("NoNum.dll") + runMode("InProcess"))), 0, AnyMode, nullptr,
+         Mode::Untouched},
+        {"later entries are found", registerOf(entry("1", "A.dll") + entry("2", "B.dll") + entry("3", "C.dll")), 3,
+         AnyMode, "{dir}\\C.dll", Mode::InProcess},
     });
 }
 
@@ -364,62 +360,60 @@ TEST_F(PluginRegisterTest, FullPathIsResolvedAgainstTheInstallDirectory) {
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string text = registerOf(plugin(num("1") + c.pathXml + runMode("InProcess")));
-        expectLookup(lookupIn(text, 1, anyMode), c.expected, Mode::InProcess);
+        expectLookup(lookupIn(text, 1, AnyMode), c.expected, Mode::InProcess);
     }
 }
 
 TEST_F(PluginRegisterTest, OnlyPluginChildrenOfTheRootAreEntries) {
     const std::string one = entry("1", "C:\\One.dll");
     checkCases({
-        {"root of another name", registerOf(one, "Plugins"), 1, anyMode, "C:\\One.dll", Mode::InProcess},
-        {"root of a one-letter name", registerOf(one, "r"), 1, anyMode, "C:\\One.dll", Mode::InProcess},
-        {"other children of the root ignored",
-         registerOf("<Version>3</Version><Num>1</Num>" + one + "<Other/>"), 1, anyMode, "C:\\One.dll",
-         Mode::InProcess},
-        {"Plugin with an attribute", registerOf("<Plugin id=\"a\">" + num("1") + fullPath("C:\\One.dll") +
-                                                runMode("InProcess") + "</Plugin>"),
-         1, anyMode, "C:\\One.dll", Mode::InProcess},
-        {"nested below another child", registerOf("<Group>" + one + "</Group>"), 1, anyMode, nullptr,
-         Mode::Untouched},
+        {"root of another name", registerOf(one, "Plugins"), 1, AnyMode, "C:\\One.dll", Mode::InProcess},
+        {"root of a one-letter name", registerOf(one, "r"), 1, AnyMode, "C:\\One.dll", Mode::InProcess},
+        {"other children of the root ignored", registerOf("<Version>3</Version><Num>1</Num>" + one + "<Other/>"), 1,
+         AnyMode, "C:\\One.dll", Mode::InProcess},
+        {"Plugin with an attribute",
+         registerOf("<Plugin id=\"a\">" + num("1") + fullPath("C:\\One.dll") + runMode("InProcess") + "</Plugin>"), 1,
+         AnyMode, "C:\\One.dll", Mode::InProcess},
+        {"nested below another child", registerOf("<Group>" + one + "</Group>"), 1, AnyMode, nullptr, Mode::Untouched},
         {"nested entry before a direct one",
-         registerOf("<Group>" + entry("1", "C:\\Nested.dll") + "</Group>" + entry("1", "C:\\Direct.dll")), 1,
-         anyMode, "C:\\Direct.dll", Mode::InProcess},
+         registerOf("<Group>" + entry("1", "C:\\Nested.dll") + "</Group>" + entry("1", "C:\\Direct.dll")), 1, AnyMode,
+         "C:\\Direct.dll", Mode::InProcess},
         {"root named Plugin is no entry",
-         "<Plugin>" + num("1") + fullPath("C:\\Root.dll") + runMode("InProcess") + "</Plugin>", 1, anyMode,
-         nullptr, Mode::Untouched},
-        {"children of a root named Plugin are entries", registerOf(one, "Plugin"), 1, anyMode, "C:\\One.dll",
+         "<Plugin>" + num("1") + fullPath("C:\\Root.dll") + runMode("InProcess") + "</Plugin>", 1, AnyMode, nullptr,
+         Mode::Untouched},
+        {"children of a root named Plugin are entries", registerOf(one, "Plugin"), 1, AnyMode, "C:\\One.dll",
          Mode::InProcess},
-        {"Plugin nested in an entry", registerOf(plugin(num("1") + entry("2", "C:\\Inner.dll"))), 2, anyMode,
-         nullptr, Mode::Untouched},
+        {"Plugin nested in an entry", registerOf(plugin(num("1") + entry("2", "C:\\Inner.dll"))), 2, AnyMode, nullptr,
+         Mode::Untouched},
         {"Plugins is not Plugin",
-         registerOf("<Plugins>" + num("1") + fullPath("C:\\One.dll") + runMode("InProcess") + "</Plugins>"), 1,
-         anyMode, nullptr, Mode::Untouched},
+         registerOf("<Plugins>" + num("1") + fullPath("C:\\One.dll") + runMode("InProcess") + "</Plugins>"), 1, AnyMode,
+         nullptr, Mode::Untouched},
         {"lower-case plugin",
-         registerOf("<plugin>" + num("1") + fullPath("C:\\One.dll") + runMode("InProcess") + "</plugin>"), 1,
-         anyMode, nullptr, Mode::Untouched},
-        {"lower-case fullpath", registerOf(plugin(num("1") + tag("fullpath", "C:\\One.dll") + runMode("InProcess"))),
-         1, force, nullptr, Mode::Untouched},
-        {"lower-case runmode", registerOf(plugin(num("1") + fullPath("C:\\One.dll") + tag("runmode", "InProcess"))),
-         1, anyMode, nullptr, Mode::Untouched},
+         registerOf("<plugin>" + num("1") + fullPath("C:\\One.dll") + runMode("InProcess") + "</plugin>"), 1, AnyMode,
+         nullptr, Mode::Untouched},
+        {"lower-case fullpath", registerOf(plugin(num("1") + tag("fullpath", "C:\\One.dll") + runMode("InProcess"))), 1,
+         Force, nullptr, Mode::Untouched},
+        {"lower-case runmode", registerOf(plugin(num("1") + fullPath("C:\\One.dll") + tag("runmode", "InProcess"))), 1,
+         AnyMode, nullptr, Mode::Untouched},
     });
 }
 
 TEST_F(PluginRegisterTest, RegisterMustBeOneValidDocument) {
     const std::string one = entry("1", "C:\\One.dll");
     checkCases({
-        {"valid, for comparison", "<R>" + one + "</R>", 1, anyMode, "C:\\One.dll", Mode::InProcess},
-        {"empty file", "", 1, anyMode, nullptr, Mode::Untouched},
-        {"white space only", " \r\n\t", 1, anyMode, nullptr, Mode::Untouched},
-        {"comment only", "<!-- no plugins -->", 1, anyMode, nullptr, Mode::Untouched},
-        {"root not closed", "<R>" + one, 1, anyMode, nullptr, Mode::Untouched},
-        {"stray end tag", "<R>" + one + "</X></R>", 1, anyMode, nullptr, Mode::Untouched},
+        {"valid, for comparison", "<R>" + one + "</R>", 1, AnyMode, "C:\\One.dll", Mode::InProcess},
+        {"empty file", "", 1, AnyMode, nullptr, Mode::Untouched},
+        {"white space only", " \r\n\t", 1, AnyMode, nullptr, Mode::Untouched},
+        {"comment only", "<!-- no plugins -->", 1, AnyMode, nullptr, Mode::Untouched},
+        {"root not closed", "<R>" + one, 1, AnyMode, nullptr, Mode::Untouched},
+        {"stray end tag", "<R>" + one + "</X></R>", 1, AnyMode, nullptr, Mode::Untouched},
         {"entry not closed", "<R><Plugin>" + num("1") + fullPath("C:\\One.dll") + runMode("InProcess") + "</R>", 1,
-         anyMode, nullptr, Mode::Untouched},
-        {"second root after", "<R>" + one + "</R><Extra/>", 1, anyMode, nullptr, Mode::Untouched},
-        {"second root before", "<Extra/><R>" + one + "</R>", 1, anyMode, nullptr, Mode::Untouched},
-        {"entries as top-level elements", one + entry("2", "C:\\Two.dll"), 1, anyMode, nullptr, Mode::Untouched},
-        {"root without Plugin children", "<R><Other/></R>", 1, anyMode, nullptr, Mode::Untouched},
-        {"empty root", "<R/>", 0, anyMode, nullptr, Mode::Untouched},
+         AnyMode, nullptr, Mode::Untouched},
+        {"second root after", "<R>" + one + "</R><Extra/>", 1, AnyMode, nullptr, Mode::Untouched},
+        {"second root before", "<Extra/><R>" + one + "</R>", 1, AnyMode, nullptr, Mode::Untouched},
+        {"entries as top-level elements", one + entry("2", "C:\\Two.dll"), 1, AnyMode, nullptr, Mode::Untouched},
+        {"root without Plugin children", "<R><Other/></R>", 1, AnyMode, nullptr, Mode::Untouched},
+        {"empty root", "<R/>", 0, AnyMode, nullptr, Mode::Untouched},
     });
 }
 
@@ -427,24 +421,24 @@ TEST_F(PluginRegisterTest, MissingRegisterOrInstallDirectoryFails) {
     {
         SCOPED_TRACE("no register file");
         removeRegister();
-        expectLookup(lookupAt(installDirectory_.c_str(), 1, anyMode), nullptr, Mode::Untouched);
+        expectLookup(lookupAt(installDirectory_.c_str(), 1, AnyMode), nullptr, Mode::Untouched);
     }
     {
         SCOPED_TRACE("install directory that does not exist");
         writeRegister(registerOf(entry("1", "C:\\One.dll")));
         const std::string elsewhere = installDirectory_ + "_missing";
-        expectLookup(lookupAt(elsewhere.c_str(), 1, force), nullptr, Mode::Untouched);
+        expectLookup(lookupAt(elsewhere.c_str(), 1, Force), nullptr, Mode::Untouched);
     }
     {
         SCOPED_TRACE("no install directory");
         writeRegister(registerOf(entry("1", "C:\\One.dll")));
-        expectLookup(lookupAt(nullptr, 1, force), nullptr, Mode::Untouched);
+        expectLookup(lookupAt(nullptr, 1, Force), nullptr, Mode::Untouched);
     }
 }
 
-// Only the first registerBufferSize - 1 bytes of the file are parsed.
+// Only the first RegisterBufferSize - 1 bytes of the file are parsed.
 TEST_F(PluginRegisterTest, RegisterIsCutAfterItsBufferSize) {
-    const std::size_t limit = PluginRegister::registerBufferSize - 1;
+    const std::size_t limit = PluginRegister::RegisterBufferSize - 1;
     // The entry stands at the very end, so that one byte too few read breaks it.
     const auto paddedTo = [](std::size_t size) {
         const std::string head = "<R>";
@@ -454,11 +448,11 @@ TEST_F(PluginRegisterTest, RegisterIsCutAfterItsBufferSize) {
     std::string entryFirst = "<R>" + entry("1", "C:\\One.dll");
     entryFirst += std::string(3 * limit, ' ') + "</R>";
     checkCases({
-        {"exactly the limit", paddedTo(limit), 1, anyMode, "C:\\One.dll", Mode::InProcess},
-        {"bytes beyond the limit are not read", paddedTo(limit) + "<Extra/>garbage<", 1, anyMode, "C:\\One.dll",
+        {"exactly the limit", paddedTo(limit), 1, AnyMode, "C:\\One.dll", Mode::InProcess},
+        {"bytes beyond the limit are not read", paddedTo(limit) + "<Extra/>garbage<", 1, AnyMode, "C:\\One.dll",
          Mode::InProcess},
-        {"root end tag's last byte beyond the limit", paddedTo(limit + 1), 1, anyMode, nullptr, Mode::Untouched},
-        {"root ends far beyond the limit", entryFirst, 1, force, nullptr, Mode::Untouched},
+        {"root end tag's last byte beyond the limit", paddedTo(limit + 1), 1, AnyMode, nullptr, Mode::Untouched},
+        {"root ends far beyond the limit", entryFirst, 1, Force, nullptr, Mode::Untouched},
     });
 }
 
@@ -466,10 +460,9 @@ TEST_F(PluginRegisterTest, NulByteEndsTheText) {
     const std::string nul(1, '\0');
     const std::string document = registerOf(entry("1", "C:\\One.dll"));
     checkCases({
-        {"garbage after a NUL", document + nul + "<Extra/>garbage</R>", 1, anyMode, "C:\\One.dll", Mode::InProcess},
-        {"the same garbage without the NUL", document + "<Extra/>garbage</R>", 1, anyMode, nullptr,
-         Mode::Untouched},
-        {"NUL before the root end tag", "<R>" + entry("1", "C:\\One.dll") + nul + "</R>", 1, force, nullptr,
+        {"garbage after a NUL", document + nul + "<Extra/>garbage</R>", 1, AnyMode, "C:\\One.dll", Mode::InProcess},
+        {"the same garbage without the NUL", document + "<Extra/>garbage</R>", 1, AnyMode, nullptr, Mode::Untouched},
+        {"NUL before the root end tag", "<R>" + entry("1", "C:\\One.dll") + nul + "</R>", 1, Force, nullptr,
          Mode::Untouched},
     });
 }
@@ -478,9 +471,9 @@ TEST_F(PluginRegisterTest, NulByteEndsTheText) {
 TEST_F(PluginRegisterTest, RegisterBytesAreReadUntranslated) {
     checkCases({
         {"CR LF inside a path",
-         "<R>\r\n" + plugin(num("1") + fullPath("Sub\r\nDir\\P.dll") + runMode("InProcess")) + "</R>\r\n", 1,
-         anyMode, "{dir}\\Sub\r\nDir\\P.dll", Mode::InProcess},
-        {"Ctrl-Z before the entries", "<R><!-- \x1A -->" + entry("1", "C:\\One.dll") + "</R>", 1, anyMode,
+         "<R>\r\n" + plugin(num("1") + fullPath("Sub\r\nDir\\P.dll") + runMode("InProcess")) + "</R>\r\n", 1, AnyMode,
+         "{dir}\\Sub\r\nDir\\P.dll", Mode::InProcess},
+        {"Ctrl-Z before the entries", "<R><!-- \x1A -->" + entry("1", "C:\\One.dll") + "</R>", 1, AnyMode,
          "C:\\One.dll", Mode::InProcess},
     });
 }
@@ -505,7 +498,7 @@ std::string countingBytes(std::size_t size) {
 }
 
 TEST_F(PluginRegisterTest, ReadRegisterTakesAtMostTheBufferLessOneAndStopsAtNul) {
-    const std::size_t limit = PluginRegister::registerBufferSize - 1;
+    const std::size_t limit = PluginRegister::RegisterBufferSize - 1;
     struct ReadCase {
         const char* name;
         std::string file;
@@ -557,7 +550,7 @@ TEST_F(PluginRegisterTest, ReadRegisterFailsWithoutAFileToRead) {
         if (PluginRegister::readRegister(installDirectory_.c_str(), buffer)) {
             EXPECT_EQ(textOf(buffer), "");
         }
-        expectLookup(lookupAt(installDirectory_.c_str(), 1, force), nullptr, Mode::Untouched);
+        expectLookup(lookupAt(installDirectory_.c_str(), 1, Force), nullptr, Mode::Untouched);
         std::filesystem::remove(scratch_.registerPath(), ec);
     }
 }
@@ -569,7 +562,7 @@ TEST_F(PluginRegisterTest, ReadRegisterFailsWithoutAFileToRead) {
 TEST(PluginRegisterReadTest, ReadRegisterFollowsARelativeInstallDirectory) {
     const std::string relative =
         "vexa_relative_install_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-    const std::string registerPath = relative + "\\" + PluginRegister::registerFileName;
+    const std::string registerPath = relative + "\\" + PluginRegister::RegisterFileName;
     std::error_code ec;
     std::filesystem::create_directory(relative, ec);
     ASSERT_FALSE(ec) << ec.message();
@@ -593,18 +586,18 @@ TEST_F(PluginRegisterTest, LookupInTextAnswersLikeTheLookupOfTheFile) {
     const PluginRegister pluginRegister{};
     std::string path;
     bool inProcess = false;
-    EXPECT_TRUE(pluginRegister.lookupInText(text.c_str(), "D:\\Elsewhere", 1, inOnly, path, inProcess));
+    EXPECT_TRUE(pluginRegister.lookupInText(text.c_str(), "D:\\Elsewhere", 1, InOnly, path, inProcess));
     EXPECT_EQ(path, "D:\\Elsewhere\\Sub\\One.dll");
     EXPECT_TRUE(inProcess);
 
     writeRegister(text);
-    expectLookup(lookupAt(installDirectory_.c_str(), 1, inOnly), "{dir}\\Sub\\One.dll", Mode::InProcess);
-    expectLookup(lookupAt(installDirectory_.c_str(), 1, outOnly), "{dir}\\Sub\\One.dll", Mode::OutProcess);
+    expectLookup(lookupAt(installDirectory_.c_str(), 1, InOnly), "{dir}\\Sub\\One.dll", Mode::InProcess);
+    expectLookup(lookupAt(installDirectory_.c_str(), 1, OutOnly), "{dir}\\Sub\\One.dll", Mode::OutProcess);
 
     path = "keep";
     inProcess = true;
-    EXPECT_FALSE(pluginRegister.lookupInText(nullptr, "D:\\Elsewhere", 1, anyMode, path, inProcess));
-    EXPECT_FALSE(pluginRegister.lookupInText(text.c_str(), nullptr, 1, anyMode, path, inProcess));
+    EXPECT_FALSE(pluginRegister.lookupInText(nullptr, "D:\\Elsewhere", 1, AnyMode, path, inProcess));
+    EXPECT_FALSE(pluginRegister.lookupInText(text.c_str(), nullptr, 1, AnyMode, path, inProcess));
     EXPECT_EQ(path, "keep");
     EXPECT_TRUE(inProcess);
 }
@@ -693,8 +686,9 @@ TEST(PluginRegisterReaderTest, ReadChildStringAssignsTextOrLeavesOutputAlone) {
 // child they found selected so that a following search continues after it.
 TEST(PluginRegisterReaderTest, ReadersRewindAndLeaveTheFoundChildSelected) {
     xml::XmlDocument doc;
-    openRoot(doc, "<P><Num>5</Num><FullPath>first.dll</FullPath><Num>6</Num><FullPath>second.dll</FullPath>"
-                  "<RunMode>Last</RunMode></P>");
+    openRoot(doc,
+             "<P><Num>5</Num><FullPath>first.dll</FullPath><Num>6</Num><FullPath>second.dll</FullPath>"
+             "<RunMode>Last</RunMode></P>");
     const xml::ElementIndex root = doc.currentIndex();
     ASSERT_TRUE(doc.findChildElement("RunMode"));
 

@@ -9,13 +9,14 @@ namespace {
 
 // Handle values are multiples of 4 and are handed out from the lowest free
 // one, so a process with a few hundred handles holds none near this bound.
-constexpr std::uintptr_t handleValueStep = 4;
-constexpr std::uintptr_t handleValueBound = 0x10000;
+constexpr std::uintptr_t HandleValueStep = 4;
+constexpr std::uintptr_t HandleValueBound = 0x10000;
 
 DWORD countOpenHandles() {
     DWORD count = 0;
-    for (std::uintptr_t value = handleValueStep; value < handleValueBound; value += handleValueStep) {
+    for (std::uintptr_t value = HandleValueStep; value < HandleValueBound; value += HandleValueStep) {
         DWORD flags = 0;
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): probing handle values is the point.
         if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
             ++count;
         }

@@ -3,11 +3,11 @@
 // and a register that another thread keeps rewriting while launches run.
 // Every launch either starts the plugin with its lines or fails with the
 // register line alone.
+#include "support/test_rows.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
 #include "tests/support/abandonable_task.h"
-#include "support/test_rows.h"
 #include "tests/support/starting_gate.h"
 
 #include <atomic>
@@ -28,22 +28,22 @@ using namespace vexa::test;
 using vexa::support::RowName;
 using vexa::support::operator<<;
 
-constexpr int anyMode = 0;
-constexpr int noParameter = 0;
-constexpr int pluginNumber = 7;
+constexpr int AnyMode = 0;
+constexpr int NoParameter = 0;
+constexpr int PluginNumber = 7;
 // The launcher reads at most this many bytes of the register.
-constexpr std::size_t registerReadLimit = 6999;
-const std::string rootEndTag = "</PluginsRegisterList>";
+constexpr std::size_t RegisterReadLimit = 6999;
+const std::string RootEndTag = "</PluginsRegisterList>";
 
 // The lines of a launch of the good plugin that did or did not get past the lookup.
 std::vector<LogLine> launchLines(bool started) {
-    return started ? inProcessLaunchLines(inProgramFolder(goodPlugin))
+    return started ? inProcessLaunchLines(inProgramFolder(GoodPlugin))
                    : std::vector<LogLine>{registerLookupFailedLine()};
 }
 
 // The register of the good plugin, its last byte the root end tag's '>'.
 std::string goodRegister() {
-    std::string document = registerDocument({{pluginNumber, inProgramFolder(goodPlugin), {"InProcess"}}});
+    std::string document = registerDocument({{PluginNumber, inProgramFolder(GoodPlugin), {"InProcess"}}});
     document.erase(document.find_last_not_of('\n') + 1);
     return document;
 }
@@ -52,7 +52,7 @@ std::string goodRegister() {
 // tag, so that the document only ends at its last byte.
 std::string goodRegisterOfSize(std::size_t size) {
     std::string document = goodRegister();
-    document.insert(document.size() - rootEndTag.size(), size - document.size(), ' ');
+    document.insert(document.size() - RootEndTag.size(), size - document.size(), ' ');
     return document;
 }
 
@@ -69,25 +69,24 @@ struct RegisterBytesCase {
     bool started;
 };
 
-
 class RegisterBytes : public LauncherTest, public ::testing::WithParamInterface<RegisterBytesCase> {};
 
 TEST_P(RegisterBytes, DecideTheLaunchAndItsLines) {
     const RegisterBytesCase& row = GetParam();
-    ASSERT_TRUE(install_.writeFile(registerFileName, row.bytes()));
+    ASSERT_TRUE(install_.writeFile(RegisterFileName, row.bytes()));
 
-    EXPECT_EQ(runPlugin(pluginNumber, anyMode, noParameter), row.started);
+    EXPECT_EQ(runPlugin(PluginNumber, AnyMode, NoParameter), row.started);
     EXPECT_EQ(log_.lines(), launchLines(row.started));
-    EXPECT_EQ(launchCalls(goodPlugin), row.started ? "create;init;run;" : "");
+    EXPECT_EQ(launchCalls(GoodPlugin), row.started ? "create;init;run;" : "");
 }
 
-constexpr std::size_t megabyteRegisterSize = 1000000;
+constexpr std::size_t MegabyteRegisterSize = 1000000;
 // Any fixed seed: the engine's output is the same on every platform.
-constexpr std::mt19937::result_type randomBytesSeed = 20240607;
+constexpr std::mt19937::result_type RandomBytesSeed = 20240607;
 
 std::string randomBytes() {
-    std::mt19937 engine(randomBytesSeed);
-    std::string bytes(registerReadLimit, '\0');
+    std::mt19937 engine(RandomBytesSeed);
+    std::string bytes(RegisterReadLimit, '\0');
     for (char& byte : bytes) {
         byte = static_cast<char>(engine() & 0xFF);
     }
@@ -98,23 +97,22 @@ INSTANTIATE_TEST_SUITE_P(
     RunPlugin, RegisterBytes,
     ::testing::Values(
         RegisterBytesCase{"Empty", [] { return std::string(); }, false},
-        RegisterBytesCase{"ValidOf6999Bytes", [] { return goodRegisterOfSize(registerReadLimit); }, true},
+        RegisterBytesCase{"ValidOf6999Bytes", [] { return goodRegisterOfSize(RegisterReadLimit); }, true},
         // The root end tag's '>' is byte 7000, which is not read.
-        RegisterBytesCase{"DocumentEndingAtByte7000", [] { return goodRegisterOfSize(registerReadLimit + 1); },
-                          false},
+        RegisterBytesCase{"DocumentEndingAtByte7000", [] { return goodRegisterOfSize(RegisterReadLimit + 1); }, false},
         RegisterBytesCase{"Of1000000BytesValidInTheFirst6999",
                           [] {
-                              return goodRegisterOfSize(registerReadLimit) +
-                                     brokenTail(megabyteRegisterSize - registerReadLimit);
+                              return goodRegisterOfSize(RegisterReadLimit) +
+                                     brokenTail(MegabyteRegisterSize - RegisterReadLimit);
                           },
                           true},
-        RegisterBytesCase{"Of1000000BytesEndingAtTheLast", [] { return goodRegisterOfSize(megabyteRegisterSize); },
+        RegisterBytesCase{"Of1000000BytesEndingAtTheLast", [] { return goodRegisterOfSize(MegabyteRegisterSize); },
                           false},
         RegisterBytesCase{"NulAfterTheDocument", [] { return goodRegister() + '\0' + brokenTail(100); }, true},
         RegisterBytesCase{"NulBeforeTheRootEndTag",
                           [] {
                               std::string bytes = goodRegister();
-                              return bytes.insert(bytes.size() - rootEndTag.size(), 1, '\0');
+                              return bytes.insert(bytes.size() - RootEndTag.size(), 1, '\0');
                           },
                           false},
         RegisterBytesCase{"RandomBytes", randomBytes, false}),
@@ -139,23 +137,23 @@ DWORD writeWholeFile(const std::string& path, const std::string& bytes, DWORD sh
 }
 
 std::string registerPathIn(const std::string& installDirectory) {
-    return installDirectory + "\\" + registerFileName;
+    return installDirectory + "\\" + RegisterFileName;
 }
 
 // Shared as the C library's fopen shares, which the launcher's read uses:
 // neither keeps the other out, and a launch may read the file empty
 // (truncated, not yet written) or whole.
-constexpr DWORD shareLikeFopen = FILE_SHARE_READ | FILE_SHARE_WRITE;
-constexpr DWORD shareNothing = 0;
+constexpr DWORD ShareLikeFopen = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD ShareNothing = 0;
 
 DWORD rewriteInPlace(const std::string& installDirectory, const std::string& bytes) {
-    return writeWholeFile(registerPathIn(installDirectory), bytes, shareLikeFopen);
+    return writeWholeFile(registerPathIn(installDirectory), bytes, ShareLikeFopen);
 }
 
 // While it writes, the launcher's fopen fails with a sharing violation, and
 // the rewrite fails with one while a launch has the file open.
 DWORD rewriteInPlaceExclusively(const std::string& installDirectory, const std::string& bytes) {
-    return writeWholeFile(registerPathIn(installDirectory), bytes, shareNothing);
+    return writeWholeFile(registerPathIn(installDirectory), bytes, ShareNothing);
 }
 
 // Written beside it, then moved over it: a launch reads the old or the new
@@ -163,7 +161,7 @@ DWORD rewriteInPlaceExclusively(const std::string& installDirectory, const std::
 // register open, since fopen does not share the file for deletion.
 DWORD replaceByMove(const std::string& installDirectory, const std::string& bytes) {
     const std::string next = registerPathIn(installDirectory) + ".next";
-    const DWORD written = writeWholeFile(next, bytes, shareNothing);
+    const DWORD written = writeWholeFile(next, bytes, ShareNothing);
     if (written != ERROR_SUCCESS) {
         return written;
     }
@@ -177,11 +175,10 @@ struct RewriteCase {
     RegisterReplacement replace;
 };
 
-
 // Each side goes on until the other has done its least: the launches run
 // all along the rewrites, and both versions are written while they run.
-constexpr int leastLaunches = 300;
-constexpr int leastWritesOfEachVersion = 100;
+constexpr int LeastLaunches = 300;
+constexpr int LeastWritesOfEachVersion = 100;
 
 // What the two threads share; kept alive by both, so that an abandoned one
 // never outlives it.
@@ -214,7 +211,7 @@ TEST_P(RewrittenRegister, EveryLaunchStartsOrFailsAtTheLookup) {
     const RegisterReplacement replace = GetParam().replace;
     const std::string valid = goodRegister();
     // The same register with its root end tag misspelt.
-    const std::string broken = valid.substr(0, valid.size() - rootEndTag.size()) + "</PluginsRegisterLis>";
+    const std::string broken = valid.substr(0, valid.size() - RootEndTag.size()) + "</PluginsRegisterLis>";
     ASSERT_EQ(replace(installDirectory(), valid), static_cast<DWORD>(ERROR_SUCCESS));
     const auto state = std::make_shared<RaceState>();
 
@@ -229,7 +226,7 @@ TEST_P(RewrittenRegister, EveryLaunchStartsOrFailsAtTheLookup) {
                 continue;
             }
             ++(writeValid ? tally.validWrites : tally.brokenWrites);
-            if (tally.validWrites >= leastWritesOfEachVersion && tally.brokenWrites >= leastWritesOfEachVersion) {
+            if (tally.validWrites >= LeastWritesOfEachVersion && tally.brokenWrites >= LeastWritesOfEachVersion) {
                 state->writerHasDoneItsLeast = true;
             }
         }
@@ -239,17 +236,17 @@ TEST_P(RewrittenRegister, EveryLaunchStartsOrFailsAtTheLookup) {
         // char rather than bool: a result per launch, in order.
         std::vector<char> results;
         state->gate.arriveAndWait();
-        while ((results.size() < static_cast<std::size_t>(leastLaunches) || !state->writerHasDoneItsLeast) &&
+        while ((results.size() < static_cast<std::size_t>(LeastLaunches) || !state->writerHasDoneItsLeast) &&
                !state->givenUp) {
-            results.push_back(run(pluginNumber, anyMode, noParameter));
+            results.push_back(static_cast<char>(run(PluginNumber, AnyMode, NoParameter)));
         }
         state->launchesEnded = true;
         return results;
     });
 
-    const std::optional<std::vector<char>> results = launches.resultWithin(std::chrono::milliseconds(testWaitBoundMs));
+    const std::optional<std::vector<char>> results = launches.resultWithin(std::chrono::milliseconds(TestWaitBoundMs));
     state->launchesEnded = true;
-    const std::optional<WriterTally> tally = writer.resultWithin(std::chrono::milliseconds(testWaitBoundMs));
+    const std::optional<WriterTally> tally = writer.resultWithin(std::chrono::milliseconds(TestWaitBoundMs));
     state->givenUp = true;
     ASSERT_TRUE(results) << "the launches did not end within the bound";
     ASSERT_TRUE(tally) << "the writer did not end within the bound";
@@ -270,7 +267,7 @@ TEST_P(RewrittenRegister, EveryLaunchStartsOrFailsAtTheLookup) {
     RecordProperty("launches", static_cast<int>(results->size()));
     RecordProperty("started", started);
     EXPECT_EQ(log_.lines(), expected);
-    EXPECT_EQ(launchCalls(goodPlugin), expectedCalls);
+    EXPECT_EQ(launchCalls(GoodPlugin), expectedCalls);
 }
 
 INSTANTIATE_TEST_SUITE_P(RunPlugin, RewrittenRegister,

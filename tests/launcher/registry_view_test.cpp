@@ -4,10 +4,10 @@
 // HKEY_LOCAL_MACHINE of the test prefix (a redirection to a key under
 // HKEY_CURRENT_USER would not do: that hive has a single view).
 #include "owners/unique_handle.h"
-#include "tests/launcher/launch_log_lines.h"
-#include "tests/launcher/launcher_test_support.h"
 #include "support/test_rows.h"
 #include "support/win32/machine_install_directory.h"
+#include "tests/launcher/launch_log_lines.h"
+#include "tests/launcher/launcher_test_support.h"
 
 #include <ostream>
 #include <string>
@@ -19,18 +19,18 @@ using namespace vexa::test;
 using vexa::support::RowName;
 using vexa::support::operator<<;
 
-constexpr int pluginNumber = 3;
-constexpr int inProcessOnly = 1;
-constexpr int noParameter = 0;
+constexpr int PluginNumber = 3;
+constexpr int InProcessOnly = 1;
+constexpr int NoParameter = 0;
 
 using vexa::support::MachineRegistryView;
 
-constexpr MachineRegistryView view32 = vexa::support::machine32BitView;
-constexpr MachineRegistryView view64 = vexa::support::machine64BitView;
+constexpr MachineRegistryView View32 = vexa::support::Machine32BitView;
+constexpr MachineRegistryView View64 = vexa::support::Machine64BitView;
 
 // Which directory each view names: the install with the plugin's register,
 // a directory without a register, or nothing at all.
-enum class Names { nothing, install, emptyDirectory };
+enum class Names { Nothing, Install, EmptyDirectory };
 
 struct ViewCase {
     const char* name;
@@ -42,15 +42,14 @@ struct ViewCase {
     bool registerLineOnly;
 };
 
-
 class RegistryViewOfTheInstallDirectory : public ::testing::TestWithParam<ViewCase> {
 protected:
     void SetUp() override {
         clearBothViews();
         ASSERT_TRUE(install_.create("vexa_view_install"));
         ASSERT_TRUE(empty_.create("vexa_view_empty"));
-        ASSERT_TRUE(install_.writeFile(registerFileName,
-                                       registerDocument({{pluginNumber, inProgramFolder(goodPlugin), {"InProcess"}}})));
+        ASSERT_TRUE(install_.writeFile(RegisterFileName,
+                                       registerDocument({{PluginNumber, inProgramFolder(GoodPlugin), {"InProcess"}}})));
         ASSERT_TRUE(log_.start());
         runPlugin_ = launcherRunPlugin();
         ASSERT_NE(runPlugin_, nullptr);
@@ -58,15 +57,15 @@ protected:
     void TearDown() override { clearBothViews(); }
 
     static void clearBothViews() {
-        view32.remove();
-        view64.remove();
+        View32.remove();
+        View64.remove();
     }
 
     std::string directory(Names names) const {
-        return names == Names::install ? install_.directory() : empty_.directory();
+        return names == Names::Install ? install_.directory() : empty_.directory();
     }
     void name(const MachineRegistryView& view, Names names) const {
-        if (names != Names::nothing) {
+        if (names != Names::Nothing) {
             ASSERT_EQ(view.set(directory(names)), ERROR_SUCCESS);
         }
     }
@@ -79,17 +78,17 @@ protected:
 
 TEST_P(RegistryViewOfTheInstallDirectory, DecidesWhichDirectoryIsRead) {
     const ViewCase& c = GetParam();
-    name(view32, c.view32);
-    name(view64, c.view64);
+    name(View32, c.view32);
+    name(View64, c.view64);
     // The prefix keeps the two views apart, as 64-bit Windows does: a value
     // written into one alone is not in the other.
-    ASSERT_EQ(view32.holdsKey(), c.view32 != Names::nothing);
-    ASSERT_EQ(view64.holdsKey(), c.view64 != Names::nothing);
+    ASSERT_EQ(View32.holdsKey(), c.view32 != Names::Nothing);
+    ASSERT_EQ(View64.holdsKey(), c.view64 != Names::Nothing);
 
-    EXPECT_EQ(runPlugin_(pluginNumber, inProcessOnly, noParameter), c.started);
+    EXPECT_EQ(runPlugin_(PluginNumber, InProcessOnly, NoParameter), c.started);
 
     if (c.started) {
-        EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(goodPlugin)));
+        EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(GoodPlugin)));
     } else if (c.registerLineOnly) {
         EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerLookupFailedLine()});
     } else {
@@ -97,14 +96,14 @@ TEST_P(RegistryViewOfTheInstallDirectory, DecidesWhichDirectoryIsRead) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RunPlugin, RegistryViewOfTheInstallDirectory,
-    ::testing::Values(
-        ViewCase{"Only32BitViewIsRead", Names::install, Names::nothing, true, false},
-        ViewCase{"Only64BitViewIsNotRead", Names::nothing, Names::install, false, false},
-        ViewCase{"The32BitViewWinsOverAnother64BitValue", Names::install, Names::emptyDirectory, true, false},
-        ViewCase{"The64BitValueIsIgnoredWhenThe32BitOneNamesAnotherDirectory", Names::emptyDirectory, Names::install,
-                 false, true}),
-    RowName{});
+INSTANTIATE_TEST_SUITE_P(RunPlugin, RegistryViewOfTheInstallDirectory,
+                         ::testing::Values(ViewCase{"Only32BitViewIsRead", Names::Install, Names::Nothing, true, false},
+                                           ViewCase{"Only64BitViewIsNotRead", Names::Nothing, Names::Install, false,
+                                                    false},
+                                           ViewCase{"The32BitViewWinsOverAnother64BitValue", Names::Install,
+                                                    Names::EmptyDirectory, true, false},
+                                           ViewCase{"The64BitValueIsIgnoredWhenThe32BitOneNamesAnotherDirectory",
+                                                    Names::EmptyDirectory, Names::Install, false, true}),
+                         RowName{});
 
 }  // namespace

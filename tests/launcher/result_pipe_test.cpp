@@ -30,7 +30,7 @@ protected:
     RuntimeStart startRuntime(int number) const { return vexa::startRuntime(install_.directory().c_str(), number); }
 
     static bool hasEnded(const RuntimeStart& started) {
-        return WaitForSingleObject(started.process.get(), testWaitBoundMs) == WAIT_OBJECT_0;
+        return WaitForSingleObject(started.process.get(), TestWaitBoundMs) == WAIT_OBJECT_0;
     }
 
     // awaitClient on a thread of its own, so that a wait that does not end
@@ -46,7 +46,7 @@ protected:
         AbandonableTask<bool> wait([pipe = pipe_, ownProcess, processId = started.processId] {
             return pipe->awaitClient(ownProcess->get(), processId);
         });
-        const std::optional<bool> connected = wait.resultWithin(std::chrono::milliseconds(testWaitBoundMs));
+        const std::optional<bool> connected = wait.resultWithin(std::chrono::milliseconds(TestWaitBoundMs));
         control_.openGate();
         return connected;
     }
@@ -64,7 +64,7 @@ TEST_F(ResultPipeTest, OnlyOneExistsOnTheMachineAndItsNameIsFreedWithIt) {
 
 // The platform reports such a client with ERROR_PIPE_CONNECTED.
 TEST_F(ResultPipeTest, RuntimeConnectedBeforeTheWaitIsHeard) {
-    const RuntimeStart started = startRuntime(runtime::sendsOneThenWaitsForGate);
+    const RuntimeStart started = startRuntime(runtime::SendsOneThenWaitsForGate);
     ASSERT_TRUE(started.process);
     ASSERT_TRUE(control_.waitUntilSent());
 
@@ -75,17 +75,17 @@ TEST_F(ResultPipeTest, RuntimeConnectedBeforeTheWaitIsHeard) {
 // The platform reports a client that has already closed its end with
 // ERROR_NO_DATA; what it wrote is still in the pipe.
 TEST_F(ResultPipeTest, RuntimeThatAnsweredAndEndedBeforeTheWaitIsHeard) {
-    constexpr int answer = 5;
-    const RuntimeStart started = startRuntime(answer);
+    constexpr int Answer = 5;
+    const RuntimeStart started = startRuntime(Answer);
     ASSERT_TRUE(started.process);
     ASSERT_TRUE(hasEnded(started));
 
     EXPECT_EQ(awaitClientWithinBound(started), std::optional<bool>(true));
-    EXPECT_EQ(pipe_->readResult(), std::optional<std::int32_t>(answer));
+    EXPECT_EQ(pipe_->readResult(), std::optional<std::int32_t>(Answer));
 }
 
 TEST_F(ResultPipeTest, RuntimeThatClosedWithoutAnswerBeforeTheWaitFailsTheRead) {
-    const RuntimeStart started = startRuntime(runtime::closesWithoutWriting);
+    const RuntimeStart started = startRuntime(runtime::ClosesWithoutWriting);
     ASSERT_TRUE(started.process);
     ASSERT_TRUE(hasEnded(started));
 
@@ -96,7 +96,7 @@ TEST_F(ResultPipeTest, RuntimeThatClosedWithoutAnswerBeforeTheWaitFailsTheRead) 
 // The stranger came, wrote 1 and left before the wait: its connection is
 // dropped with its bytes, and the runtime's 0 is what is read.
 TEST_F(ResultPipeTest, StrangerThatCameAndWentIsDroppedUnheard) {
-    const RuntimeStart started = startRuntime(runtime::waitsForGateThenSendsZero);
+    const RuntimeStart started = startRuntime(runtime::WaitsForGateThenSendsZero);
     ASSERT_TRUE(started.process);
     {
         const UniqueHandle stranger = connectStranger();
@@ -114,7 +114,7 @@ TEST_F(ResultPipeTest, StrangerThatCameAndWentIsDroppedUnheard) {
 TEST_F(ResultPipeTest, StrangerHoldingThePipeWhenTheRuntimeEndsEndsTheWait) {
     const UniqueHandle stranger = connectStranger();
     ASSERT_TRUE(stranger) << GetLastError();
-    const RuntimeStart started = startRuntime(runtime::exitsWithoutConnecting);
+    const RuntimeStart started = startRuntime(runtime::ExitsWithoutConnecting);
     ASSERT_TRUE(started.process);
     ASSERT_TRUE(hasEnded(started));
 
@@ -134,7 +134,7 @@ TEST(RuntimeStart, MissingExecutableGivesThePlatformsReason) {
 // An install directory longer than any the registry read lets through: the
 // command line would not fit its buffer, so nothing is started.
 TEST(RuntimeStart, CommandLineThatDoesNotFitStartsNothing) {
-    const std::string tooLong(runtimeCommandLineSize, 'a');
+    const std::string tooLong(RuntimeCommandLineSize, 'a');
 
     const RuntimeStart started = startRuntime(tooLong.c_str(), 1);
 

@@ -2,17 +2,17 @@
 // it makes of the install directory in the registry, how the selector and
 // the register's run modes choose the launch, and the exact GBK log lines of
 // every way a launch ends.
+#include "support/test_rows.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
-#include "support/test_rows.h"
 
 #include <climits>
 #include <cstddef>
 #include <functional>
-#include <utility>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,17 +21,17 @@ using namespace vexa::test;
 using vexa::support::RowName;
 using vexa::support::operator<<;
 
-constexpr int pluginNumber = 7;
-constexpr int noParameter = 0;
+constexpr int PluginNumber = 7;
+constexpr int NoParameter = 0;
 
 // The selector values of the host interface.
-constexpr int anyMode = 0;
-constexpr int inProcessOnly = 1;
-constexpr int outProcessOnly = 2;
-constexpr int forceInProcess = 5176;
+constexpr int AnyMode = 0;
+constexpr int InProcessOnly = 1;
+constexpr int OutProcessOnly = 2;
+constexpr int ForceInProcess = 5176;
 
-const std::string inProcessMode = "InProcess";
-const std::string outProcessMode = "OutProcess";
+const std::string InProcessMode = "InProcess";
+const std::string OutProcessMode = "OutProcess";
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -43,10 +43,10 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 class RunPlugin : public LauncherTest {
 protected:
     void registerPlugin(const std::string& fullPath, const std::vector<std::string>& runModes) {
-        writeRegister({{pluginNumber, fullPath, runModes}});
+        writeRegister({{PluginNumber, fullPath, runModes}});
     }
-    void registerGoodPlugin(const std::vector<std::string>& runModes = {inProcessMode}) {
-        registerPlugin(inProgramFolder(goodPlugin), runModes);
+    void registerGoodPlugin(const std::vector<std::string>& runModes = {InProcessMode}) {
+        registerPlugin(inProgramFolder(GoodPlugin), runModes);
     }
 };
 
@@ -61,22 +61,28 @@ struct RegistryValue {
 };
 
 RegistryValue storedAs(std::string name, DWORD type, ValueBytes bytes) {
-    return {std::move(name), [type, bytes](ScratchRegistry& registry, const std::string& installDirectory) {
+    return {std::move(name),
+            [type, bytes = std::move(bytes)](ScratchRegistry& registry, const std::string& installDirectory) {
                 return registry.setInstallDirectoryValue(type, bytes(installDirectory));
             }};
 }
 
 RegistryValue storedText(std::string name, ValueBytes text) {
-    return storedAs(std::move(name), REG_SZ,
-                    [text](const std::string& installDirectory) { return text(installDirectory) + '\0'; });
+    return storedAs(std::move(name), REG_SZ, [text = std::move(text)](const std::string& installDirectory) {
+        return text(installDirectory) + '\0';
+    });
 }
 
 ValueBytes fixed(std::string bytes) {
-    return [bytes](const std::string&) { return bytes; };
+    return [bytes = std::move(bytes)](const std::string&) { return bytes; };
 }
 
-std::string folderName(const std::string& path) { return path.substr(path.find_last_of('\\') + 1); }
-std::string parentFolder(const std::string& path) { return path.substr(0, path.find_last_of('\\')); }
+std::string folderName(const std::string& path) {
+    return path.substr(path.find_last_of('\\') + 1);
+}
+std::string parentFolder(const std::string& path) {
+    return path.substr(0, path.find_last_of('\\'));
+}
 
 // `values`, then each length from `shortest` to `longest` stored twice: as
 // REG_SZ with its terminator, and as exactly that many bytes without one.
@@ -93,9 +99,9 @@ std::vector<RegistryValue> withValuesOfLengths(std::vector<RegistryValue> values
 }
 
 // The buffer holds 259 characters and the NUL; the lengths around it.
-constexpr std::size_t longestAccepted = 259;
-constexpr std::size_t shortestAroundTheLimit = longestAccepted - 4;
-constexpr std::size_t longestAroundTheLimit = longestAccepted + 3;
+constexpr std::size_t LongestAccepted = 259;
+constexpr std::size_t ShortestAroundTheLimit = LongestAccepted - 4;
+constexpr std::size_t LongestAroundTheLimit = LongestAccepted + 3;
 
 // Makes `folder` the current directory for the life of the object.
 class CurrentDirectory {
@@ -136,26 +142,23 @@ TEST_P(RefusedInstallDirectory, GivesFalseWithoutAnyLogFile) {
     ASSERT_EQ(installDirectory().compare(1, 2, ":\\"), 0) << installDirectory();
     ASSERT_EQ(GetParam().store(registry_, installDirectory()), ERROR_SUCCESS);
 
-    EXPECT_FALSE(runPlugin(pluginNumber, anyMode, noParameter));
+    EXPECT_FALSE(runPlugin(PluginNumber, AnyMode, NoParameter));
     EXPECT_FALSE(log_.fileExists()) << log_.contents();
-    EXPECT_EQ(launchCalls(goodPlugin), "");
+    EXPECT_EQ(launchCalls(GoodPlugin), "");
 }
 
 // Each of these bytes read as text would spell "A", a folder in the current directory.
-const std::string dwordSpellingA("\x41\0\0\0", 4);
-const std::string qwordSpellingA("\x41\0\0\0\0\0\0\0", 8);
+const std::string DwordSpellingA("\x41\0\0\0", 4);
+const std::string QwordSpellingA("\x41\0\0\0\0\0\0\0", 8);
 
 INSTANTIATE_TEST_SUITE_P(
     RunPlugin, RefusedInstallDirectory,
     ::testing::ValuesIn(withValuesOfLengths(
         {RegistryValue{"KeyAbsent",
                        [](ScratchRegistry& registry, const std::string&) { return registry.removeInstallDirectory(); }},
-         RegistryValue{"DefaultValueAbsent",
-                       [](ScratchRegistry& registry, const std::string&) {
-                           return registry.removeInstallDirectoryValue();
-                       }},
-         storedAs("ZeroBytes", REG_SZ, fixed("")),
-         storedText("Empty", fixed("")),
+         RegistryValue{"DefaultValueAbsent", [](ScratchRegistry& registry,
+                                                const std::string&) { return registry.removeInstallDirectoryValue(); }},
+         storedAs("ZeroBytes", REG_SZ, fixed("")), storedText("Empty", fixed("")),
          storedText("Of1000Characters", fixed("C:\\" + std::string(997, 'a'))),
          // Relative forms, each naming the install directory from the current one.
          storedText("FolderName", folderName),
@@ -167,9 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
          // The install directory's path, in a type that is not text.
          storedAs("Binary", REG_BINARY, [](const std::string& path) { return path + '\0'; }),
          storedAs("NoType", REG_NONE, [](const std::string& path) { return path + '\0'; }),
-         storedAs("DwordSpellingA", REG_DWORD, fixed(dwordSpellingA)),
-         storedAs("QwordSpellingA", REG_QWORD, fixed(qwordSpellingA))},
-        longestAccepted + 1, longestAroundTheLimit)),
+         storedAs("DwordSpellingA", REG_DWORD, fixed(DwordSpellingA)),
+         storedAs("QwordSpellingA", REG_QWORD, fixed(QwordSpellingA))},
+        LongestAccepted + 1, LongestAroundTheLimit)),
     RowName{});
 
 // The text types, and the absolute forms of a path, are taken as they are.
@@ -179,23 +182,22 @@ TEST_P(InstallDirectoryOfTextType, LaunchesFromIt) {
     registerGoodPlugin();
     ASSERT_EQ(GetParam().store(registry_, installDirectory()), ERROR_SUCCESS);
 
-    EXPECT_TRUE(runPlugin(pluginNumber, anyMode, noParameter));
-    EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(goodPlugin)));
+    EXPECT_TRUE(runPlugin(PluginNumber, AnyMode, NoParameter));
+    EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(GoodPlugin)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     RunPlugin, InstallDirectoryOfTextType,
-    ::testing::Values(
-        storedText("Text", [](const std::string& path) { return path; }),
-        storedAs("TextWithoutTerminator", REG_SZ, [](const std::string& path) { return path; }),
-        // Handed over unexpanded; an absolute path needs no expansion.
-        storedAs("ExpandableText", REG_EXPAND_SZ, [](const std::string& path) { return path + '\0'; }),
-        // The first of the texts counts.
-        storedAs("MultipleTexts", REG_MULTI_SZ,
-                 [](const std::string& path) { return path + '\0' + "C:\\elsewhere" + '\0' + '\0'; }),
-        storedText("ForwardSlashAfterTheDrive",
-                   [](const std::string& path) { return path.substr(0, 2) + "/" + path.substr(3); }),
-        storedText("ExtendedLengthPrefix", [](const std::string& path) { return "\\\\?\\" + path; })),
+    ::testing::Values(storedText("Text", [](const std::string& path) { return path; }),
+                      storedAs("TextWithoutTerminator", REG_SZ, [](const std::string& path) { return path; }),
+                      // Handed over unexpanded; an absolute path needs no expansion.
+                      storedAs("ExpandableText", REG_EXPAND_SZ, [](const std::string& path) { return path + '\0'; }),
+                      // The first of the texts counts.
+                      storedAs("MultipleTexts", REG_MULTI_SZ,
+                               [](const std::string& path) { return path + '\0' + "C:\\elsewhere" + '\0' + '\0'; }),
+                      storedText("ForwardSlashAfterTheDrive",
+                                 [](const std::string& path) { return path.substr(0, 2) + "/" + path.substr(3); }),
+                      storedText("ExtendedLengthPrefix", [](const std::string& path) { return "\\\\?\\" + path; })),
     RowName{});
 
 // Absolute values that fit are taken, however odd: the lookup is reached,
@@ -205,16 +207,16 @@ class AcceptedInstallDirectory : public RunPlugin, public ::testing::WithParamIn
 TEST_P(AcceptedInstallDirectory, ReachesTheRegisterLookup) {
     ASSERT_EQ(GetParam().store(registry_, installDirectory()), ERROR_SUCCESS);
 
-    EXPECT_FALSE(runPlugin(pluginNumber, anyMode, noParameter));
+    EXPECT_FALSE(runPlugin(PluginNumber, AnyMode, NoParameter));
     EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerLookupFailedLine()});
 }
 
 // Up to 259, with or without a terminator: a raw 259 bytes leave the last
 // byte of the buffer for the NUL. A server path is absolute as well.
 INSTANTIATE_TEST_SUITE_P(RunPlugin, AcceptedInstallDirectory,
-                         ::testing::ValuesIn(withValuesOfLengths(
-                             {storedText("ServerPath", fixed("\\\\nosuchserver\\share"))},
-                             shortestAroundTheLimit, longestAccepted)),
+                         ::testing::ValuesIn(withValuesOfLengths({storedText("ServerPath",
+                                                                             fixed("\\\\nosuchserver\\share"))},
+                                                                 ShortestAroundTheLimit, LongestAccepted)),
                          RowName{});
 
 // --- The register lookup ---
@@ -231,26 +233,26 @@ class FailedLookup : public RunPlugin, public ::testing::WithParamInterface<Look
 TEST_P(FailedLookup, LogsTheRegisterLineAlone) {
     const LookupFailure& failure = GetParam();
     if (failure.writeRegister) {
-        registerGoodPlugin({inProcessMode, outProcessMode});
+        registerGoodPlugin({InProcessMode, OutProcessMode});
     }
 
-    EXPECT_FALSE(runPlugin(failure.number, failure.selector, noParameter));
+    EXPECT_FALSE(runPlugin(failure.number, failure.selector, NoParameter));
     EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerLookupFailedLine()});
-    EXPECT_EQ(launchCalls(goodPlugin), "");
+    EXPECT_EQ(launchCalls(GoodPlugin), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(RunPlugin, FailedLookup,
-                         ::testing::Values(LookupFailure{"RegisterFileMissing", false, pluginNumber, anyMode},
-                                           LookupFailure{"NumberNotRegistered", true, pluginNumber + 1, anyMode},
-                                           LookupFailure{"Selector3", true, pluginNumber, 3},
-                                           LookupFailure{"SelectorMinus1", true, pluginNumber, -1},
-                                           LookupFailure{"Selector5175", true, pluginNumber, 5175},
-                                           LookupFailure{"Selector5177", true, pluginNumber, 5177}),
+                         ::testing::Values(LookupFailure{"RegisterFileMissing", false, PluginNumber, AnyMode},
+                                           LookupFailure{"NumberNotRegistered", true, PluginNumber + 1, AnyMode},
+                                           LookupFailure{"Selector3", true, PluginNumber, 3},
+                                           LookupFailure{"SelectorMinus1", true, PluginNumber, -1},
+                                           LookupFailure{"Selector5175", true, PluginNumber, 5175},
+                                           LookupFailure{"Selector5177", true, PluginNumber, 5177}),
                          RowName{});
 
 // --- Which launch the selector and the run modes choose ---
 
-enum class Launch { inProcess, outOfProcess, none };
+enum class Launch { InProcess, OutOfProcess, None };
 
 struct SelectorCase {
     const char* name;
@@ -265,53 +267,53 @@ TEST_P(SelectorChoosesLaunch, EndToEnd) {
     const SelectorCase& selectorCase = GetParam();
     registerGoodPlugin(selectorCase.runModes);
     ASSERT_TRUE(TestRuntimeControl::installInto(installDirectory()));
-    constexpr int parameter = 3;
+    constexpr int Parameter = 3;
 
-    const bool started = runPlugin(pluginNumber, selectorCase.selector, parameter);
+    const bool started = runPlugin(PluginNumber, selectorCase.selector, Parameter);
 
     switch (selectorCase.expected) {
-    case Launch::inProcess:
-        EXPECT_TRUE(started);
-        EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(goodPlugin)));
-        EXPECT_EQ(launchCalls(goodPlugin), "create;setParameter(3);init;run;");
-        break;
-    case Launch::outOfProcess:
-        // The test runtime answers with the plugin number; nothing of the
-        // in-process launch may happen on the way.
-        EXPECT_TRUE(started);
-        EXPECT_EQ(log_.lines(), answeredLines(pluginNumber));
-        EXPECT_EQ(launchCalls(goodPlugin), "");
-        break;
-    case Launch::none:
-        EXPECT_FALSE(started);
-        EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerLookupFailedLine()});
-        EXPECT_EQ(launchCalls(goodPlugin), "");
-        break;
+        case Launch::InProcess:
+            EXPECT_TRUE(started);
+            EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(GoodPlugin)));
+            EXPECT_EQ(launchCalls(GoodPlugin), "create;setParameter(3);init;run;");
+            break;
+        case Launch::OutOfProcess:
+            // The test runtime answers with the plugin number; nothing of the
+            // in-process launch may happen on the way.
+            EXPECT_TRUE(started);
+            EXPECT_EQ(log_.lines(), answeredLines(PluginNumber));
+            EXPECT_EQ(launchCalls(GoodPlugin), "");
+            break;
+        case Launch::None:
+            EXPECT_FALSE(started);
+            EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerLookupFailedLine()});
+            EXPECT_EQ(launchCalls(GoodPlugin), "");
+            break;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     RunPlugin, SelectorChoosesLaunch,
     ::testing::Values(
-        SelectorCase{"InOnly_Any", {inProcessMode}, anyMode, Launch::inProcess},
-        SelectorCase{"InOnly_InProcessOnly", {inProcessMode}, inProcessOnly, Launch::inProcess},
-        SelectorCase{"InOnly_OutProcessOnly", {inProcessMode}, outProcessOnly, Launch::none},
-        SelectorCase{"InOnly_Force", {inProcessMode}, forceInProcess, Launch::inProcess},
-        SelectorCase{"OutOnly_Any", {outProcessMode}, anyMode, Launch::outOfProcess},
-        SelectorCase{"OutOnly_InProcessOnly", {outProcessMode}, inProcessOnly, Launch::none},
-        SelectorCase{"OutOnly_OutProcessOnly", {outProcessMode}, outProcessOnly, Launch::outOfProcess},
-        SelectorCase{"OutOnly_Force", {outProcessMode}, forceInProcess, Launch::inProcess},
-        SelectorCase{"OutThenIn_Any", {outProcessMode, inProcessMode}, anyMode, Launch::outOfProcess},
-        SelectorCase{"OutThenIn_InProcessOnly", {outProcessMode, inProcessMode}, inProcessOnly, Launch::inProcess},
-        SelectorCase{"OutThenIn_OutProcessOnly", {outProcessMode, inProcessMode}, outProcessOnly, Launch::outOfProcess},
-        SelectorCase{"OutThenIn_Force", {outProcessMode, inProcessMode}, forceInProcess, Launch::inProcess},
-        SelectorCase{"InThenOut_Any", {inProcessMode, outProcessMode}, anyMode, Launch::inProcess},
-        SelectorCase{"InThenOut_InProcessOnly", {inProcessMode, outProcessMode}, inProcessOnly, Launch::inProcess},
-        SelectorCase{"InThenOut_OutProcessOnly", {inProcessMode, outProcessMode}, outProcessOnly, Launch::outOfProcess},
-        SelectorCase{"InThenOut_Force", {inProcessMode, outProcessMode}, forceInProcess, Launch::inProcess},
+        SelectorCase{"InOnly_Any", {InProcessMode}, AnyMode, Launch::InProcess},
+        SelectorCase{"InOnly_InProcessOnly", {InProcessMode}, InProcessOnly, Launch::InProcess},
+        SelectorCase{"InOnly_OutProcessOnly", {InProcessMode}, OutProcessOnly, Launch::None},
+        SelectorCase{"InOnly_Force", {InProcessMode}, ForceInProcess, Launch::InProcess},
+        SelectorCase{"OutOnly_Any", {OutProcessMode}, AnyMode, Launch::OutOfProcess},
+        SelectorCase{"OutOnly_InProcessOnly", {OutProcessMode}, InProcessOnly, Launch::None},
+        SelectorCase{"OutOnly_OutProcessOnly", {OutProcessMode}, OutProcessOnly, Launch::OutOfProcess},
+        SelectorCase{"OutOnly_Force", {OutProcessMode}, ForceInProcess, Launch::InProcess},
+        SelectorCase{"OutThenIn_Any", {OutProcessMode, InProcessMode}, AnyMode, Launch::OutOfProcess},
+        SelectorCase{"OutThenIn_InProcessOnly", {OutProcessMode, InProcessMode}, InProcessOnly, Launch::InProcess},
+        SelectorCase{"OutThenIn_OutProcessOnly", {OutProcessMode, InProcessMode}, OutProcessOnly, Launch::OutOfProcess},
+        SelectorCase{"OutThenIn_Force", {OutProcessMode, InProcessMode}, ForceInProcess, Launch::InProcess},
+        SelectorCase{"InThenOut_Any", {InProcessMode, OutProcessMode}, AnyMode, Launch::InProcess},
+        SelectorCase{"InThenOut_InProcessOnly", {InProcessMode, OutProcessMode}, InProcessOnly, Launch::InProcess},
+        SelectorCase{"InThenOut_OutProcessOnly", {InProcessMode, OutProcessMode}, OutProcessOnly, Launch::OutOfProcess},
+        SelectorCase{"InThenOut_Force", {InProcessMode, OutProcessMode}, ForceInProcess, Launch::InProcess},
         // Forcing does not look at the run modes, so it needs none.
-        SelectorCase{"NoRunMode_Any", {}, anyMode, Launch::none},
-        SelectorCase{"NoRunMode_Force", {}, forceInProcess, Launch::inProcess}),
+        SelectorCase{"NoRunMode_Any", {}, AnyMode, Launch::None},
+        SelectorCase{"NoRunMode_Force", {}, ForceInProcess, Launch::InProcess}),
     RowName{});
 
 // --- How an in-process launch fails ---
@@ -337,10 +339,10 @@ protected:
 
 TEST_P(FailedInProcessLaunch, LogsItsCauseThenTheLaunchLine) {
     const InProcessFailure& failure = GetParam();
-    registerPlugin(resolved(failure.registeredPath), {inProcessMode});
+    registerPlugin(resolved(failure.registeredPath), {InProcessMode});
     const std::string triedPath = resolved(failure.triedPath);
 
-    EXPECT_FALSE(runPlugin(pluginNumber, anyMode, 9));
+    EXPECT_FALSE(runPlugin(PluginNumber, AnyMode, 9));
 
     std::vector<LogLine> expected = inProcessLaunchLines(triedPath);
     expected.push_back(errorLine(replaceAll(failure.failureText, "<path>", triedPath)));
@@ -355,22 +357,22 @@ TEST_P(FailedInProcessLaunch, LogsItsCauseThenTheLaunchLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     RunPlugin, FailedInProcessLaunch,
-    ::testing::Values(
-        InProcessFailure{"ModuleFileMissing", "<install>\\NoSuchPlugin.dll", "<install>\\NoSuchPlugin.dll",
-                         "加载<path>失败", "NoSuchPlugin.dll", "", false},
-        // A bare name must not be left to the DLL search, which would find
-        // the good plugin beside this program.
-        InProcessFailure{"BareNameNotInInstallDirectory", goodPlugin, "<install>\\TestPluginGood.dll",
-                         "加载<path>失败", goodPlugin, "", false},
-        InProcessFailure{"FactoryMisnamed", "<bin>\\TestPluginMisnamedFactory.dll",
-                         "<bin>\\TestPluginMisnamedFactory.dll", "获得createPlugintInstance地址失败",
-                         misnamedFactoryPlugin, "", true},
-        InProcessFailure{"FactoryReturnsNull", "<bin>\\TestPluginNullFactory.dll", "<bin>\\TestPluginNullFactory.dll",
-                         "创建插件对象失败", nullFactoryPlugin, "create;", true},
-        InProcessFailure{"InitFails", "<bin>\\TestPluginInitFails.dll", "<bin>\\TestPluginInitFails.dll",
-                         "pPlug->init()失败", initFailsPlugin, "create;setParameter(9);init;", true},
-        InProcessFailure{"RunFails", "<bin>\\TestPluginRunFails.dll", "<bin>\\TestPluginRunFails.dll",
-                         "pPlug->run()失败", runFailsPlugin, "create;setParameter(9);init;run;", true}),
+    ::testing::Values(InProcessFailure{"ModuleFileMissing", "<install>\\NoSuchPlugin.dll",
+                                       "<install>\\NoSuchPlugin.dll", "加载<path>失败", "NoSuchPlugin.dll", "", false},
+                      // A bare name must not be left to the DLL search, which would find
+                      // the good plugin beside this program.
+                      InProcessFailure{"BareNameNotInInstallDirectory", GoodPlugin, "<install>\\TestPluginGood.dll",
+                                       "加载<path>失败", GoodPlugin, "", false},
+                      InProcessFailure{"FactoryMisnamed", "<bin>\\TestPluginMisnamedFactory.dll",
+                                       "<bin>\\TestPluginMisnamedFactory.dll", "获得createPlugintInstance地址失败",
+                                       MisnamedFactoryPlugin, "", true},
+                      InProcessFailure{"FactoryReturnsNull", "<bin>\\TestPluginNullFactory.dll",
+                                       "<bin>\\TestPluginNullFactory.dll", "创建插件对象失败", NullFactoryPlugin,
+                                       "create;", true},
+                      InProcessFailure{"InitFails", "<bin>\\TestPluginInitFails.dll", "<bin>\\TestPluginInitFails.dll",
+                                       "pPlug->init()失败", InitFailsPlugin, "create;setParameter(9);init;", true},
+                      InProcessFailure{"RunFails", "<bin>\\TestPluginRunFails.dll", "<bin>\\TestPluginRunFails.dll",
+                                       "pPlug->run()失败", RunFailsPlugin, "create;setParameter(9);init;run;", true}),
     RowName{});
 
 // --- Successful in-process launches ---
@@ -386,9 +388,9 @@ class ParameterReachesPlugin : public RunPlugin, public ::testing::WithParamInte
 TEST_P(ParameterReachesPlugin, BeforeInitUnlessZero) {
     registerGoodPlugin();
 
-    EXPECT_TRUE(runPlugin(pluginNumber, anyMode, GetParam().parameter));
-    EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(goodPlugin)));
-    EXPECT_EQ(launchCalls(goodPlugin), GetParam().expectedCalls);
+    EXPECT_TRUE(runPlugin(PluginNumber, AnyMode, GetParam().parameter));
+    EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(GoodPlugin)));
+    EXPECT_EQ(launchCalls(GoodPlugin), GetParam().expectedCalls);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -403,16 +405,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunPlugin, TheSamePluginTwiceKeepsItsModuleLoadedAndMakesASecondObject) {
     registerGoodPlugin();
 
-    EXPECT_TRUE(runPlugin(pluginNumber, anyMode, noParameter));
-    EXPECT_TRUE(runPlugin(pluginNumber, anyMode, noParameter));
+    EXPECT_TRUE(runPlugin(PluginNumber, AnyMode, NoParameter));
+    EXPECT_TRUE(runPlugin(PluginNumber, AnyMode, NoParameter));
 
-    const std::vector<LogLine> once = inProcessLaunchLines(inProgramFolder(goodPlugin));
+    const std::vector<LogLine> once = inProcessLaunchLines(inProgramFolder(GoodPlugin));
     std::vector<LogLine> twice = once;
     twice.insert(twice.end(), once.begin(), once.end());
     EXPECT_EQ(log_.lines(), twice);
     // Unloaded in between, the module would have lost the first launch's
     // record and attached again.
-    EXPECT_EQ(launchCalls(goodPlugin), "create;init;run;create;init;run;");
+    EXPECT_EQ(launchCalls(GoodPlugin), "create;init;run;create;init;run;");
 }
 
 TEST_F(RunPlugin, ARelativeFullPathIsFoundInTheInstallDirectory) {
@@ -421,14 +423,14 @@ TEST_F(RunPlugin, ARelativeFullPathIsFoundInTheInstallDirectory) {
     const std::string copyName = "RelativeGoodPlugin.dll";
     ASSERT_TRUE(install_.createSubdirectory("Plugins"));
     const std::string copyPath = installDirectory() + "\\Plugins\\" + copyName;
-    ASSERT_TRUE(CopyFileA(inProgramFolder(goodPlugin).c_str(), copyPath.c_str(), TRUE));
-    registerPlugin("Plugins\\" + copyName, {inProcessMode});
+    ASSERT_TRUE(CopyFileA(inProgramFolder(GoodPlugin).c_str(), copyPath.c_str(), TRUE));
+    registerPlugin("Plugins\\" + copyName, {InProcessMode});
 
-    EXPECT_TRUE(runPlugin(pluginNumber, anyMode, noParameter));
+    EXPECT_TRUE(runPlugin(PluginNumber, AnyMode, NoParameter));
     EXPECT_EQ(log_.lines(), inProcessLaunchLines(copyPath));
     // Unloaded again below, so each run of this test loads the copy afresh.
     EXPECT_EQ(pluginCalls(copyName), "attach;create;init;run;");
-    EXPECT_EQ(launchCalls(goodPlugin), "");
+    EXPECT_EQ(launchCalls(GoodPlugin), "");
 
     // The test plugin starts no threads, so the copy may be unloaded and its
     // file go with the scratch directory.
@@ -449,7 +451,7 @@ TEST(LogTextEncoding, UsesTheGbkBytesOfTheLauncherTexts) {
 }
 
 TEST_F(RunPlugin, WritesTheRegisterLineAsRawGbkBytes) {
-    EXPECT_FALSE(runPlugin(pluginNumber, anyMode, noParameter));
+    EXPECT_FALSE(runPlugin(PluginNumber, AnyMode, NoParameter));
 
     const LogLine expected{"ERROR", "2048/7",
                            "\xBD\xE2\xCE\xF6\xC5\xE4\xD6\xC3\xCE\xC4\xBC\xFE\xCA\xA7\xB0\xDC-loadOutProc"};

@@ -1,11 +1,11 @@
 // A runtime process that is killed while its launch waits for it: the launch
 // must end at once with the lines of the step it was in, and leave the pipe
 // free for the next launch.
+#include "support/test_rows.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
 #include "tests/support/abandonable_task.h"
-#include "support/test_rows.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,24 +20,24 @@ using vexa::support::RowName;
 using vexa::support::operator<<;
 namespace runtime = vexa::test_runtime;
 
-constexpr int outProcessOnly = 2;
-constexpr int noParameter = 0;
+constexpr int OutProcessOnly = 2;
+constexpr int NoParameter = 0;
 // A plugin number the test runtime answers with a plain 1.
-constexpr int answersOne = 1;
+constexpr int AnswersOne = 1;
 // The exit code of the killed runtime; the launch never sees it.
-constexpr UINT killedExitCode = 77;
+constexpr UINT KilledExitCode = 77;
 // How often the log is looked at while a test waits for a line in it.
-constexpr DWORD logPollIntervalMs = 10;
+constexpr DWORD LogPollIntervalMs = 10;
 
 // True once the log holds `line`, within the bound.
 bool waitForLogLine(const LogCapture& log, const LogLine& line) {
-    const ULONGLONG deadline = GetTickCount64() + testWaitBoundMs;
+    const ULONGLONG deadline = GetTickCount64() + TestWaitBoundMs;
     do {
         const std::vector<LogLine> lines = log.lines();
         if (std::find(lines.begin(), lines.end(), line) != lines.end()) {
             return true;
         }
-        Sleep(logPollIntervalMs);
+        Sleep(LogPollIntervalMs);
     } while (GetTickCount64() < deadline);
     return false;
 }
@@ -52,7 +52,6 @@ struct KilledRuntimeCase {
     std::vector<LogLine> lines;
 };
 
-
 class KilledRuntime : public LauncherTest, public ::testing::WithParamInterface<KilledRuntimeCase> {
 protected:
     void SetUp() override {
@@ -62,7 +61,7 @@ protected:
     }
 
     AbandonableTask<bool> startLaunch(int number) const {
-        return AbandonableTask<bool>([run = runPlugin_, number] { return run(number, outProcessOnly, noParameter); });
+        return AbandonableTask<bool>([run = runPlugin_, number] { return run(number, OutProcessOnly, NoParameter); });
     }
 
     TestRuntimeControl runtime_;
@@ -70,7 +69,7 @@ protected:
 
 TEST_P(KilledRuntime, EndsTheLaunchWithItsStepsLinesAndFreesThePipe) {
     const KilledRuntimeCase& row = GetParam();
-    writeRegister({{row.number, "NeverLoaded.dll", {"OutProcess"}}, {answersOne, "NeverLoaded.dll", {"OutProcess"}}});
+    writeRegister({{row.number, "NeverLoaded.dll", {"OutProcess"}}, {AnswersOne, "NeverLoaded.dll", {"OutProcess"}}});
     AbandonableTask<bool> launch = startLaunch(row.number);
     ASSERT_TRUE(runtime_.waitUntilStarted());
     if (row.killWhileReading) {
@@ -79,16 +78,16 @@ TEST_P(KilledRuntime, EndsTheLaunchWithItsStepsLinesAndFreesThePipe) {
 
     const vexa::UniqueHandle process = openRuntimeStartedFrom(installDirectory());
     ASSERT_TRUE(process) << "the runtime's process was not found";
-    ASSERT_TRUE(TerminateProcess(process.get(), killedExitCode)) << GetLastError();
-    ASSERT_EQ(WaitForSingleObject(process.get(), testWaitBoundMs), WAIT_OBJECT_0);
+    ASSERT_TRUE(TerminateProcess(process.get(), KilledExitCode)) << GetLastError();
+    ASSERT_EQ(WaitForSingleObject(process.get(), TestWaitBoundMs), WAIT_OBJECT_0);
 
-    EXPECT_EQ(launch.resultWithin(std::chrono::milliseconds(testWaitBoundMs)), std::optional<bool>(false));
+    EXPECT_EQ(launch.resultWithin(std::chrono::milliseconds(TestWaitBoundMs)), std::optional<bool>(false));
     EXPECT_EQ(log_.lines(), row.lines);
 
     ASSERT_TRUE(log_.start());
-    AbandonableTask<bool> next = startLaunch(answersOne);
-    EXPECT_EQ(next.resultWithin(std::chrono::milliseconds(testWaitBoundMs)), std::optional<bool>(true));
-    EXPECT_EQ(log_.lines(), answeredLines(answersOne));
+    AbandonableTask<bool> next = startLaunch(AnswersOne);
+    EXPECT_EQ(next.resultWithin(std::chrono::milliseconds(TestWaitBoundMs)), std::optional<bool>(true));
+    EXPECT_EQ(log_.lines(), answeredLines(AnswersOne));
     EXPECT_EQ(runtime_.starts().size(), 2u);
 }
 
@@ -96,9 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
     OutOfProcessLaunch, KilledRuntime,
     ::testing::Values(
         // Killed at the gate: the launch sees the process end before any client came.
-        KilledRuntimeCase{"BeforeItConnects", runtime::waitsForGateThenSendsOne, false, pipeConnectFailedLines()},
+        KilledRuntimeCase{"BeforeItConnects", runtime::WaitsForGateThenSendsOne, false, pipeConnectFailedLines()},
         // Killed at the gate with the pipe open: the pending read breaks.
-        KilledRuntimeCase{"WhileTheLaunchReads", runtime::connectsThenWaitsForGate, true, resultReadFailedLines()}),
+        KilledRuntimeCase{"WhileTheLaunchReads", runtime::ConnectsThenWaitsForGate, true, resultReadFailedLines()}),
     RowName{});
 
 }  // namespace

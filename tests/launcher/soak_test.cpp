@@ -19,33 +19,33 @@ namespace {
 
 using namespace vexa::test;
 
-constexpr int anyMode = 0;
-constexpr int outProcessOnly = 2;
-constexpr int noParameter = 0;
-constexpr int inProcessNumber = 7;
+constexpr int AnyMode = 0;
+constexpr int OutProcessOnly = 2;
+constexpr int NoParameter = 0;
+constexpr int InProcessNumber = 7;
 // The test runtime answers with the plugin number.
-constexpr int outOfProcessNumber = 1;
+constexpr int OutOfProcessNumber = 1;
 
-constexpr int inProcessLaunches = 1000;
-constexpr int outOfProcessLaunches = 200;
+constexpr int InProcessLaunches = 1000;
+constexpr int OutOfProcessLaunches = 200;
 // The first launches load the plugin module, create the register instance,
 // and make Wine create what it creates once per process; only the launches
 // after them are measured.
-constexpr int warmUpLaunches = 20;
+constexpr int WarmUpLaunches = 20;
 
 // Every launch gives back every handle it opens, so none may remain: what
 // Wine or the C library create once, on first use, the warm-up has created.
-constexpr DWORD handleSlack = 0;
+constexpr DWORD HandleSlack = 0;
 // Each in-process launch keeps its plugin object by contract, a heap block
 // of some 16 bytes: about 16 KB over the measured launches. The slack leaves
 // room for that and for memory counted in whole pages, yet a leak of 300
 // bytes per in-process launch, or of 1.5 KB per out-of-process launch,
 // goes beyond it.
-constexpr std::size_t memorySlackBytes = 256 * 1024;
+constexpr std::size_t MemorySlackBytes = 256 * 1024;
 
 // Both soaks together must stay well inside CTest's bound on the program.
-constexpr std::chrono::minutes inProcessSoakBound{2};
-constexpr std::chrono::minutes outOfProcessSoakBound{5};
+constexpr std::chrono::minutes InProcessSoakBound{2};
+constexpr std::chrono::minutes OutOfProcessSoakBound{5};
 
 struct SoakResult {
     int launches = 0;
@@ -65,7 +65,7 @@ std::optional<SoakResult> soak(int count, Launch launch, std::chrono::minutes bo
         SoakResult result;
         const auto start = std::chrono::steady_clock::now();
         for (; result.launches < count; ++result.launches) {
-            if (result.launches == warmUpLaunches) {
+            if (result.launches == WarmUpLaunches) {
                 result.afterWarmUp = currentProcessUsage();
             }
             if (launch()) {
@@ -83,7 +83,7 @@ void recordFigures(const std::string& soakName, const SoakResult& result) {
     const ProcessUsage& before = *result.afterWarmUp;
     const ProcessUsage& after = *result.afterAll;
     std::cout << soakName << ": " << result.launches << " launches in " << result.seconds << " s; after "
-              << warmUpLaunches << ": " << before << "; after all: " << after << std::endl;
+              << WarmUpLaunches << ": " << before << "; after all: " << after << std::endl;
     ::testing::Test::RecordProperty(soakName + "Seconds", std::to_string(result.seconds));
     ::testing::Test::RecordProperty(soakName + "OpenHandlesAfterWarmUp", static_cast<int>(before.openHandles));
     ::testing::Test::RecordProperty(soakName + "OpenHandlesAfterAll", static_cast<int>(after.openHandles));
@@ -98,10 +98,10 @@ void recordFigures(const std::string& soakName, const SoakResult& result) {
 void expectEverythingGivenBack(const std::string& soakName, const SoakResult& result) {
     ASSERT_TRUE(result.afterWarmUp && result.afterAll) << "the platform did not report the process's usage";
     recordFigures(soakName, result);
-    EXPECT_LE(result.afterAll->openHandles, result.afterWarmUp->openHandles + handleSlack);
-    EXPECT_LE(result.afterAll->reportedHandles, result.afterWarmUp->reportedHandles + handleSlack);
-    EXPECT_LE(result.afterAll->privateBytes, result.afterWarmUp->privateBytes + memorySlackBytes);
-    EXPECT_LE(result.afterAll->pagefileBytes, result.afterWarmUp->pagefileBytes + memorySlackBytes);
+    EXPECT_LE(result.afterAll->openHandles, result.afterWarmUp->openHandles + HandleSlack);
+    EXPECT_LE(result.afterAll->reportedHandles, result.afterWarmUp->reportedHandles + HandleSlack);
+    EXPECT_LE(result.afterAll->privateBytes, result.afterWarmUp->privateBytes + MemorySlackBytes);
+    EXPECT_LE(result.afterAll->pagefileBytes, result.afterWarmUp->pagefileBytes + MemorySlackBytes);
 }
 
 // The log holds `once` for every launch and nothing else; a difference is
@@ -117,23 +117,23 @@ void expectLinesOfEveryLaunch(const std::vector<LogLine>& lines, const std::vect
 class Soak : public LauncherTest {};
 
 TEST_F(Soak, InProcessLaunchesGiveBackWhatTheyTake) {
-    writeRegister({{inProcessNumber, inProgramFolder(goodPlugin), {"InProcess"}}});
+    writeRegister({{InProcessNumber, inProgramFolder(GoodPlugin), {"InProcess"}}});
 
     const std::optional<SoakResult> result = soak(
-        inProcessLaunches,
+        InProcessLaunches,
         [run = runPlugin_] {
-            const bool started = run(inProcessNumber, anyMode, noParameter);
+            const bool started = run(InProcessNumber, AnyMode, NoParameter);
             // Cleared each time, so that the plugin's record does not grow.
-            const bool oneLaunch = launchCalls(goodPlugin) == "create;init;run;";
-            clearPluginCalls(goodPlugin);
+            const bool oneLaunch = launchCalls(GoodPlugin) == "create;init;run;";
+            clearPluginCalls(GoodPlugin);
             return started && oneLaunch;
         },
-        inProcessSoakBound);
+        InProcessSoakBound);
 
     ASSERT_TRUE(result) << "the launches did not end within the bound";
-    EXPECT_EQ(result->started, inProcessLaunches);
+    EXPECT_EQ(result->started, InProcessLaunches);
     expectEverythingGivenBack("InProcess", *result);
-    expectLinesOfEveryLaunch(log_.lines(), inProcessLaunchLines(inProgramFolder(goodPlugin)), inProcessLaunches);
+    expectLinesOfEveryLaunch(log_.lines(), inProcessLaunchLines(inProgramFolder(GoodPlugin)), InProcessLaunches);
 }
 
 TEST_F(Soak, OutOfProcessLaunchesGiveBackWhatTheyTake) {
@@ -141,18 +141,17 @@ TEST_F(Soak, OutOfProcessLaunchesGiveBackWhatTheyTake) {
     ASSERT_TRUE(runtime.start());
     ASSERT_TRUE(TestRuntimeControl::installInto(installDirectory()));
     // The module path is never used by that launch, so it names no file.
-    writeRegister({{outOfProcessNumber, "NeverLoaded.dll", {"OutProcess"}}});
+    writeRegister({{OutOfProcessNumber, "NeverLoaded.dll", {"OutProcess"}}});
 
-    const std::optional<SoakResult> result =
-        soak(outOfProcessLaunches,
-             [run = runPlugin_] { return run(outOfProcessNumber, outProcessOnly, noParameter); },
-             outOfProcessSoakBound);
+    const std::optional<SoakResult> result = soak(
+        OutOfProcessLaunches, [run = runPlugin_] { return run(OutOfProcessNumber, OutProcessOnly, NoParameter); },
+        OutOfProcessSoakBound);
 
     ASSERT_TRUE(result) << "the launches did not end within the bound";
-    EXPECT_EQ(result->started, outOfProcessLaunches);
+    EXPECT_EQ(result->started, OutOfProcessLaunches);
     expectEverythingGivenBack("OutOfProcess", *result);
-    expectLinesOfEveryLaunch(log_.lines(), answeredLines(outOfProcessNumber), outOfProcessLaunches);
-    EXPECT_EQ(runtime.starts().size(), static_cast<std::size_t>(outOfProcessLaunches));
+    expectLinesOfEveryLaunch(log_.lines(), answeredLines(OutOfProcessNumber), OutOfProcessLaunches);
+    EXPECT_EQ(runtime.starts().size(), static_cast<std::size_t>(OutOfProcessLaunches));
 }
 
 }  // namespace

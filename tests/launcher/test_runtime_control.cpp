@@ -8,10 +8,10 @@
 namespace vexa::test {
 namespace {
 
-constexpr const char* resultPipeName = "\\\\.\\Pipe\\resultpipe";
+constexpr const char* ResultPipeName = "\\\\.\\Pipe\\resultpipe";
 
 bool waitFor(const UniqueHandle& event) {
-    return event && WaitForSingleObject(event.get(), testWaitBoundMs) == WAIT_OBJECT_0;
+    return event && WaitForSingleObject(event.get(), TestWaitBoundMs) == WAIT_OBJECT_0;
 }
 
 bool hasImage(HANDLE process, const std::string& path) {
@@ -23,18 +23,18 @@ bool hasImage(HANDLE process, const std::string& path) {
 }  // namespace
 
 std::string builtTestRuntime() {
-    return programFolder() + "\\test-runtime\\" + runtimeFileName;
+    return programFolder() + "\\test-runtime\\" + RuntimeFileName;
 }
 
 UniqueHandle squatResultPipe() {
     // Unlimited instances, so that a careless second create would join it
     // rather than fail.
-    return UniqueHandle(CreateNamedPipeA(resultPipeName, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
+    return UniqueHandle(CreateNamedPipeA(ResultPipeName, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
                                          PIPE_UNLIMITED_INSTANCES, 4, 4, 0, nullptr));
 }
 
 UniqueHandle connectStranger() {
-    return UniqueHandle(CreateFileA(resultPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    return UniqueHandle(CreateFileA(ResultPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
@@ -45,7 +45,7 @@ bool strangerSendsOne(const UniqueHandle& stranger) {
 }
 
 UniqueHandle openRuntimeStartedFrom(const std::string& directory) {
-    const std::string path = directory + "\\" + runtimeFileName;
+    const std::string path = directory + "\\" + RuntimeFileName;
     const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) {
         return UniqueHandle();
@@ -72,23 +72,24 @@ TestRuntimeControl::~TestRuntimeControl() {
     }
     // A runtime still waiting at the gate goes on and ends.
     openGate();
-    SetEnvironmentVariableA(test_runtime::recordFileVariable, nullptr);
-    SetEnvironmentVariableA(test_runtime::eventPrefixVariable, nullptr);
+    SetEnvironmentVariableA(test_runtime::RecordFileVariable, nullptr);
+    SetEnvironmentVariableA(test_runtime::EventPrefixVariable, nullptr);
     DeleteFileA(recordPath_.c_str());
 }
 
 bool TestRuntimeControl::start() {
     static int serial = 0;
-    const std::string name = "vexa_test_runtime_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial);
+    const std::string name =
+        "vexa_test_runtime_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial);
     recordPath_ = temporaryFolder() + name + ".txt";
     DeleteFileA(recordPath_.c_str());
     const std::string prefix = "Local\\" + name;
-    started_.reset(CreateEventA(nullptr, TRUE, FALSE, (prefix + test_runtime::startedEventSuffix).c_str()));
-    gate_.reset(CreateEventA(nullptr, TRUE, FALSE, (prefix + test_runtime::gateEventSuffix).c_str()));
-    sent_.reset(CreateEventA(nullptr, TRUE, FALSE, (prefix + test_runtime::sentEventSuffix).c_str()));
+    started_.reset(CreateEventA(nullptr, TRUE, FALSE, (prefix + test_runtime::StartedEventSuffix).c_str()));
+    gate_.reset(CreateEventA(nullptr, TRUE, FALSE, (prefix + test_runtime::GateEventSuffix).c_str()));
+    sent_.reset(CreateEventA(nullptr, TRUE, FALSE, (prefix + test_runtime::SentEventSuffix).c_str()));
     return started_ && gate_ && sent_ &&
-           SetEnvironmentVariableA(test_runtime::recordFileVariable, recordPath_.c_str()) &&
-           SetEnvironmentVariableA(test_runtime::eventPrefixVariable, prefix.c_str());
+           SetEnvironmentVariableA(test_runtime::RecordFileVariable, recordPath_.c_str()) &&
+           SetEnvironmentVariableA(test_runtime::EventPrefixVariable, prefix.c_str());
 }
 
 bool TestRuntimeControl::installInto(const std::string& directory, const std::string& fileName) {

@@ -15,11 +15,11 @@
 namespace vexa::test {
 
 // Each bounded wait of a test lasts at most this long.
-inline constexpr DWORD testWaitBoundMs = 30000;
+inline constexpr DWORD TestWaitBoundMs = 30000;
 
 // The runtime's file name, in the build and in an install directory; spelled
 // here anew, so that a wrong name in the launcher shows.
-inline constexpr const char* runtimeFileName = "VexaRunTime.exe";
+inline constexpr const char* RuntimeFileName = "VexaRunTime.exe";
 
 // The test runtime as built, in the bin folder's test-runtime folder.
 std::string builtTestRuntime();
@@ -70,7 +70,7 @@ public:
 
     // Copies the built runtime to `directory`\VexaRunTime.exe, or under
     // another file name.
-    static bool installInto(const std::string& directory, const std::string& fileName = runtimeFileName);
+    static bool installInto(const std::string& directory, const std::string& fileName = RuntimeFileName);
 
     std::vector<RuntimeStartRecord> starts() const;
 

@@ -1,7 +1,7 @@
 // The handle owners keep the caller's last error when they close, even when
 // the close itself fails or sets an error of its own.
-#include "launcher/result_pipe.h"
 #include "owners/unique_handle.h"
+#include "launcher/result_pipe.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 using namespace vexa;
 
 // What a failing call would have left for its caller to report.
-constexpr DWORD callerError = ERROR_BAD_FORMAT;
+constexpr DWORD CallerError = ERROR_BAD_FORMAT;
 
 // A server end that no client ever connected to: its disconnect fails. The
 // name is this process's own, so that no other test's pipe is touched.
@@ -31,10 +31,10 @@ TEST(UniqueHandleTest, ResetKeepsTheCallersErrorWhenTheCloseSetsOneOfItsOwn) {
     ASSERT_FALSE(DisconnectNamedPipe(pipe.get()));
     ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
 
-    SetLastError(callerError);
+    SetLastError(CallerError);
     pipe.reset();
     EXPECT_FALSE(pipe);
-    EXPECT_EQ(GetLastError(), callerError);
+    EXPECT_EQ(GetLastError(), CallerError);
 }
 
 TEST(UniqueHandleTest, ResetKeepsTheCallersErrorWhenTheCloseFails) {
@@ -43,9 +43,9 @@ TEST(UniqueHandleTest, ResetKeepsTheCallersErrorWhenTheCloseFails) {
     ASSERT_TRUE(SetHandleInformation(event, HANDLE_FLAG_PROTECT_FROM_CLOSE, HANDLE_FLAG_PROTECT_FROM_CLOSE));
     UniqueHandle owner(event);
 
-    SetLastError(callerError);
+    SetLastError(CallerError);
     owner.reset();
-    EXPECT_EQ(GetLastError(), callerError);
+    EXPECT_EQ(GetLastError(), CallerError);
 
     // The protected handle survived its close; released here for good.
     ASSERT_TRUE(SetHandleInformation(event, HANDLE_FLAG_PROTECT_FROM_CLOSE, 0)) << GetLastError();
@@ -56,9 +56,9 @@ TEST(UniqueHandleTest, AnOwnerGoingOutOfScopeKeepsTheCallersError) {
     {
         const ServerPipe pipe(unconnectedServerPipe());
         ASSERT_TRUE(pipe) << GetLastError();
-        SetLastError(callerError);
+        SetLastError(CallerError);
     }
-    EXPECT_EQ(GetLastError(), callerError);
+    EXPECT_EQ(GetLastError(), CallerError);
 }
 
 }  // namespace

@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr const char* installDirectoryKey = "Software\\VexaSetupPath";
-constexpr const char* ranVariable = "VEXA_CONSUMER_PLUGIN_RAN";
-constexpr int expectedArguments = 4;
+constexpr const char* InstallDirectoryKey = "Software\\VexaSetupPath";
+constexpr const char* RanVariable = "VEXA_CONSUMER_PLUGIN_RAN";
+constexpr int ExpectedArguments = 4;
 
 class RegistryKey {
 public:
@@ -67,7 +67,7 @@ public:
             return false;
         }
         RegistryKey value;
-        if (RegCreateKeyExA(root.get(), installDirectoryKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, value.receive(),
+        if (RegCreateKeyExA(root.get(), InstallDirectoryKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, value.receive(),
                             nullptr) != ERROR_SUCCESS ||
             RegSetValueExA(value.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(directory.c_str()),
                            static_cast<DWORD>(directory.size() + 1)) != ERROR_SUCCESS) {
@@ -91,7 +91,7 @@ std::string environmentValue(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != expectedArguments) {
+    if (argc != ExpectedArguments) {
         std::fprintf(stderr, "usage: consumer_host INSTALL_DIRECTORY PLUGIN_NUMBER PARAMETER\n");
         return 2;
     }
@@ -103,9 +103,9 @@ int main(int argc, char** argv) {
     const int pluginNumber = std::atoi(argv[2]);
     const int parameter = std::atoi(argv[3]);
 
-    const bool started = runPlugin(pluginNumber, vexa::inProcessOnly, parameter);
-    const std::string ran = environmentValue(ranVariable);
-    std::printf("runPlugin(%d, vexa::inProcessOnly, %d) returned %s\n", pluginNumber, parameter,
+    const bool started = runPlugin(pluginNumber, vexa::InProcessOnly, parameter);
+    const std::string ran = environmentValue(RanVariable);
+    std::printf("runPlugin(%d, vexa::InProcessOnly, %d) returned %s\n", pluginNumber, parameter,
                 started ? "true" : "false");
     std::printf("the plugin %s\n", ran.empty() ? "did not run" : ("ran with parameter " + ran).c_str());
 

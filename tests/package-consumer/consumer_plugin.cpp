@@ -8,14 +8,14 @@
 
 namespace {
 
-constexpr const char* ranVariable = "VEXA_CONSUMER_PLUGIN_RAN";
+constexpr const char* RanVariable = "VEXA_CONSUMER_PLUGIN_RAN";
 
 class ConsumerPlugin final : public PluginInstance {
 public:
     bool init() override { return true; }
     bool run() override {
         const std::string parameter = std::to_string(parameter_);
-        return SetEnvironmentVariableA(ranVariable, parameter.c_str()) != FALSE;
+        return SetEnvironmentVariableA(RanVariable, parameter.c_str()) != FALSE;
     }
     void pluginOperation3() override {}
     void pluginOperation4() override {}

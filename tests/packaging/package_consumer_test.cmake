@@ -135,7 +135,7 @@ execute_process(COMMAND "${EMULATOR}" "${host_dir}/consumer_host.exe" "${install
                         ${plugin_parameter}
     WORKING_DIRECTORY "${BUILD_DIR}"
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-set(expected "runPlugin(${plugin_number}, vexa::inProcessOnly, ${plugin_parameter}) returned true\n"
+set(expected "runPlugin(${plugin_number}, vexa::InProcessOnly, ${plugin_parameter}) returned true\n"
              "the plugin ran with parameter ${plugin_parameter}\n"
              "DebugPrint keeps its flag: yes\n")
 string(REPLACE "\r" "" out "${out}")

@@ -68,8 +68,8 @@ struct ShippedBinary {
     DWORD fileType;
 };
 
-constexpr DWORD packedMajorMinor = (VEXA_VERSION_MAJOR << 16) | VEXA_VERSION_MINOR;
-constexpr DWORD packedPatchBuild = VEXA_VERSION_PATCH << 16;
+constexpr DWORD PackedMajorMinor = (VEXA_VERSION_MAJOR << 16) | VEXA_VERSION_MINOR;
+constexpr DWORD PackedPatchBuild = VEXA_VERSION_PATCH << 16;
 
 TEST(VersionResource, EveryShippedBinaryCarriesTheProjectsVersion) {
     const std::vector<ShippedBinary> binaries = {
@@ -86,10 +86,10 @@ TEST(VersionResource, EveryShippedBinaryCarriesTheProjectsVersion) {
         const std::optional<VersionResource> resource = readVersionResource(path);
         ASSERT_TRUE(resource.has_value()) << "no version resource (error " << GetLastError() << ")";
         EXPECT_EQ(resource->fixed.dwSignature, static_cast<DWORD>(VS_FFI_SIGNATURE));
-        EXPECT_EQ(resource->fixed.dwFileVersionMS, packedMajorMinor);
-        EXPECT_EQ(resource->fixed.dwFileVersionLS, packedPatchBuild);
-        EXPECT_EQ(resource->fixed.dwProductVersionMS, packedMajorMinor);
-        EXPECT_EQ(resource->fixed.dwProductVersionLS, packedPatchBuild);
+        EXPECT_EQ(resource->fixed.dwFileVersionMS, PackedMajorMinor);
+        EXPECT_EQ(resource->fixed.dwFileVersionLS, PackedPatchBuild);
+        EXPECT_EQ(resource->fixed.dwProductVersionMS, PackedMajorMinor);
+        EXPECT_EQ(resource->fixed.dwProductVersionLS, PackedPatchBuild);
         EXPECT_EQ(resource->fixed.dwFileType, binary.fileType);
         EXPECT_EQ(resourceString(*resource, "FileVersion"), std::string(VEXA_VERSION_TEXT));
         EXPECT_EQ(resourceString(*resource, "ProductVersion"), std::string(VEXA_VERSION_TEXT));
@@ -106,7 +106,7 @@ TEST(VersionResource, EveryShippedBinaryCarriesTheProjectsVersion) {
 TEST(VersionResource, ABinaryBuiltWithoutOneHasNone) {
     // The test plugins are not shipped; reading them proves that the reading
     // above finds what the build put there rather than something Windows makes up.
-    EXPECT_FALSE(readVersionResource(inProgramFolder(goodPlugin)).has_value());
+    EXPECT_FALSE(readVersionResource(inProgramFolder(GoodPlugin)).has_value());
 }
 
 }  // namespace

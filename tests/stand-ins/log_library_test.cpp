@@ -21,13 +21,13 @@
 
 namespace {
 
-using vexa::log_stand_in::logFileVariable;
+using vexa::log_stand_in::LogFileVariable;
 // Set for the copies of this program that the process test starts.
-constexpr const char* writerVariable = "VEXA_LOG_TEST_WRITER";
+constexpr const char* WriterVariable = "VEXA_LOG_TEST_WRITER";
 
-constexpr int linesPerWriter = 200;
+constexpr int LinesPerWriter = 200;
 // Long enough that a line written in two pieces would show.
-const std::string filler(2000, 'x');
+const std::string Filler(2000, 'x');
 
 class LogLibrary : public ::testing::Test {
 protected:
@@ -36,10 +36,10 @@ protected:
         ASSERT_FALSE(folder.empty());
         path_ = folder + "vexa_log_library_test_" + std::to_string(GetCurrentProcessId()) + ".log";
         DeleteFileA(path_.c_str());
-        SetEnvironmentVariableA(logFileVariable, path_.c_str());
+        SetEnvironmentVariableA(LogFileVariable, path_.c_str());
     }
     void TearDown() override {
-        SetEnvironmentVariableA(logFileVariable, nullptr);
+        SetEnvironmentVariableA(LogFileVariable, nullptr);
         DeleteFileA(path_.c_str());
     }
 
@@ -56,14 +56,14 @@ std::string messageOf(const std::string& line) {
 }
 
 void writeLines(int writer) {
-    for (int line = 0; line < linesPerWriter; ++line) {
-        Log::writeMessage(2048, 7, "writer %d line %d %s end", writer, line, filler.c_str());
+    for (int line = 0; line < LinesPerWriter; ++line) {
+        Log::writeMessage(2048, 7, "writer %d line %d %s end", writer, line, Filler.c_str());
     }
 }
 
 // Every line whole, each writer's lines all there and in its own order.
 void expectWholeLinesInWriterOrder(const std::vector<std::string>& written, int writerCount) {
-    ASSERT_EQ(written.size(), static_cast<std::size_t>(writerCount * linesPerWriter));
+    ASSERT_EQ(written.size(), static_cast<std::size_t>(writerCount * LinesPerWriter));
     std::vector<int> nextLine(writerCount, 0);
     for (const std::string& line : written) {
         int writer = -1;
@@ -73,8 +73,8 @@ void expectWholeLinesInWriterOrder(const std::vector<std::string>& written, int 
         ASSERT_GE(writer, 0);
         ASSERT_LT(writer, writerCount);
         EXPECT_EQ(number, nextLine[writer]++);
-        EXPECT_EQ(message, "writer " + std::to_string(writer) + " line " + std::to_string(number) + " " + filler +
-                               " end");
+        EXPECT_EQ(message,
+                  "writer " + std::to_string(writer) + " line " + std::to_string(number) + " " + Filler + " end");
     }
 }
 
@@ -83,8 +83,8 @@ TEST_F(LogLibrary, EachOperationWritesOneLineWithItsLevelTheCallerValuesAndTheEx
     Log::writeDebug(2048, 7, "LoadLibrary-%s", "C:\\Program Files\\P.dll");
     Log::writeError(-1, 4294967295u, "code %d", -5);
 
-    const std::string ids = " pid " + std::to_string(GetCurrentProcessId()) + " tid " +
-                            std::to_string(GetCurrentThreadId()) + " ";
+    const std::string ids =
+        " pid " + std::to_string(GetCurrentProcessId()) + " tid " + std::to_string(GetCurrentThreadId()) + " ";
     const std::vector<std::string> expected = {
         ids + "MESSAGE 2048/7 loadInProc",
         ids + "DEBUG 2048/7 LoadLibrary-C:\\Program Files\\P.dll",
@@ -94,8 +94,8 @@ TEST_F(LogLibrary, EachOperationWritesOneLineWithItsLevelTheCallerValuesAndTheEx
     ASSERT_EQ(written.size(), expected.size()) << contents();
     for (std::size_t index = 0; index < expected.size(); ++index) {
         // "YYYY-MM-DD HH:MM:SS.mmm" is 23 bytes.
-        EXPECT_TRUE(std::regex_match(written[index].substr(0, 23),
-                                     std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})")))
+        EXPECT_TRUE(
+            std::regex_match(written[index].substr(0, 23), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})")))
             << written[index];
         EXPECT_EQ(written[index].substr(23), expected[index]);
     }
@@ -129,31 +129,33 @@ TEST_F(LogLibrary, AMessageFarLongerThanAnyLineBufferIsWrittenWhole) {
 }
 
 TEST_F(LogLibrary, LinesOfConcurrentThreadsNeverInterleave) {
-    constexpr int threadCount = 8;
+    constexpr int ThreadCount = 8;
     std::vector<std::thread> threads;
-    for (int thread = 0; thread < threadCount; ++thread) {
+    threads.reserve(ThreadCount);
+    for (int thread = 0; thread < ThreadCount; ++thread) {
         threads.emplace_back([thread] { writeLines(thread); });
     }
     for (std::thread& thread : threads) {
         thread.join();
     }
-    expectWholeLinesInWriterOrder(lines(), threadCount);
+    expectWholeLinesInWriterOrder(lines(), ThreadCount);
 }
 
 TEST_F(LogLibrary, LinesOfConcurrentProcessesNeverInterleave) {
-    constexpr int processCount = 4;
+    constexpr int ProcessCount = 4;
     std::vector<vexa::UniqueHandle> writers;
-    for (int writer = 0; writer < processCount; ++writer) {
+    for (int writer = 0; writer < ProcessCount; ++writer) {
         // The copies inherit this environment, the log file included.
-        writers.push_back(vexa::test::startProgramCopy("LogWriter.*", writerVariable, std::to_string(writer)));
+        writers.push_back(vexa::test::startProgramCopy("LogWriter.*", WriterVariable, std::to_string(writer)));
         ASSERT_TRUE(writers.back());
     }
 
     std::vector<HANDLE> processes;
+    processes.reserve(writers.size());
     for (const vexa::UniqueHandle& writer : writers) {
         processes.push_back(writer.get());
     }
-    const DWORD waited = WaitForMultipleObjects(processCount, processes.data(), TRUE, 120000);
+    const DWORD waited = WaitForMultipleObjects(ProcessCount, processes.data(), TRUE, 120000);
     if (waited == WAIT_TIMEOUT) {
         for (HANDLE process : processes) {
             TerminateProcess(process, 1);
@@ -165,26 +167,26 @@ TEST_F(LogLibrary, LinesOfConcurrentProcessesNeverInterleave) {
         GetExitCodeProcess(process, &exitCode);
         EXPECT_EQ(exitCode, 0u);
     }
-    expectWholeLinesInWriterOrder(lines(), processCount);
+    expectWholeLinesInWriterOrder(lines(), ProcessCount);
 }
 
 // Not a test of its own: the body of each process that the test above
 // starts. Skipped in every other run.
 TEST(LogWriter, WritesItsLinesWhenStartedAsAWriter) {
     char writer[16] = {};
-    if (GetEnvironmentVariableA(writerVariable, writer, sizeof writer) == 0) {
+    if (GetEnvironmentVariableA(WriterVariable, writer, sizeof writer) == 0) {
         GTEST_SKIP() << "runs only in the processes that LinesOfConcurrentProcessesNeverInterleave starts";
     }
     writeLines(std::atoi(writer));
 }
 
 TEST_F(LogLibrary, TheCallersLastErrorSurvivesLoggingAndAnUnwritableFileIsNoFailure) {
-    SetEnvironmentVariableA(logFileVariable, "Z:\\no such folder\\for the log\\test.log");
+    SetEnvironmentVariableA(LogFileVariable, "Z:\\no such folder\\for the log\\test.log");
     SetLastError(ERROR_PIPE_BUSY);
     Log::writeError(2048, 7, "%d", 231);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_BUSY));
 
-    SetEnvironmentVariableA(logFileVariable, path_.c_str());
+    SetEnvironmentVariableA(LogFileVariable, path_.c_str());
     SetLastError(ERROR_FILE_NOT_FOUND);
     Log::writeMessage(2048, 7, "after");
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
@@ -192,7 +194,7 @@ TEST_F(LogLibrary, TheCallersLastErrorSurvivesLoggingAndAnUnwritableFileIsNoFail
 }
 
 TEST_F(LogLibrary, WithoutTheVariableNothingGoesToAFile) {
-    SetEnvironmentVariableA(logFileVariable, nullptr);
+    SetEnvironmentVariableA(LogFileVariable, nullptr);
     Log::writeError(2048, 7, "to the debugger");
     EXPECT_EQ(GetFileAttributesA(path_.c_str()), INVALID_FILE_ATTRIBUTES);
 }

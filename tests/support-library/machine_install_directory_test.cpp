@@ -2,9 +2,9 @@
 // before, of whatever type and bytes, or no value or no key at all, is what
 // the registry holds again once the override has gone. Written into the real
 // HKEY_LOCAL_MACHINE of the test prefix.
+#include "support/win32/machine_install_directory.h"
 #include "owners/unique_handle.h"
 #include "support/test_rows.h"
-#include "support/win32/machine_install_directory.h"
 #include "support/win32/text_encoding.h"
 
 #include <windows.h>
@@ -17,7 +17,7 @@
 namespace vexa::support {
 namespace {
 
-constexpr REGSAM view = KEY_WOW64_32KEY;
+constexpr REGSAM View = KEY_WOW64_32KEY;
 
 // What the view holds: the key, and its default value's type and bytes.
 struct Stored {
@@ -39,7 +39,7 @@ std::ostream& operator<<(std::ostream& stream, const Stored& stored) {
 Stored stored() {
     Stored now;
     RegistryKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, machineInstallDirectoryKey, 0, KEY_QUERY_VALUE | view, key.receive()) !=
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, MachineInstallDirectoryKey, 0, KEY_QUERY_VALUE | View, key.receive()) !=
         ERROR_SUCCESS) {
         return now;
     }
@@ -57,12 +57,12 @@ Stored stored() {
 }
 
 void store(const Stored& wanted) {
-    ASSERT_EQ(machine32BitView.remove(), ERROR_SUCCESS);
+    ASSERT_EQ(Machine32BitView.remove(), ERROR_SUCCESS);
     if (!wanted.key) {
         return;
     }
     RegistryKey key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, machineInstallDirectoryKey, 0, nullptr, 0, KEY_SET_VALUE | view,
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, MachineInstallDirectoryKey, 0, nullptr, 0, KEY_SET_VALUE | View,
                               nullptr, key.receive(), nullptr),
               ERROR_SUCCESS);
     if (wanted.value) {

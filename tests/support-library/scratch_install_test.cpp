@@ -1,9 +1,9 @@
 // The scratch install shared by tests and benchmarks: where its register
 // lies, that it reports a failed step through the caller's policy, and that
 // nothing of it is left behind.
+#include "support/scratch_install.h"
 #include "launcher/plugin_register.h"
 #include "support/register_text.h"
-#include "support/scratch_install.h"
 #include "support/test_failure.h"
 
 #include <gtest/gtest.h>

@@ -44,10 +44,10 @@ struct LogFileLine {
 // The message is whatever follows the eighth space, spaces included. A line
 // with fewer fields is not parsed and keeps its whole text as the message.
 inline LogFileLine parseLogLine(const std::string& text) {
-    constexpr int messageField = 8;
-    std::size_t fieldStart[messageField + 1] = {};
+    constexpr int MessageField = 8;
+    std::size_t fieldStart[MessageField + 1] = {};
     std::size_t position = 0;
-    for (int field = 1; field <= messageField; ++field) {
+    for (int field = 1; field <= MessageField; ++field) {
         position = text.find(' ', position);
         if (position == std::string::npos) {
             LogFileLine unparsed;
@@ -64,7 +64,7 @@ inline LogFileLine parseLogLine(const std::string& text) {
     line.threadId = std::strtoul(field(5).c_str(), nullptr, 10);
     line.level = field(6);
     line.callerValues = field(7);
-    line.message = text.substr(fieldStart[messageField]);
+    line.message = text.substr(fieldStart[MessageField]);
     return line;
 }
 

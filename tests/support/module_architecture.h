@@ -12,9 +12,9 @@ namespace vexa::test {
 
 namespace module_architecture_detail {
 
-inline constexpr std::size_t headerOffsetField = 0x3C;
-inline constexpr std::uint16_t machineI386 = 0x014C;
-inline constexpr std::uint16_t machineAmd64 = 0x8664;
+inline constexpr std::size_t HeaderOffsetField = 0x3C;
+inline constexpr std::uint16_t MachineI386 = 0x014C;
+inline constexpr std::uint16_t MachineAmd64 = 0x8664;
 
 inline std::uint32_t littleEndian(const std::string& bytes, std::size_t at, std::size_t size) {
     std::uint32_t value = 0;
@@ -31,21 +31,18 @@ inline std::uint32_t littleEndian(const std::string& bytes, std::size_t at, std:
 inline std::string moduleArchitecture(const std::string& path) {
     using namespace module_architecture_detail;
     const std::string bytes = readFileBytes(path);
-    if (bytes.size() < headerOffsetField + 4 || bytes.compare(0, 2, "MZ") != 0) {
+    if (bytes.size() < HeaderOffsetField + 4 || bytes.compare(0, 2, "MZ") != 0) {
         return {};
     }
-    const std::size_t header = littleEndian(bytes, headerOffsetField, 4);
+    const std::size_t header = littleEndian(bytes, HeaderOffsetField, 4);
     const std::size_t machineField = header + 4;
     if (header > bytes.size() || bytes.size() - header < 6 || bytes.compare(header, 4, std::string("PE\0\0", 4)) != 0) {
         return {};
     }
     switch (littleEndian(bytes, machineField, 2)) {
-    case machineI386:
-        return "32-bit";
-    case machineAmd64:
-        return "64-bit";
-    default:
-        return {};
+        case MachineI386: return "32-bit";
+        case MachineAmd64: return "64-bit";
+        default: return {};
     }
 }
 

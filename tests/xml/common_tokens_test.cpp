@@ -69,7 +69,7 @@ void expectSameTokens(const std::string& text) {
         fast.kind = vexa::xml::scanNode(fast.cursor, fast.token);
         stepwise.kind = vexa::xml::detail::scanNodeStepwise(stepwise.cursor, stepwise.token);
         skipped.kind = vexa::xml::detail::scanNodeStepwise(skipped.cursor, skipped.token,
-                                                           vexa::xml::detail::ErrorMessages::skipped);
+                                                           vexa::xml::detail::ErrorMessages::Skipped);
         expectSameScan(fast, stepwise, text);
         expectSameButMessage(skipped, stepwise, text);
         if (testing::Test::HasFatalFailure()) {

@@ -45,9 +45,8 @@ struct TreeCase {
     std::vector<Expected> records;  // record 0 first; its size is the record count
 };
 
-
 const std::vector<TreeCase>& treeCases() {
-    static const std::vector<TreeCase> cases = {
+    static const std::vector<TreeCase> Cases = {
         {"null_text", nullptr, false, "Empty document", {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
         {"empty_text", "", false, "Empty document", {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}},
         {"whitespace_only", "   \n", false, "No root element", {{0, 4, 0, 0, 0, 0, 0, 0, 0, 0}}},
@@ -59,14 +58,8 @@ const std::vector<TreeCase>& treeCases() {
          "<a/><b/>",
          false,
          "Root element has sibling",
-         {{0, 8, 0, 0, 0, 0, 0, 1, 0, 0},
-          {0, 4, 4, 0, 0, F, 0, 0, 2, 2},
-          {4, 4, 4, 0, 0, 0, 0, 0, 0, 1}}},
-        {"element_with_text",
-         "<a>x</a>",
-         true,
-         "",
-         {{0, 8, 0, 0, 0, 0, 0, 1, 0, 0}, {0, 8, 3, 4, 0, F, 0, 0, 0, 1}}},
+         {{0, 8, 0, 0, 0, 0, 0, 1, 0, 0}, {0, 4, 4, 0, 0, F, 0, 0, 2, 2}, {4, 4, 4, 0, 0, 0, 0, 0, 0, 1}}},
+        {"element_with_text", "<a>x</a>", true, "", {{0, 8, 0, 0, 0, 0, 0, 1, 0, 0}, {0, 8, 3, 4, 0, F, 0, 0, 0, 1}}},
         // The first child's previousSibling names the last child.
         {"children_in_order",
          "<a><b/><c/><d/></a>",
@@ -86,9 +79,7 @@ const std::vector<TreeCase>& treeCases() {
          "<a><b></a>",
          false,
          "End tag 'a' at offset 7 does not match start tag 'b' at offset 3",
-         {{0, 10, 0, 0, 0, D, 0, 1, 0, 0},
-          {0, 10, 3, 4, 0, F, 0, 2, 0, 1},
-          {3, 3, 3, 0, 1, F | I, 1, 0, 0, 2}}},
+         {{0, 10, 0, 0, 0, D, 0, 1, 0, 0}, {0, 10, 3, 4, 0, F, 0, 2, 0, 1}, {3, 3, 3, 0, 1, F | I, 1, 0, 0, 2}}},
         // c is lifted out of b and follows it as a child of a.
         {"two_inner_end_tags_missing",
          "<a><b><c></a>",
@@ -118,9 +109,7 @@ const std::vector<TreeCase>& treeCases() {
          "<a><b/>",
          false,
          "Root element has sibling",
-         {{0, 7, 0, 0, 0, D, 0, 1, 0, 0},
-          {0, 3, 3, 0, 0, F | I, 0, 0, 2, 1},
-          {3, 4, 4, 0, 1, F, 0, 0, 0, 1}}},
+         {{0, 7, 0, 0, 0, D, 0, 1, 0, 0}, {0, 3, 3, 0, 0, F | I, 0, 0, 2, 1}, {3, 4, 4, 0, 1, F, 0, 0, 0, 1}}},
         {"nothing_closed",
          "<a><b><c>",
          false,
@@ -204,9 +193,7 @@ const std::vector<TreeCase>& treeCases() {
          "<a><b><!x>",
          false,
          "Root element has sibling",
-         {{0, 10, 0, 0, 0, D | E, 0, 1, 0, 0},
-          {0, 3, 3, 0, 0, F | I, 0, 0, 2, 1},
-          {3, 3, 3, 0, 1, F | I, 0, 0, 0, 1}}},
+         {{0, 10, 0, 0, 0, D | E, 0, 1, 0, 0}, {0, 3, 3, 0, 0, F | I, 0, 0, 2, 1}, {3, 3, 3, 0, 1, F | I, 0, 0, 0, 1}}},
         {"declaration_and_comment_before_root",
          "<?xml version='1.0'?><!-- c --><a/>",
          true,
@@ -225,7 +212,7 @@ const std::vector<TreeCase>& treeCases() {
          "",
          {{0, 41, 0, 0, 0, 0, 0, 1, 0, 0}, {20, 16, 3, 4, 0, F, 0, 0, 0, 1}}},
     };
-    return cases;
+    return Cases;
 }
 
 class DocumentParseTreeTest : public ::testing::TestWithParam<TreeCase> {};
@@ -241,8 +228,7 @@ TEST_P(DocumentParseTreeTest, BuildsRecordsAndKeepsMessage) {
     expectRecords(doc, c.records);
 }
 
-INSTANTIATE_TEST_SUITE_P(DocumentParse, DocumentParseTreeTest, ::testing::ValuesIn(treeCases()),
-                         RowName{});
+INSTANTIATE_TEST_SUITE_P(DocumentParse, DocumentParseTreeTest, ::testing::ValuesIn(treeCases()), RowName{});
 
 // ---------------------------------------------------------------------------
 // Which message survives when several things go wrong.
@@ -282,7 +268,9 @@ TEST(DocumentParseTest, FirstErrorOfThePassIsKept) {
 // Nesting: the token stack grows past 6 and 18 entries, and the start tags
 // kept in it must still be matched and named afterwards.
 
-std::string nestedName(int i) { return "e" + std::to_string(i); }
+std::string nestedName(int i) {
+    return "e" + std::to_string(i);
+}
 
 TEST(DocumentParseTest, DeepWellNestedElementsAreValid) {
     for (int depth : {8, 20, 50}) {
@@ -330,8 +318,8 @@ TEST(DocumentParseTest, OuterEndTagClosesEveryInnerElementAndLiftsThemInOrder) {
         EXPECT_FALSE(doc.parseText(text.c_str()));
         // The message names the innermost element; the offset is that of "/".
         EXPECT_EQ(doc.errorText(), "End tag 'e0' at offset " + std::to_string(endAt + 1) +
-                                       " does not match start tag '" + nestedName(depth - 1) +
-                                       "' at offset " + std::to_string(starts.back()));
+                                       " does not match start tag '" + nestedName(depth - 1) + "' at offset " +
+                                       std::to_string(starts.back()));
         ASSERT_EQ(doc.recordCount(), depth + 1);
         const auto len = static_cast<std::int32_t>(text.size());
         expectRecord(doc, 0, {0, len, 0, 0, 0, D, 0, 1, 0, 0});
@@ -352,14 +340,14 @@ TEST(DocumentParseTest, OuterEndTagClosesEveryInnerElementAndLiftsThemInOrder) {
 // ---------------------------------------------------------------------------
 
 TEST(DocumentParseTest, MoreThan65536ElementsLinkAcrossBlocks) {
-    constexpr int children = 70000;
-    const std::string text = "<r>" + repeat("<b/>", children) + "</r>";
+    constexpr int Children = 70000;
+    const std::string text = "<r>" + repeat("<b/>", Children) + "</r>";
     const auto len = static_cast<std::int32_t>(text.size());
 
     XmlDocument doc;
     EXPECT_TRUE(doc.parseText(text.c_str()));
     EXPECT_EQ(doc.errorText(), "");
-    ASSERT_EQ(doc.recordCount(), children + 2);
+    ASSERT_EQ(doc.recordCount(), Children + 2);
     // 280007 bytes reserve 4383 records; growing by half of the records in
     // use whenever they are all taken ends at 74877.
     EXPECT_EQ(doc.table().capacity(), 74877);
@@ -367,7 +355,7 @@ TEST(DocumentParseTest, MoreThan65536ElementsLinkAcrossBlocks) {
 
     RecordChecker checker(doc);
     checker.check(0, {0, len, 0, 0, 0, 0, 0, 1, 0, 0});
-    const ElementIndex last = children + 1;
+    const ElementIndex last = Children + 1;
     checker.check(1, {0, len, 3, 4, 0, F, 0, 2, 0, 1});
     for (ElementIndex i = 2; i <= last; ++i) {
         checker.check(i, {3 + 4 * (i - 2), 4, 4, 0, 1, i == 2 ? F : 0u, 1, 0, i == last ? 0 : i + 1,
@@ -412,7 +400,9 @@ struct OwnTextCase {
     std::size_t offset;  // where the second parse starts in the document's own text
 };
 
-void PrintTo(const OwnTextCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OwnTextCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DocumentParseOwnTextTest : public ::testing::TestWithParam<OwnTextCase> {};
 
@@ -444,7 +434,7 @@ TEST_P(DocumentParseOwnTextTest, ParsesLikeASeparateCopy) {
 }
 
 const std::vector<OwnTextCase>& ownTextCases() {
-    static const std::vector<OwnTextCase> cases = {
+    static const std::vector<OwnTextCase> Cases = {
         {"whole_text", "<r><a>x</a><b/></r>", 0},
         {"inner_part", "<r><a>x</a><b/></r>", 3},
         {"malformed_whole_text", "<a><b><c></a>", 0},
@@ -452,7 +442,7 @@ const std::vector<OwnTextCase>& ownTextCases() {
         {"text_of_many_chunks", "<r>" + repeat("<i>v</i>\n", 20000) + "</r>", 0},
         {"far_into_many_chunks", "<r>" + repeat("<i>v</i>\n", 20000) + "</r>", 90003},
     };
-    return cases;
+    return Cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(DocumentParse, DocumentParseOwnTextTest, ::testing::ValuesIn(ownTextCases()), RowName());
@@ -470,8 +460,8 @@ TEST(DocumentParseTest, CopyOfTextIsCompleteAtEveryLength) {
         {"unterminated_comment", "<t>tail</t></r><!-- never closed", false},
     };
     for (const Ending& ending : endings) {
-        for (const std::size_t length : {std::size_t{32767}, std::size_t{32768}, std::size_t{32769},
-                                         std::size_t{65536}, std::size_t{100001}}) {
+        for (const std::size_t length :
+             {std::size_t{32767}, std::size_t{32768}, std::size_t{32769}, std::size_t{65536}, std::size_t{100001}}) {
             SCOPED_TRACE(std::string(ending.name) + " of " + std::to_string(length) + " bytes");
             // "<r>", items of 9 bytes, spaces up to the length, the ending.
             const std::size_t items = (length - 3 - ending.tail.size()) / 9;
@@ -493,9 +483,9 @@ TEST(DocumentParseTest, CopyOfTextIsCompleteAtEveryLength) {
 // Record limits: start tags below 2^22 bytes, end tags below 1024 bytes,
 // levels up to 65535, texts below 2^31 bytes.
 
-constexpr std::size_t kStartTagLimit = std::size_t{1} << 22;
-constexpr std::size_t kEndTagLimit = 1024;
-constexpr std::size_t kMaxDepth = 65536;  // levels 0..65535
+constexpr std::size_t StartTagLimit = std::size_t{1} << 22;
+constexpr std::size_t EndTagLimit = 1024;
+constexpr std::size_t MaxDepth = 65536;  // levels 0..65535
 
 // "<a   ...   >" or "<a   ... />" of exactly `length` bytes.
 std::string startTagOf(std::size_t length, bool empty) {
@@ -504,7 +494,9 @@ std::string startTagOf(std::size_t length, bool empty) {
 }
 
 // "</a   ...   >" of exactly `length` bytes.
-std::string endTagOf(std::size_t length) { return "</a" + std::string(length - 4, ' ') + ">"; }
+std::string endTagOf(std::size_t length) {
+    return "</a" + std::string(length - 4, ' ') + ">";
+}
 
 std::string nestedA(std::size_t opens, std::size_t closes) {
     return repeat("<a>", opens) + repeat("</a>", closes);
@@ -518,41 +510,79 @@ struct LimitCase {
     std::vector<ElementIndex> innerErrorsAt;  // the records carrying innerErrorFlag afterwards
 };
 
-
-const LimitCase kLimitCases[] = {
-    {"start_tag_too_long", [] { return "<r>" + startTagOf(kStartTagLimit, false) + "</r>"; },
-     "Start tag at offset 3 too long", 2, {1}},
-    {"empty_start_tag_too_long", [] { return "<r>" + startTagOf(kStartTagLimit, true) + "</r>"; },
-     "Start tag at offset 3 too long", 2, {1}},
-    {"start_tag_too_long_beats_no_root", [] { return startTagOf(kStartTagLimit, false); },
-     "Start tag at offset 0 too long", 1, {0}},
+const LimitCase LimitCases[] = {
+    {"start_tag_too_long",
+     [] { return "<r>" + startTagOf(StartTagLimit, false) + "</r>"; },
+     "Start tag at offset 3 too long",
+     2,
+     {1}},
+    {"empty_start_tag_too_long",
+     [] { return "<r>" + startTagOf(StartTagLimit, true) + "</r>"; },
+     "Start tag at offset 3 too long",
+     2,
+     {1}},
+    {"start_tag_too_long_beats_no_root",
+     [] { return startTagOf(StartTagLimit, false); },
+     "Start tag at offset 0 too long",
+     1,
+     {0}},
     {"start_tag_too_long_replaces_earlier_error",
-     [] { return "<r></x>" + startTagOf(kStartTagLimit, false) + "</r>"; }, "Start tag at offset 7 too long",
-     2, {1}},
-    {"start_tag_too_long_beats_root_sibling", [] { return "<a/><b/>" + startTagOf(kStartTagLimit, true); },
-     "Start tag at offset 8 too long", 3, {0}},
+     [] { return "<r></x>" + startTagOf(StartTagLimit, false) + "</r>"; },
+     "Start tag at offset 7 too long",
+     2,
+     {1}},
+    {"start_tag_too_long_beats_root_sibling",
+     [] { return "<a/><b/>" + startTagOf(StartTagLimit, true); },
+     "Start tag at offset 8 too long",
+     3,
+     {0}},
     // r is closed implicitly at the end: its flag moves to the document record.
-    {"start_tag_too_long_beats_not_ended", [] { return "<r>" + startTagOf(kStartTagLimit, false); },
-     "Start tag at offset 3 too long", 2, {0}},
-    {"end_tag_too_long_inside_elements", [] { return "<a><b>" + endTagOf(kEndTagLimit) + "</b></a>"; },
-     "End tag at offset 6 too long", 3, {2}},
-    {"end_tag_too_long_at_top_level", [] { return "<a></a>" + endTagOf(kEndTagLimit); },
-     "End tag at offset 7 too long", 2, {0}},
-    {"end_tag_too_long_beats_not_ended", [] { return "<a>" + endTagOf(kEndTagLimit); },
-     "End tag at offset 3 too long", 2, {0}},
-    {"end_tag_far_beyond_the_limit", [] { return "<a><b>" + endTagOf(2000) + "</b></a>"; },
-     "End tag at offset 6 too long", 3, {2}},
+    {"start_tag_too_long_beats_not_ended",
+     [] { return "<r>" + startTagOf(StartTagLimit, false); },
+     "Start tag at offset 3 too long",
+     2,
+     {0}},
+    {"end_tag_too_long_inside_elements",
+     [] { return "<a><b>" + endTagOf(EndTagLimit) + "</b></a>"; },
+     "End tag at offset 6 too long",
+     3,
+     {2}},
+    {"end_tag_too_long_at_top_level",
+     [] { return "<a></a>" + endTagOf(EndTagLimit); },
+     "End tag at offset 7 too long",
+     2,
+     {0}},
+    {"end_tag_too_long_beats_not_ended",
+     [] { return "<a>" + endTagOf(EndTagLimit); },
+     "End tag at offset 3 too long",
+     2,
+     {0}},
+    {"end_tag_far_beyond_the_limit",
+     [] { return "<a><b>" + endTagOf(2000) + "</b></a>"; },
+     "End tag at offset 6 too long",
+     3,
+     {2}},
     {"first_limit_message_wins",
-     [] { return "<r>" + endTagOf(kEndTagLimit) + startTagOf(kStartTagLimit, true) + "</r>"; },
-     "End tag at offset 3 too long", 2, {1}},
-    {"open_element_nested_too_deeply", [] { return nestedA(kMaxDepth + 1, kMaxDepth); },
-     "Element at offset 196608 nested too deeply", 65537, {65536}},
+     [] { return "<r>" + endTagOf(EndTagLimit) + startTagOf(StartTagLimit, true) + "</r>"; },
+     "End tag at offset 3 too long",
+     2,
+     {1}},
+    {"open_element_nested_too_deeply",
+     [] { return nestedA(MaxDepth + 1, MaxDepth); },
+     "Element at offset 196608 nested too deeply",
+     65537,
+     {65536}},
     {"empty_element_nested_too_deeply",
-     [] { return repeat("<a>", kMaxDepth) + "<b/>" + repeat("</a>", kMaxDepth); },
-     "Element at offset 196608 nested too deeply", 65537, {65536}},
+     [] { return repeat("<a>", MaxDepth) + "<b/>" + repeat("</a>", MaxDepth); },
+     "Element at offset 196608 nested too deeply",
+     65537,
+     {65536}},
     // The levels that got no record leave their end tags over, stray at the top level.
-    {"nested_far_beyond_the_limit", [] { return nestedA(70000, 70000); },
-     "Element at offset 196608 nested too deeply", 65537, {0, 65536}},
+    {"nested_far_beyond_the_limit",
+     [] { return nestedA(70000, 70000); },
+     "Element at offset 196608 nested too deeply",
+     65537,
+     {0, 65536}},
 };
 
 class DocumentParseLimitTest : public ::testing::TestWithParam<LimitCase> {};
@@ -570,8 +600,7 @@ TEST_P(DocumentParseLimitTest, RejectsDocumentWithLimitMessage) {
     EXPECT_TRUE(doc.record(0).hasFlag(D));
     int failures = 0;
     for (ElementIndex i = 0; i < doc.recordCount() && failures < 5; ++i) {
-        const bool expected =
-            std::find(c.innerErrorsAt.begin(), c.innerErrorsAt.end(), i) != c.innerErrorsAt.end();
+        const bool expected = std::find(c.innerErrorsAt.begin(), c.innerErrorsAt.end(), i) != c.innerErrorsAt.end();
         if (doc.record(i).hasFlag(E) != expected) {
             ++failures;
             ADD_FAILURE() << "innerErrorFlag on record " << i << " is " << doc.record(i).hasFlag(E);
@@ -583,11 +612,10 @@ TEST_P(DocumentParseLimitTest, RejectsDocumentWithLimitMessage) {
     EXPECT_EQ(doc.errorText(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(DocumentParse, DocumentParseLimitTest, ::testing::ValuesIn(kLimitCases),
-                         RowName{});
+INSTANTIATE_TEST_SUITE_P(DocumentParse, DocumentParseLimitTest, ::testing::ValuesIn(LimitCases), RowName{});
 
 TEST(DocumentParseTest, TooLongStartTagOpensNothing) {
-    const std::string text = "<r>" + startTagOf(kStartTagLimit, false) + "</r>";
+    const std::string text = "<r>" + startTagOf(StartTagLimit, false) + "</r>";
     const auto len = static_cast<std::int32_t>(text.size());
     XmlDocument doc;
     EXPECT_FALSE(doc.parseText(text.c_str()));
@@ -596,7 +624,7 @@ TEST(DocumentParseTest, TooLongStartTagOpensNothing) {
 }
 
 TEST(DocumentParseTest, TooLongEndTagClosesNothing) {
-    const std::string text = "<a><b>" + endTagOf(kEndTagLimit) + "</b></a>";
+    const std::string text = "<a><b>" + endTagOf(EndTagLimit) + "</b></a>";
     const auto len = static_cast<std::int32_t>(text.size());
     XmlDocument doc;
     EXPECT_FALSE(doc.parseText(text.c_str()));
@@ -610,7 +638,7 @@ TEST(DocumentParseTest, TooLongEndTagClosesNothing) {
 TEST(DocumentParseTest, TagsJustBelowTheLimitsAreKept) {
     {
         SCOPED_TRACE("start tag of 2^22 - 1 bytes");
-        const std::string tag = startTagOf(kStartTagLimit - 1, false);
+        const std::string tag = startTagOf(StartTagLimit - 1, false);
         const std::string text = "<r>" + tag + "</a></r>";
         const auto len = static_cast<std::int32_t>(text.size());
         const auto tagLen = static_cast<std::uint32_t>(tag.size());
@@ -623,7 +651,7 @@ TEST(DocumentParseTest, TagsJustBelowTheLimitsAreKept) {
     }
     {
         SCOPED_TRACE("empty start tag of 2^22 - 1 bytes");
-        const std::string tag = startTagOf(kStartTagLimit - 1, true);
+        const std::string tag = startTagOf(StartTagLimit - 1, true);
         const auto tagLen = static_cast<std::int32_t>(tag.size());
         XmlDocument doc;
         EXPECT_TRUE(doc.parseText(tag.c_str()));
@@ -632,7 +660,7 @@ TEST(DocumentParseTest, TagsJustBelowTheLimitsAreKept) {
     }
     {
         SCOPED_TRACE("end tag of 1023 bytes");
-        const std::string text = "<a>" + endTagOf(kEndTagLimit - 1);
+        const std::string text = "<a>" + endTagOf(EndTagLimit - 1);
         const auto len = static_cast<std::int32_t>(text.size());
         XmlDocument doc;
         EXPECT_TRUE(doc.parseText(text.c_str()));
@@ -642,7 +670,7 @@ TEST(DocumentParseTest, TagsJustBelowTheLimitsAreKept) {
 }
 
 TEST(DocumentParseTest, NestingToLevel65535IsValid) {
-    const std::string text = nestedA(kMaxDepth, kMaxDepth);
+    const std::string text = nestedA(MaxDepth, MaxDepth);
     const auto len = static_cast<std::int32_t>(text.size());
     XmlDocument doc;
     EXPECT_TRUE(doc.parseText(text.c_str()));
@@ -658,7 +686,7 @@ TEST(DocumentParseTest, NestingToLevel65535IsValid) {
 }
 
 TEST(DocumentParseTest, TooDeepElementGetsNoRecord) {
-    const std::string text = nestedA(kMaxDepth + 1, kMaxDepth);
+    const std::string text = nestedA(MaxDepth + 1, MaxDepth);
     XmlDocument doc;
     EXPECT_FALSE(doc.parseText(text.c_str()));
     ASSERT_EQ(doc.recordCount(), 65537);

@@ -14,7 +14,7 @@
 namespace vexa::xml {
 namespace {
 
-constexpr std::int32_t kBlock = ElementTable::segmentSize;  // 65536
+constexpr std::int32_t Block = ElementTable::segmentSize;  // 65536
 
 // A pattern that differs per index in every field, so a record copied to the
 // wrong slot or not copied at all is told apart from the right one.
@@ -34,9 +34,8 @@ ElementRecord patternFor(ElementIndex i) {
 
 bool samePattern(const ElementRecord& r, ElementIndex i) {
     const ElementRecord p = patternFor(i);
-    return r.startOffset == p.startOffset && r.totalLength == p.totalLength &&
-           r.tagLengths == p.tagLengths && r.flags == p.flags &&
-           r.parentElement == p.parentElement && r.firstChild == p.firstChild &&
+    return r.startOffset == p.startOffset && r.totalLength == p.totalLength && r.tagLengths == p.tagLengths &&
+           r.flags == p.flags && r.parentElement == p.parentElement && r.firstChild == p.firstChild &&
            r.nextSibling == p.nextSibling && r.previousSibling == p.previousSibling;
 }
 
@@ -58,14 +57,14 @@ void expectFilled(const ElementTable& t, ElementIndex from, ElementIndex to) {
 
 std::vector<const ElementRecord*> blockPointers(const ElementTable& t) {
     std::vector<const ElementRecord*> blocks;
+    blocks.reserve(static_cast<std::size_t>(t.blocksInUse()));
     for (std::int32_t b = 0; b < t.blocksInUse(); ++b) blocks.push_back(t.segments()[b]);
     return blocks;
 }
 
 bool sameRecord(const ElementRecord& a, const ElementRecord& b) {
-    return a.startOffset == b.startOffset && a.totalLength == b.totalLength &&
-           a.tagLengths == b.tagLengths && a.flags == b.flags &&
-           a.parentElement == b.parentElement && a.firstChild == b.firstChild &&
+    return a.startOffset == b.startOffset && a.totalLength == b.totalLength && a.tagLengths == b.tagLengths &&
+           a.flags == b.flags && a.parentElement == b.parentElement && a.firstChild == b.firstChild &&
            a.nextSibling == b.nextSibling && a.previousSibling == b.previousSibling;
 }
 
@@ -114,6 +113,7 @@ TEST(ElementTableTest, DefaultGrowthAddsHalfOfTheRecordsInUse) {
     ASSERT_EQ(doc.recordCount(), 8);
     ASSERT_EQ(doc.table().capacity(), 8);
     std::vector<ElementRecord> before;
+    before.reserve(8);
     for (ElementIndex i = 0; i < 8; ++i) before.push_back(doc.record(i));
 
     EXPECT_TRUE(doc.reserveRecords(0));
@@ -164,38 +164,38 @@ TEST(ElementTableTest, CrossingIntoBlockOnePromotesBlockZeroToFullSize) {
 
     // Block 0 is no longer the last one: later growth must leave it in place.
     const ElementRecord* block0 = t.segments()[0];
-    t.reserve(2 * kBlock);
-    EXPECT_EQ(t.capacity(), 2 * kBlock);
+    t.reserve(2 * Block);
+    EXPECT_EQ(t.capacity(), 2 * Block);
     EXPECT_EQ(t.segments()[0], block0);
-    fill(t, 90000, 2 * kBlock);
-    expectFilled(t, 0, 2 * kBlock);
+    fill(t, 90000, 2 * Block);
+    expectFilled(t, 0, 2 * Block);
 
     // Block 1 is full now: going on into block 2 copies neither.
     const ElementRecord* block1 = t.segments()[1];
-    t.reserve(2 * kBlock + 100);
-    EXPECT_EQ(t.capacity(), 2 * kBlock + 100);
+    t.reserve(2 * Block + 100);
+    EXPECT_EQ(t.capacity(), 2 * Block + 100);
     EXPECT_EQ(t.blocksInUse(), 3);
     EXPECT_EQ(t.segments()[0], block0);
     EXPECT_EQ(t.segments()[1], block1);
-    fill(t, 2 * kBlock, 2 * kBlock + 100);
-    expectFilled(t, 0, 2 * kBlock + 100);
+    fill(t, 2 * Block, 2 * Block + 100);
+    expectFilled(t, 0, 2 * Block + 100);
 }
 
 TEST(ElementTableTest, EmptyTableGetsAFullBlockZeroWhenTargetReachesBlockOne) {
     ElementTable t;
-    t.reserve(kBlock + 1);
-    EXPECT_EQ(t.capacity(), kBlock + 1);
+    t.reserve(Block + 1);
+    EXPECT_EQ(t.capacity(), Block + 1);
     EXPECT_EQ(t.blocksInUse(), 2);
     // The first pointer array is sized for block 1 here: 2 * 1 + 4 entries.
     EXPECT_EQ(t.segmentSlots(), 6);
-    fill(t, 0, kBlock + 1);
-    expectFilled(t, 0, kBlock + 1);
+    fill(t, 0, Block + 1);
+    expectFilled(t, 0, Block + 1);
 }
 
 TEST(ElementTableTest, FarRequestOnFreshDocumentStopsAtEndOfBlockOne) {
     XmlDocument doc;
     EXPECT_TRUE(doc.reserveRecords(300000));
-    EXPECT_EQ(doc.table().capacity(), 2 * kBlock);
+    EXPECT_EQ(doc.table().capacity(), 2 * Block);
     EXPECT_EQ(doc.table().blocksInUse(), 2);
     EXPECT_EQ(doc.table().segmentSlots(), 4);
     EXPECT_TRUE(sameRecord(doc.record(0), ElementRecord{})) << "record 0 not copied";
@@ -208,11 +208,9 @@ TEST(ElementTableTest, FarRequestAdvancesOneBlockPerCall) {
         std::int32_t segmentSlots;
     };
     const Step steps[] = {
-        {2 * kBlock, 4},
-        {3 * kBlock, 4},
-        {4 * kBlock, 4},
-        {300000, 12},  // block 4 is the first that needs a fifth pointer
-        {300000, 12},  // reached: nothing changes
+        {2 * Block, 4}, {3 * Block, 4},
+        {4 * Block, 4}, {300000, 12},  // block 4 is the first that needs a fifth pointer
+        {300000, 12},                  // reached: nothing changes
     };
 
     ElementTable t;
@@ -223,11 +221,11 @@ TEST(ElementTableTest, FarRequestAdvancesOneBlockPerCall) {
         SCOPED_TRACE("growing from capacity " + std::to_string(t.capacity()));
         // Every block that was full before the call must stay where it was.
         std::vector<const ElementRecord*> before = blockPointers(t);
-        const bool lastWasFull = t.capacity() % kBlock == 0;
+        const bool lastWasFull = t.capacity() % Block == 0;
         t.reserve(300000);
         EXPECT_EQ(t.capacity(), step.capacity);
         EXPECT_EQ(t.segmentSlots(), step.segmentSlots);
-        EXPECT_EQ(t.blocksInUse(), (step.capacity - 1) / kBlock + 1);
+        EXPECT_EQ(t.blocksInUse(), (step.capacity - 1) / Block + 1);
         const std::size_t kept = lastWasFull ? before.size() : before.size() - 1;
         for (std::size_t b = 0; b < kept; ++b) {
             EXPECT_EQ(t.segments()[b], before[b]) << "full block " << b << " was moved";
@@ -244,8 +242,8 @@ TEST(ElementTableTest, PointerArrayGrowsWhenBlocksFourAndTwelveAreFirstNeeded) {
     std::vector<const ElementRecord*> blocks;
     for (std::int32_t block = 0; block <= 12; ++block) {
         SCOPED_TRACE("block " + std::to_string(block));
-        t.reserve((block + 1) * kBlock);
-        ASSERT_EQ(t.capacity(), (block + 1) * kBlock);
+        t.reserve((block + 1) * Block);
+        ASSERT_EQ(t.capacity(), (block + 1) * Block);
         ASSERT_EQ(t.blocksInUse(), block + 1);
         EXPECT_EQ(t.segmentSlots(), block < 4 ? 4 : block < 12 ? 12 : 28);
         // The pointers of earlier, full blocks survive the new pointer array.
@@ -253,44 +251,42 @@ TEST(ElementTableTest, PointerArrayGrowsWhenBlocksFourAndTwelveAreFirstNeeded) {
         blocks.push_back(t.segments()[block]);
         // Only the first and last record of each block: enough to catch a
         // block that is missing or mixed up with another.
-        t.recordAt(block * kBlock) = patternFor(block * kBlock);
-        t.recordAt(block * kBlock + kBlock - 1) = patternFor(block * kBlock + kBlock - 1);
+        t.recordAt(block * Block) = patternFor(block * Block);
+        t.recordAt(block * Block + Block - 1) = patternFor(block * Block + Block - 1);
     }
     for (std::int32_t block = 0; block <= 12; ++block) {
-        EXPECT_TRUE(samePattern(t.recordAt(block * kBlock), block * kBlock)) << block;
-        EXPECT_TRUE(samePattern(t.recordAt(block * kBlock + kBlock - 1), block * kBlock + kBlock - 1))
-            << block;
+        EXPECT_TRUE(samePattern(t.recordAt(block * Block), block * Block)) << block;
+        EXPECT_TRUE(samePattern(t.recordAt(block * Block + Block - 1), block * Block + Block - 1)) << block;
     }
 }
 
 TEST(ElementTableTest, IndexSplitsIntoBlockAndSlot) {
     ElementTable t;
     t.reserve(8);
-    t.reserve(kBlock + 1);
-    ASSERT_EQ(t.capacity(), kBlock + 1);
+    t.reserve(Block + 1);
+    ASSERT_EQ(t.capacity(), Block + 1);
     EXPECT_EQ(&t.recordAt(0), t.segments()[0]);
-    EXPECT_EQ(&t.recordAt(kBlock - 1), t.segments()[0] + (kBlock - 1));
-    EXPECT_EQ(&t.recordAt(kBlock), t.segments()[1]) << "index 65536 is block 1, slot 0";
+    EXPECT_EQ(&t.recordAt(Block - 1), t.segments()[0] + (Block - 1));
+    EXPECT_EQ(&t.recordAt(Block), t.segments()[1]) << "index 65536 is block 1, slot 0";
 }
 
 TEST(ElementTableTest, RecordInBlockOneSlotZeroSurvivesLaterGrowth) {
     ElementTable t;
     t.reserve(8);
     fill(t, 0, 8);
-    t.reserve(kBlock + 1);  // block 1 holds a single record
-    t.recordAt(kBlock - 1) = patternFor(kBlock - 1);
-    t.recordAt(kBlock) = patternFor(kBlock);
+    t.reserve(Block + 1);  // block 1 holds a single record
+    t.recordAt(Block - 1) = patternFor(Block - 1);
+    t.recordAt(Block) = patternFor(Block);
 
     // Growth within block 1 copies it; growth beyond, up to the new pointer
     // array of block 4, must not touch it again. Each target lies at most one
     // block beyond the last, so every call reaches it.
-    for (std::int32_t target :
-         {kBlock + 2, 70000, 2 * kBlock, 2 * kBlock + 5, 3 * kBlock, 4 * kBlock, 4 * kBlock + 1}) {
+    for (std::int32_t target : {Block + 2, 70000, 2 * Block, 2 * Block + 5, 3 * Block, 4 * Block, 4 * Block + 1}) {
         SCOPED_TRACE("target " + std::to_string(target));
         t.reserve(target);
         ASSERT_EQ(t.capacity(), target);
-        EXPECT_TRUE(samePattern(t.recordAt(kBlock), kBlock));
-        EXPECT_TRUE(samePattern(t.recordAt(kBlock - 1), kBlock - 1));
+        EXPECT_TRUE(samePattern(t.recordAt(Block), Block));
+        EXPECT_TRUE(samePattern(t.recordAt(Block - 1), Block - 1));
         expectFilled(t, 0, 8);
     }
     EXPECT_EQ(t.segmentSlots(), 12);

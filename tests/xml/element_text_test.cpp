@@ -15,12 +15,12 @@ namespace {
 
 // Shows every byte, so a wrong UTF-8 sequence or a stray NUL is visible.
 std::string hexOf(const std::string& s) {
-    static const char digits[] = "0123456789ABCDEF";
+    static const char Digits[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : s) {
         if (!out.empty()) out += ' ';
-        out += digits[c >> 4];
-        out += digits[c & 0xF];
+        out += Digits[c >> 4];
+        out += Digits[c & 0xF];
     }
     return out.empty() ? "(empty)" : out;
 }
@@ -129,7 +129,7 @@ TEST(DecodeEntitiesTest, ReplacesReferencesAndCopiesEverythingElse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const std::string actual = decodeEntities(c.text, untilTerminatingZero);
+        const std::string actual = decodeEntities(c.text, UntilTerminatingZero);
         EXPECT_EQ(hexOf(actual), hexOf(c.expected)) << '"' << actual << '"';
     }
 }
@@ -167,7 +167,7 @@ TEST(DecodeEntitiesTest, LengthBoundsTheDecodedRange) {
 }
 
 TEST(DecodeEntitiesTest, NullTextOrNegativeLengthGivesEmpty) {
-    EXPECT_EQ(decodeEntities(nullptr, untilTerminatingZero), "");
+    EXPECT_EQ(decodeEntities(nullptr, UntilTerminatingZero), "");
     EXPECT_EQ(decodeEntities(nullptr, 0), "");
     EXPECT_EQ(decodeEntities(nullptr, 5), "");
     EXPECT_EQ(decodeEntities("abc", -2), "");

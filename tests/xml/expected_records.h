@@ -34,15 +34,16 @@ struct Expected {
 };
 
 inline Expected actualOf(const ElementRecord& r) {
-    return {r.startOffset, r.totalLength, r.startTagLength(), r.endTagLength(), r.level(),
-            r.flags & ~ElementRecord::levelMask, r.parentElement, r.firstChild, r.nextSibling,
+    return {r.startOffset,    r.totalLength, r.startTagLength(),
+            r.endTagLength(), r.level(),     r.flags & ~ElementRecord::LevelMask,
+            r.parentElement,  r.firstChild,  r.nextSibling,
             r.previousSibling};
 }
 
 inline bool operator==(const Expected& a, const Expected& b) {
-    return a.start == b.start && a.total == b.total && a.startTag == b.startTag &&
-           a.endTag == b.endTag && a.level == b.level && a.status == b.status &&
-           a.parent == b.parent && a.child == b.child && a.next == b.next && a.prev == b.prev;
+    return a.start == b.start && a.total == b.total && a.startTag == b.startTag && a.endTag == b.endTag &&
+           a.level == b.level && a.status == b.status && a.parent == b.parent && a.child == b.child &&
+           a.next == b.next && a.prev == b.prev;
 }
 
 inline std::string flagNames(std::uint32_t status) {
@@ -62,9 +63,9 @@ inline std::string flagNames(std::uint32_t status) {
 
 inline std::string render(const Expected& e) {
     std::ostringstream s;
-    s << "at " << e.start << " total " << e.total << " tags " << e.startTag << '/' << e.endTag
-      << " level " << e.level << " flags [" << flagNames(e.status) << "] parent " << e.parent
-      << " child " << e.child << " next " << e.next << " prev " << e.prev;
+    s << "at " << e.start << " total " << e.total << " tags " << e.startTag << '/' << e.endTag << " level " << e.level
+      << " flags [" << flagNames(e.status) << "] parent " << e.parent << " child " << e.child << " next " << e.next
+      << " prev " << e.prev;
     return s.str();
 }
 

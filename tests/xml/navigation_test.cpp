@@ -27,13 +27,12 @@ struct Position {
 };
 
 bool operator==(const Position& a, const Position& b) {
-    return a.parent == b.parent && a.current == b.current && a.child == b.child &&
-           a.kind == b.kind;
+    return a.parent == b.parent && a.current == b.current && a.child == b.child && a.kind == b.kind;
 }
 
 std::ostream& operator<<(std::ostream& os, const Position& p) {
-    return os << "{parent " << p.parent << ", current " << p.current << ", child " << p.child
-              << ", kind " << p.kind << '}';
+    return os << "{parent " << p.parent << ", current " << p.current << ", child " << p.child << ", kind " << p.kind
+              << '}';
 }
 
 Position positionOf(const XmlDocument& doc) {
@@ -75,22 +74,22 @@ std::string printable(const char* name) {
 
 std::string describe(const Step& step) {
     switch (step.op) {
-    case Op::FindElement: return "findElement(" + printable(step.name) + ")";
-    case Op::FindChild: return "findChildElement(" + printable(step.name) + ")";
-    case Op::Enter: return "enterElement()";
-    case Op::Leave: return "leaveElement()";
-    case Op::Rewind: return "rewindChildren()";
+        case Op::FindElement: return "findElement(" + printable(step.name) + ")";
+        case Op::FindChild: return "findChildElement(" + printable(step.name) + ")";
+        case Op::Enter: return "enterElement()";
+        case Op::Leave: return "leaveElement()";
+        case Op::Rewind: return "rewindChildren()";
     }
     return "?";
 }
 
 bool apply(XmlDocument& doc, const Step& step) {
     switch (step.op) {
-    case Op::FindElement: return doc.findElement(step.name);
-    case Op::FindChild: return doc.findChildElement(step.name);
-    case Op::Enter: return doc.enterElement();
-    case Op::Leave: return doc.leaveElement();
-    case Op::Rewind: doc.rewindChildren(); return step.result;
+        case Op::FindElement: return doc.findElement(step.name);
+        case Op::FindChild: return doc.findChildElement(step.name);
+        case Op::Enter: return doc.enterElement();
+        case Op::Leave: return doc.leaveElement();
+        case Op::Rewind: doc.rewindChildren(); return step.result;
     }
     return !step.result;
 }
@@ -113,7 +112,7 @@ void runSteps(XmlDocument& doc, const std::vector<Step>& steps) {
     EXPECT_EQ(doc.recordCount(), records);
 }
 
-constexpr Position kTop = {0, 0, 0, 0};
+constexpr Position Top = {0, 0, 0, 0};
 
 // ---------------------------------------------------------------------------
 // Tag-name match, seen through findChildElement on a fresh document: the root
@@ -178,9 +177,8 @@ struct Walk {
     std::vector<Step> steps;
 };
 
-
 const std::vector<Walk>& walks() {
-    static const std::vector<Walk> cases = {
+    static const std::vector<Walk> Cases = {
         // r 1, Num 2, x 3, Num 4.
         {"child_search_continues_after_selected_child",
          "<r><Num>1</Num><x/><Num>2</Num></r>",
@@ -255,9 +253,9 @@ const std::vector<Walk>& walks() {
         {"enter_and_leave",
          "<r><a><c/></a><b/></r>",
          {
-             {Op::Enter, nullptr, false, kTop},
-             {Op::Leave, nullptr, false, kTop},
-             {Op::Rewind, nullptr, true, kTop},
+             {Op::Enter, nullptr, false, Top},
+             {Op::Leave, nullptr, false, Top},
+             {Op::Rewind, nullptr, true, Top},
              {Op::FindChild, "a", true, {0, 1, 2, 1}},
              {Op::Enter, nullptr, true, {1, 2, 0, 1}},
              {Op::Leave, nullptr, true, {0, 1, 2, 1}},
@@ -339,7 +337,7 @@ const std::vector<Walk>& walks() {
              {Op::FindElement, "b", true, {0, 2, 0, 1}},
          }},
     };
-    return cases;
+    return Cases;
 }
 
 class NavigationWalkTest : public ::testing::TestWithParam<Walk> {};
@@ -348,7 +346,7 @@ TEST_P(NavigationWalkTest, EachMoveGivesItsPosition) {
     const Walk& w = GetParam();
     XmlDocument doc;
     doc.parseText(w.text);
-    ASSERT_EQ(positionOf(doc), kTop);
+    ASSERT_EQ(positionOf(doc), Top);
     runSteps(doc, w.steps);
 }
 
@@ -359,10 +357,10 @@ INSTANTIATE_TEST_SUITE_P(Navigation, NavigationWalkTest, ::testing::ValuesIn(wal
 TEST(NavigationTest, DocumentWithoutRootOffersNothingToFind) {
     const char* const texts[] = {nullptr, "", "  \n", "text only", "<!--c-->", "</x>", "<?pi?>", "<a"};
     const std::vector<Step> steps = {
-        {Op::FindElement, nullptr, false, kTop}, {Op::FindElement, "x", false, kTop},
-        {Op::FindChild, nullptr, false, kTop},   {Op::FindChild, "x", false, kTop},
-        {Op::Enter, nullptr, false, kTop},       {Op::Leave, nullptr, false, kTop},
-        {Op::Rewind, nullptr, true, kTop},       {Op::FindChild, "", false, kTop},
+        {Op::FindElement, nullptr, false, Top}, {Op::FindElement, "x", false, Top},
+        {Op::FindChild, nullptr, false, Top},   {Op::FindChild, "x", false, Top},
+        {Op::Enter, nullptr, false, Top},       {Op::Leave, nullptr, false, Top},
+        {Op::Rewind, nullptr, true, Top},       {Op::FindChild, "", false, Top},
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text ? text : "null");
@@ -380,12 +378,12 @@ TEST(NavigationTest, RegisterWalkVisitsEachPluginInTurn) {
     // PluginRegister 1; Plugin 2 with Num 3, FullPath 4; Other 5;
     // Plugin 6 with FullPath 7, Num 8.
     XmlDocument doc;
-    ASSERT_TRUE(doc.parseText(
-        "<PluginRegister>\n"
-        "  <Plugin><Num>1</Num><FullPath>a.dll</FullPath></Plugin>\n"
-        "  <Other/>\n"
-        "  <Plugin><FullPath>b.dll</FullPath><Num>2</Num></Plugin>\n"
-        "</PluginRegister>\n"));
+    ASSERT_TRUE(
+        doc.parseText("<PluginRegister>\n"
+                      "  <Plugin><Num>1</Num><FullPath>a.dll</FullPath></Plugin>\n"
+                      "  <Other/>\n"
+                      "  <Plugin><FullPath>b.dll</FullPath><Num>2</Num></Plugin>\n"
+                      "</PluginRegister>\n"));
 
     ASSERT_TRUE(doc.findChildElement("Plugin"));
     EXPECT_EQ(positionOf(doc), (Position{0, 1, 2, 1}));
@@ -430,7 +428,7 @@ TEST(NavigationTest, NewParseStartsAtTopOfTheNewTree) {
     ASSERT_EQ(positionOf(doc), (Position{1, 2, 4, 1}));
 
     doc.parseText("<x><y/></x>");
-    EXPECT_EQ(positionOf(doc), kTop);
+    EXPECT_EQ(positionOf(doc), Top);
     EXPECT_FALSE(doc.findChildElement("d"));
     EXPECT_EQ(positionOf(doc), (Position{0, 1, 0, 1}));
     EXPECT_TRUE(doc.findChildElement("y"));

@@ -7,8 +7,8 @@
 // write them, the flags word is rebuilt by each call, and the scan ends with
 // EndOfText on the NUL without moving anything.
 
-#include "support/test_rows.h"
 #include "xml/node_tokenizer.h"
+#include "support/test_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -34,23 +34,23 @@ using vexa::xml::skipWhitespace;
 
 // What the token's name holds before the first call, so that a kind that must
 // not write the name shows up when it does.
-const char* const kUntouchedName = "(name never written)";
+const char* const UntouchedName = "(name never written)";
 
 // Marks name bounds that the call must leave as they were.
-constexpr std::int32_t kKeep = INT32_MIN;
+constexpr std::int32_t Keep = INT32_MIN;
 
 std::string kindName(NodeType kind) {
     switch (kind) {
-    case NodeType::EndOfText: return "EndOfText";
-    case NodeType::Error: return "Error";
-    case NodeType::ElementEndTag: return "ElementEndTag";
-    case NodeType::ElementTag: return "ElementTag";
-    case NodeType::Text: return "Text";
-    case NodeType::Whitespace: return "Whitespace";
-    case NodeType::CDataSection: return "CDataSection";
-    case NodeType::ProcessingInstruction: return "ProcessingInstruction";
-    case NodeType::Comment: return "Comment";
-    case NodeType::Doctype: return "Doctype";
+        case NodeType::EndOfText: return "EndOfText";
+        case NodeType::Error: return "Error";
+        case NodeType::ElementEndTag: return "ElementEndTag";
+        case NodeType::ElementTag: return "ElementTag";
+        case NodeType::Text: return "Text";
+        case NodeType::Whitespace: return "Whitespace";
+        case NodeType::CDataSection: return "CDataSection";
+        case NodeType::ProcessingInstruction: return "ProcessingInstruction";
+        case NodeType::Comment: return "Comment";
+        case NodeType::Doctype: return "Doctype";
     }
     return "NodeType(" + std::to_string(static_cast<std::int32_t>(kind)) + ")";
 }
@@ -84,10 +84,9 @@ struct Step {
 };
 
 std::string describe(const Step& s) {
-    return kindName(s.returned) + " start=" + std::to_string(s.start) +
-           " length=" + std::to_string(s.length) + " flags=" + std::to_string(s.flags) +
-           " name=\"" + printable(s.name) + "\" bounds=[" + std::to_string(s.nameStart) + "," +
-           std::to_string(s.nameEnd) + "] position=" + std::to_string(s.position);
+    return kindName(s.returned) + " start=" + std::to_string(s.start) + " length=" + std::to_string(s.length) +
+           " flags=" + std::to_string(s.flags) + " name=\"" + printable(s.name) + "\" bounds=[" +
+           std::to_string(s.nameStart) + "," + std::to_string(s.nameEnd) + "] position=" + std::to_string(s.position);
 }
 
 // Scans from `from` with one cursor and one reused token, as the document
@@ -98,20 +97,20 @@ std::vector<Step> scanAll(const std::string& text, std::int32_t from = 0) {
     ScanCursor cursor(text.c_str());
     cursor.position = from;
     NodeToken token;
-    token.name = kUntouchedName;
+    token.name = UntouchedName;
     std::vector<Step> steps;
     const std::size_t maxCalls = std::strlen(text.c_str()) + 2;
     for (std::size_t call = 0; call < maxCalls; ++call) {
         const NodeType returned = scanNode(cursor, token);
-        steps.push_back({returned, token.kind, token.start, token.length, token.flags, token.name,
-                         cursor.nameStart, cursor.nameEnd, cursor.position});
+        steps.push_back({returned, token.kind, token.start, token.length, token.flags, token.name, cursor.nameStart,
+                         cursor.nameEnd, cursor.position});
         if (returned == NodeType::EndOfText) break;
     }
     return steps;
 }
 
 // One expected token. A name of nullopt means the call must leave the name as
-// the previous call left it; kKeep bounds mean the same for the cursor.
+// the previous call left it; Keep bounds mean the same for the cursor.
 struct Expect {
     NodeType kind;
     std::int32_t start;
@@ -123,46 +122,43 @@ struct Expect {
 };
 
 Expect textTok(std::int32_t start, std::int32_t length) {
-    return {NodeType::Text, start, length, std::nullopt, false, kKeep, kKeep};
+    return {NodeType::Text, start, length, std::nullopt, false, Keep, Keep};
 }
 Expect wsTok(std::int32_t start, std::int32_t length) {
-    return {NodeType::Whitespace, start, length, std::nullopt, false, kKeep, kKeep};
+    return {NodeType::Whitespace, start, length, std::nullopt, false, Keep, Keep};
 }
 Expect tagTok(std::int32_t start, std::int32_t length, std::string name) {
-    return {NodeType::ElementTag, start, length, std::move(name), false, kKeep, kKeep};
+    return {NodeType::ElementTag, start, length, std::move(name), false, Keep, Keep};
 }
 Expect emptyTagTok(std::int32_t start, std::int32_t length, std::string name) {
-    return {NodeType::ElementTag, start, length, std::move(name), true, kKeep, kKeep};
+    return {NodeType::ElementTag, start, length, std::move(name), true, Keep, Keep};
 }
-Expect endTagTok(std::int32_t start, std::int32_t length, std::int32_t nameStart,
-                 std::int32_t nameEnd) {
+Expect endTagTok(std::int32_t start, std::int32_t length, std::int32_t nameStart, std::int32_t nameEnd) {
     return {NodeType::ElementEndTag, start, length, std::nullopt, false, nameStart, nameEnd};
 }
 Expect piTok(std::int32_t start, std::int32_t length, std::string target) {
-    return {NodeType::ProcessingInstruction, start, length, std::move(target), false, kKeep, kKeep};
+    return {NodeType::ProcessingInstruction, start, length, std::move(target), false, Keep, Keep};
 }
 Expect commentTok(std::int32_t start, std::int32_t length) {
-    return {NodeType::Comment, start, length, std::nullopt, false, kKeep, kKeep};
+    return {NodeType::Comment, start, length, std::nullopt, false, Keep, Keep};
 }
 Expect cdataTok(std::int32_t start, std::int32_t length) {
-    return {NodeType::CDataSection, start, length, std::nullopt, false, kKeep, kKeep};
+    return {NodeType::CDataSection, start, length, std::nullopt, false, Keep, Keep};
 }
 Expect doctypeTok(std::int32_t start, std::int32_t length) {
-    return {NodeType::Doctype, start, length, std::nullopt, false, kKeep, kKeep};
+    return {NodeType::Doctype, start, length, std::nullopt, false, Keep, Keep};
 }
 // A declaration whose inner markup wrote the name, the flags or the bounds.
-Expect doctypeTok(std::int32_t start, std::int32_t length, std::optional<std::string> name,
-                  bool empty = false, std::int32_t nameStart = kKeep,
-                  std::int32_t nameEnd = kKeep) {
+Expect doctypeTok(std::int32_t start, std::int32_t length, std::optional<std::string> name, bool empty = false,
+                  std::int32_t nameStart = Keep, std::int32_t nameEnd = Keep) {
     return {NodeType::Doctype, start, length, std::move(name), empty, nameStart, nameEnd};
 }
-Expect errorTok(std::int32_t start, std::int32_t length, std::string message,
-                std::int32_t nameStart = kKeep, std::int32_t nameEnd = kKeep) {
+Expect errorTok(std::int32_t start, std::int32_t length, std::string message, std::int32_t nameStart = Keep,
+                std::int32_t nameEnd = Keep) {
     return {NodeType::Error, start, length, std::move(message), false, nameStart, nameEnd};
 }
 
-void expectTokens(const std::string& text, const std::vector<Expect>& expected,
-                  std::int32_t from = 0) {
+void expectTokens(const std::string& text, const std::vector<Expect>& expected, std::int32_t from = 0) {
     const std::vector<Step> steps = scanAll(text, from);
     std::string got;
     for (const Step& s : steps) got += "  " + describe(s) + "\n";
@@ -171,7 +167,7 @@ void expectTokens(const std::string& text, const std::vector<Expect>& expected,
     ASSERT_EQ(steps.size(), expected.size() + 1) << "token count, EndOfText included";
 
     std::int32_t position = from;
-    std::string name = kUntouchedName;
+    std::string name = UntouchedName;
     std::int32_t nameStart = 0;
     std::int32_t nameEnd = -1;
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -190,7 +186,7 @@ void expectTokens(const std::string& text, const std::vector<Expect>& expected,
         } else {
             EXPECT_EQ(printable(s.name), printable(name)) << "this token must not write the name";
         }
-        if (e.nameStart != kKeep) {
+        if (e.nameStart != Keep) {
             EXPECT_EQ(s.nameStart, e.nameStart);
             EXPECT_EQ(s.nameEnd, e.nameEnd);
         } else {
@@ -233,15 +229,14 @@ TEST_P(NodeTokenizerSequence, CutsTextIntoExpectedTokens) {
 // ---------------------------------------------------------------------------
 // Character data and whitespace.
 
-const Row kTextRows[] = {
+const Row TextRows[] = {
     {"SpacesOnly", "   ", {wsTok(0, 3)}},
     {"TabCrLfOnly", "\t\r\n", {wsTok(0, 3)}},
     {"SpacesBeforeTag", "  <a>", {wsTok(0, 2), tagTok(2, 3, "a")}},
     // Leading whitespace belongs to the text that follows it.
     {"SpacesJoinFollowingText", "  ab</x>", {textTok(0, 4), endTagTok(4, 4, 6, 6)}},
     {"TextEndsAfterFirstGt", "a>b<x>", {textTok(0, 2), textTok(2, 1), tagTok(3, 3, "x")}},
-    {"TextGtThenSpaceThenEmptyTag", "a > <b/>",
-     {textTok(0, 3), wsTok(3, 1), emptyTagTok(4, 4, "b")}},
+    {"TextGtThenSpaceThenEmptyTag", "a > <b/>", {textTok(0, 3), wsTok(3, 1), emptyTagTok(4, 4, "b")}},
     // The byte that starts a text is never its terminator.
     {"GtGtIsOneText", ">>", {textTok(0, 2)}},
     {"GtGtGtIsTwoTexts", ">>>", {textTok(0, 2), textTok(2, 1)}},
@@ -253,16 +248,17 @@ const Row kTextRows[] = {
     {"TextWithTrailingSpacesRunsToEnd", "a  ", {textTok(0, 3)}},
     // Only space, tab, LF and CR are whitespace: VT, FF and 0xA0 are text.
     {"OtherSpaceLikeBytesAreText", "\v\f\xA0 <a>", {textTok(0, 4), tagTok(4, 3, "a")}},
-    {"WhitespaceBetweenElements", "\r\n<a>\r\n</a>\r\n",
+    {"WhitespaceBetweenElements",
+     "\r\n<a>\r\n</a>\r\n",
      {wsTok(0, 2), tagTok(2, 3, "a"), wsTok(5, 2), endTagTok(7, 4, 9, 9), wsTok(11, 2)}},
     {"TextStopsAtFirstNul", std::string("ab\0<c>", 6), {textTok(0, 2)}},
 };
-INSTANTIATE_TEST_SUITE_P(Text, NodeTokenizerSequence, ::testing::ValuesIn(kTextRows), RowName{});
+INSTANTIATE_TEST_SUITE_P(Text, NodeTokenizerSequence, ::testing::ValuesIn(TextRows), RowName{});
 
 // ---------------------------------------------------------------------------
 // Start tags: the tag name, quotes and where the tag ends.
 
-const Row kStartTagRows[] = {
+const Row StartTagRows[] = {
     {"Simple", "<a>", {tagTok(0, 3, "a")}},
     {"NameEndsAtTab", "<ab\tc=d>", {tagTok(0, 8, "ab")}},
     {"NameEndsAtCrLf", "<a\r\n>", {tagTok(0, 5, "a")}},
@@ -276,10 +272,8 @@ const Row kStartTagRows[] = {
     {"DoubleQuoteBelongsToName", "<a\"b>x", {tagTok(0, 5, "a\"b"), textTok(5, 1)}},
     {"ApostrophesHideGt", "<a b='x>y'>", {tagTok(0, 11, "a")}},
     {"DoubleQuotesHideGt", "<a b=\"x>y\">", {tagTok(0, 11, "a")}},
-    {"ApostropheInsideDoubleQuotesToggleNothing", "<a b=\"'\"><c>",
-     {tagTok(0, 9, "a"), tagTok(9, 3, "c")}},
-    {"DoubleQuoteInsideApostrophesTogglesNothing", "<a b='\"'><c>",
-     {tagTok(0, 9, "a"), tagTok(9, 3, "c")}},
+    {"ApostropheInsideDoubleQuotesToggleNothing", "<a b=\"'\"><c>", {tagTok(0, 9, "a"), tagTok(9, 3, "c")}},
+    {"DoubleQuoteInsideApostrophesTogglesNothing", "<a b='\"'><c>", {tagTok(0, 9, "a"), tagTok(9, 3, "c")}},
     {"LtInsideQuotesIsOrdinary", "<a b='<'>x", {tagTok(0, 9, "a"), textTok(9, 1)}},
     {"UnclosedQuoteRunsToEnd", "<x y='a/>", {errorTok(0, 9, "Element tag at offset 0 unterminated")}},
     {"HighBytesOpenTag", "<\x80\xFF>", {tagTok(0, 4, "\x80\xFF")}},
@@ -288,14 +282,13 @@ const Row kStartTagRows[] = {
     // Each call starts with a clear flags word.
     {"EmptyFlagNotCarriedOver", "<a/><b>", {emptyTagTok(0, 4, "a"), tagTok(4, 3, "b")}},
 };
-INSTANTIATE_TEST_SUITE_P(StartTag, NodeTokenizerSequence, ::testing::ValuesIn(kStartTagRows),
-                         RowName{});
+INSTANTIATE_TEST_SUITE_P(StartTag, NodeTokenizerSequence, ::testing::ValuesIn(StartTagRows), RowName{});
 
 // ---------------------------------------------------------------------------
 // The EmptyElement flag: '/' just before '>', after whitespace, a quote or the
 // end of the name.
 
-const Row kEmptyElementRows[] = {
+const Row EmptyElementRows[] = {
     {"SlashRightAfterName", "<a/>", {emptyTagTok(0, 4, "a")}},
     {"SpaceSlash", "<a />", {emptyTagTok(0, 5, "a")}},
     {"TwoSpacesSlash", "<a  />", {emptyTagTok(0, 6, "a")}},
@@ -313,13 +306,12 @@ const Row kEmptyElementRows[] = {
     {"NotForSlashInsideQuotes", "<a b='/'>", {tagTok(0, 9, "a")}},
     {"NotForPlainTag", "<a>", {tagTok(0, 3, "a")}},
 };
-INSTANTIATE_TEST_SUITE_P(EmptyElement, NodeTokenizerSequence,
-                         ::testing::ValuesIn(kEmptyElementRows), RowName{});
+INSTANTIATE_TEST_SUITE_P(EmptyElement, NodeTokenizerSequence, ::testing::ValuesIn(EmptyElementRows), RowName{});
 
 // ---------------------------------------------------------------------------
 // End tags: the name goes to the cursor's bounds, never into the token.
 
-const Row kEndTagRows[] = {
+const Row EndTagRows[] = {
     {"Simple", "</a>", {endTagTok(0, 4, 2, 2)}},
     {"EmptyName", "</>", {endTagTok(0, 3, 2, 1)}},
     {"SpaceBeforeName", "</ a>", {endTagTok(0, 5, 2, 1)}},
@@ -329,18 +321,18 @@ const Row kEndTagRows[] = {
     // Quotes are not followed in an end tag.
     {"QuotesDoNotHideGt", "</a b='>'>", {endTagTok(0, 8, 2, 2), textTok(8, 2)}},
     {"KeepsStartTagName", "<x></y>", {tagTok(0, 3, "x"), endTagTok(3, 4, 5, 5)}},
-    {"BoundsSurviveLaterTokens", "</ab>x<c><!--d-->",
+    {"BoundsSurviveLaterTokens",
+     "</ab>x<c><!--d-->",
      {endTagTok(0, 5, 2, 3), textTok(5, 1), tagTok(6, 3, "c"), commentTok(9, 8)}},
-    {"NameCompletedBeforeEnd", "</a ",
-     {errorTok(0, 4, "Element end tag at offset 0 unterminated", 2, 2)}},
+    {"NameCompletedBeforeEnd", "</a ", {errorTok(0, 4, "Element end tag at offset 0 unterminated", 2, 2)}},
     {"NamePendingAtEndNotStored", "</a", {errorTok(0, 3, "Element end tag at offset 0 unterminated")}},
 };
-INSTANTIATE_TEST_SUITE_P(EndTag, NodeTokenizerSequence, ::testing::ValuesIn(kEndTagRows), RowName{});
+INSTANTIATE_TEST_SUITE_P(EndTag, NodeTokenizerSequence, ::testing::ValuesIn(EndTagRows), RowName{});
 
 // ---------------------------------------------------------------------------
 // Processing instructions: "?>" ends them, the target is the name.
 
-const Row kProcessingInstructionRows[] = {
+const Row ProcessingInstructionRows[] = {
     {"XmlDeclaration", "<?xml version='1.0'?>", {piTok(0, 21, "xml")}},
     {"QuestionMarkJoinsTarget", "<?xml?>", {piTok(0, 7, "xml?")}},
     {"GtWithoutQuestionMarkDoesNotEnd", "<?a > b?>", {piTok(0, 9, "a")}},
@@ -351,19 +343,17 @@ const Row kProcessingInstructionRows[] = {
     {"QuotesDoNotHideEnd", "<?a '?>'?>", {piTok(0, 7, "a"), textTok(7, 3)}},
     // At offset 0 the '>' of "<?>" lies at 2, not past the terminator's
     // length, so it cannot close; one byte later the opening '?' counts.
-    {"OwnGtAtOffsetTwoDoesNotClose", "<?>",
-     {errorTok(0, 3, "Processing instruction at offset 0 unterminated")}},
+    {"OwnGtAtOffsetTwoDoesNotClose", "<?>", {errorTok(0, 3, "Processing instruction at offset 0 unterminated")}},
     {"OwnGtAfterSpaceCloses", " <?>", {wsTok(0, 1), piTok(1, 3, "")}},
-    {"TargetPendingAtEndNotStored", "<?xml",
-     {errorTok(0, 5, "Processing instruction at offset 0 unterminated")}},
+    {"TargetPendingAtEndNotStored", "<?xml", {errorTok(0, 5, "Processing instruction at offset 0 unterminated")}},
 };
-INSTANTIATE_TEST_SUITE_P(ProcessingInstruction, NodeTokenizerSequence,
-                         ::testing::ValuesIn(kProcessingInstructionRows), RowName{});
+INSTANTIATE_TEST_SUITE_P(ProcessingInstruction, NodeTokenizerSequence, ::testing::ValuesIn(ProcessingInstructionRows),
+                         RowName{});
 
 // ---------------------------------------------------------------------------
 // Comments and CDATA sections.
 
-const Row kCommentAndCDataRows[] = {
+const Row CommentAndCDataRows[] = {
     {"Comment", "<!-- c -->", {commentTok(0, 10)}},
     {"CommentOpeningDashesClose", "<!-->", {commentTok(0, 5)}},
     {"CommentThreeDashes", "<!--->", {commentTok(0, 6)}},
@@ -373,8 +363,7 @@ const Row kCommentAndCDataRows[] = {
     {"CommentAfterTagKeepsName", "<a><!--x-->", {tagTok(0, 3, "a"), commentTok(3, 8)}},
     {"CommentBadThirdByte", "<!-x>", {errorTok(0, 5, "Incorrect comment tag at offset 0")}},
     {"CommentUnterminated", "<!-- x --", {errorTok(0, 9, "Comment at offset 0 unterminated")}},
-    {"CommentUnterminatedAfterText", "a<!--",
-     {textTok(0, 1), errorTok(1, 4, "Comment at offset 1 unterminated")}},
+    {"CommentUnterminatedAfterText", "a<!--", {textTok(0, 1), errorTok(1, 4, "Comment at offset 1 unterminated")}},
     {"CData", "<![CDATA[x]]>", {cdataTok(0, 13)}},
     {"CDataInnerGt", "<![CDATA[a>b]]>", {cdataTok(0, 15)}},
     {"CDataInnerBracketGt", "<![CDATA[x]>]]>", {cdataTok(0, 15)}},
@@ -384,13 +373,12 @@ const Row kCommentAndCDataRows[] = {
     {"CDataUnterminated", "<![CDATA[", {errorTok(0, 9, "CDATA Section at offset 0 unterminated")}},
     {"BracketWithoutC", "<![X[ ]]>", {errorTok(0, 9, "Incorrect tag at offset 0")}},
 };
-INSTANTIATE_TEST_SUITE_P(CommentAndCData, NodeTokenizerSequence,
-                         ::testing::ValuesIn(kCommentAndCDataRows), RowName{});
+INSTANTIATE_TEST_SUITE_P(CommentAndCData, NodeTokenizerSequence, ::testing::ValuesIn(CommentAndCDataRows), RowName{});
 
 // ---------------------------------------------------------------------------
 // Document type and markup declarations.
 
-const Row kDeclarationRows[] = {
+const Row DeclarationRows[] = {
     {"DoctypeSimple", "<!DOCTYPE html>", {doctypeTok(0, 15)}},
     {"DoctypeThenRoot", "<!DOCTYPE r><r/>", {doctypeTok(0, 12), emptyTagTok(12, 4, "r")}},
     {"InternalSubset", "<!DOCTYPE x [ <!ELEMENT a (b)> ]>", {doctypeTok(0, 33)}},
@@ -398,8 +386,7 @@ const Row kDeclarationRows[] = {
     {"QuotesFollowedInInnerDeclaration", "<!DOCTYPE x [ <!ENTITY e '>'> ]>", {doctypeTok(0, 32)}},
     // Outside inner declarations quotes are not followed.
     {"QuotedLiteralDoesNotHideGt", "<!DOCTYPE x SYSTEM 'a>b'>", {doctypeTok(0, 22), textTok(22, 3)}},
-    {"DoubleQuotedLiteralDoesNotHideGt", "<!DOCTYPE x SYSTEM \"a>b\">",
-     {doctypeTok(0, 22), textTok(22, 3)}},
+    {"DoubleQuotedLiteralDoesNotHideGt", "<!DOCTYPE x SYSTEM \"a>b\">", {doctypeTok(0, 22), textTok(22, 3)}},
     {"TopLevelEntityQuotedLt", "<!ENTITY a '<'>", {doctypeTok(0, 15)}},
     {"TopLevelAttlistQuotedGt", "<!ATTLIST a b CDATA '>'>", {doctypeTok(0, 24)}},
     {"TopLevelNotationDoubleQuotedGt", "<!NOTATION n SYSTEM \"x>\">", {doctypeTok(0, 25)}},
@@ -407,64 +394,56 @@ const Row kDeclarationRows[] = {
     {"UnknownKeyword", "<!x>", {errorTok(0, 4, "Incorrect ! tag at offset 0")}},
     // An error inside the subset does not end the declaration; its message
     // stays in the name.
-    {"InnerErrorKeptInName", "<!DOCTYPE x [ <!X> <!ELEMENT a> ]>",
-     {doctypeTok(0, 34, "Incorrect ! tag at offset 0")}},
-    {"InnerBracketIsError", "<!DOCTYPE x [ <![CDATA[ ]]> ]>",
-     {doctypeTok(0, 30, "Incorrect ! tag at offset 0")}},
-    {"InnerDoctypeIsError", "<!DOCTYPE x [ <!DOCTYPE y> ]>",
-     {doctypeTok(0, 29, "Incorrect ! tag at offset 0")}},
+    {"InnerErrorKeptInName", "<!DOCTYPE x [ <!X> <!ELEMENT a> ]>", {doctypeTok(0, 34, "Incorrect ! tag at offset 0")}},
+    {"InnerBracketIsError", "<!DOCTYPE x [ <![CDATA[ ]]> ]>", {doctypeTok(0, 30, "Incorrect ! tag at offset 0")}},
+    {"InnerDoctypeIsError", "<!DOCTYPE x [ <!DOCTYPE y> ]>", {doctypeTok(0, 29, "Incorrect ! tag at offset 0")}},
     // A '<' before the error's '>' ends the error token where it stands.
-    {"InnerErrorCutByLt", "<!DOCTYPE x [ <!X <!ELEMENT a> ]>",
+    {"InnerErrorCutByLt",
+     "<!DOCTYPE x [ <!X <!ELEMENT a> ]>",
      {errorTok(0, 18, "Incorrect ! tag at offset 0"), doctypeTok(18, 12), textTok(30, 3)}},
     // Inside a declaration the offset printed is that of the last '>' tested.
-    {"InnerErrorReportsLastGt", "<!DOCTYPE x [ <!ELEMENT a> <1> ]>",
+    {"InnerErrorReportsLastGt",
+     "<!DOCTYPE x [ <!ELEMENT a> <1> ]>",
      {doctypeTok(0, 33, "Incorrect tag name character at offset 25")}},
-    {"SecondInnerErrorReplacesFirst", "<!DOCTYPE x [ <!X> <1> ]>",
+    {"SecondInnerErrorReplacesFirst",
+     "<!DOCTYPE x [ <!X> <1> ]>",
      {doctypeTok(0, 25, "Incorrect tag name character at offset 17")}},
-    {"InnerEmptyTagWritesNameAndFlag", "<!DOCTYPE x [ <!X> <a/> ]>",
-     {doctypeTok(0, 26, "a", true)}},
+    {"InnerEmptyTagWritesNameAndFlag", "<!DOCTYPE x [ <!X> <a/> ]>", {doctypeTok(0, 26, "a", true)}},
     // A later inner tag writes its name but only ever sets the flag.
-    {"InnerEmptyFlagStaysAfterLaterTag", "<!DOCTYPE x [ <a/> <b> ]>",
-     {doctypeTok(0, 25, "b", true)}},
+    {"InnerEmptyFlagStaysAfterLaterTag", "<!DOCTYPE x [ <a/> <b> ]>", {doctypeTok(0, 25, "b", true)}},
     {"InnerPiWritesTarget", "<!DOCTYPE x [ <?pi data?> ]>", {doctypeTok(0, 28, "pi")}},
-    {"InnerEndTagSetsBounds", "<!DOCTYPE x [ </b> ]>",
-     {doctypeTok(0, 21, std::nullopt, false, 16, 16)}},
+    {"InnerEndTagSetsBounds", "<!DOCTYPE x [ </b> ]>", {doctypeTok(0, 21, std::nullopt, false, 16, 16)}},
     {"Unterminated", "<!DOCTYPE x", {errorTok(0, 11, "Doctype at offset 0 unterminated")}},
     // Inside the declaration the subject stays "Doctype" whatever is open.
-    {"UnterminatedInInnerTag", "<!DOCTYPE x [ <a b",
-     {errorTok(0, 18, "Doctype at offset 0 unterminated")}},
-    {"UnterminatedInInnerEndTag", "<!DOCTYPE x [ </b ",
-     {errorTok(0, 18, "Doctype at offset 0 unterminated", 16, 16)}},
-    {"UnterminatedInInnerQuote", "<!DOCTYPE x [ <!ENTITY e '> ]>",
+    {"UnterminatedInInnerTag", "<!DOCTYPE x [ <a b", {errorTok(0, 18, "Doctype at offset 0 unterminated")}},
+    {"UnterminatedInInnerEndTag", "<!DOCTYPE x [ </b ", {errorTok(0, 18, "Doctype at offset 0 unterminated", 16, 16)}},
+    {"UnterminatedInInnerQuote",
+     "<!DOCTYPE x [ <!ENTITY e '> ]>",
      {errorTok(0, 30, "Doctype at offset 0 unterminated")}},
-    {"UnterminatedMarkupDeclaration", "<!ELEMENT a",
-     {errorTok(0, 11, "Doctype at offset 0 unterminated")}},
+    {"UnterminatedMarkupDeclaration", "<!ELEMENT a", {errorTok(0, 11, "Doctype at offset 0 unterminated")}},
 };
-INSTANTIATE_TEST_SUITE_P(Declaration, NodeTokenizerSequence,
-                         ::testing::ValuesIn(kDeclarationRows), RowName{});
+INSTANTIATE_TEST_SUITE_P(Declaration, NodeTokenizerSequence, ::testing::ValuesIn(DeclarationRows), RowName{});
 
 // ---------------------------------------------------------------------------
 // Malformed and cut-off markup.
 
-const Row kErrorRows[] = {
+const Row ErrorRows[] = {
     // The '>' is the bad byte after '<'; the error then runs to the next '<'.
-    {"LtGtThenTextThenTag", "<>abc<b>",
+    {"LtGtThenTextThenTag",
+     "<>abc<b>",
      {errorTok(0, 5, "Incorrect tag name character at offset 0"), tagTok(5, 3, "b")}},
     {"LtGtAlone", "<>", {errorTok(0, 2, "tag at offset 0 unterminated")}},
     {"BangGtAlone", "<!>", {errorTok(0, 3, "tag at offset 0 unterminated")}},
     {"DigitAfterLt", "<1a>", {errorTok(0, 4, "Incorrect tag name character at offset 0")}},
     {"SpaceAfterLt", "< a>", {errorTok(0, 4, "Incorrect tag name character at offset 0")}},
-    {"OffsetIsTokenStart", "ab<1>",
-     {textTok(0, 2), errorTok(2, 3, "Incorrect tag name character at offset 2")}},
-    {"AfterWhitespace", "  <1>",
-     {wsTok(0, 2), errorTok(2, 3, "Incorrect tag name character at offset 2")}},
-    {"ThenWhitespace", "< >  ",
-     {errorTok(0, 3, "Incorrect tag name character at offset 0"), wsTok(3, 2)}},
+    {"OffsetIsTokenStart", "ab<1>", {textTok(0, 2), errorTok(2, 3, "Incorrect tag name character at offset 2")}},
+    {"AfterWhitespace", "  <1>", {wsTok(0, 2), errorTok(2, 3, "Incorrect tag name character at offset 2")}},
+    {"ThenWhitespace", "< >  ", {errorTok(0, 3, "Incorrect tag name character at offset 0"), wsTok(3, 2)}},
     // Quotes are followed in an error token, but a '<' ends it even inside them.
     {"QuotesHideGt", "<1 '>' x>", {errorTok(0, 9, "Incorrect tag name character at offset 0")}},
-    {"DoubleQuotesHideGt", "<1 \"'>\" x>",
-     {errorTok(0, 10, "Incorrect tag name character at offset 0")}},
-    {"LtEndsEvenInsideQuotes", "<1 '<a>'",
+    {"DoubleQuotesHideGt", "<1 \"'>\" x>", {errorTok(0, 10, "Incorrect tag name character at offset 0")}},
+    {"LtEndsEvenInsideQuotes",
+     "<1 '<a>'",
      {errorTok(0, 4, "Incorrect tag name character at offset 0"), tagTok(4, 3, "a"), textTok(7, 1)}},
     {"LoneLt", "<", {errorTok(0, 1, "tag at offset 0 unterminated")}},
     {"LoneLtAfterText", "x <", {textTok(0, 2), errorTok(2, 1, "tag at offset 2 unterminated")}},
@@ -474,29 +453,25 @@ const Row kErrorRows[] = {
     {"BangDAtEnd", "<!D", {errorTok(0, 3, "Doctype at offset 0 unterminated")}},
     {"StartTagAtEnd", "<a", {errorTok(0, 2, "Element tag at offset 0 unterminated")}},
     // The stored tag name is replaced by the message.
-    {"StartTagAfterNameAtEnd", "x<ab c",
-     {textTok(0, 1), errorTok(1, 5, "Element tag at offset 1 unterminated")}},
+    {"StartTagAfterNameAtEnd", "x<ab c", {textTok(0, 1), errorTok(1, 5, "Element tag at offset 1 unterminated")}},
     {"EndTagAtEnd", "</a", {errorTok(0, 3, "Element end tag at offset 0 unterminated")}},
     // The unterminated message replaces the opening one.
     {"OpeningErrorThenEnd", "<1abc", {errorTok(0, 5, "tag at offset 0 unterminated")}},
     {"OpeningErrorInOpenQuote", "<1 'a>", {errorTok(0, 6, "tag at offset 0 unterminated")}},
-    {"OpeningErrorStopsAtFirstNul", std::string("<1\0>", 4),
-     {errorTok(0, 2, "tag at offset 0 unterminated")}},
+    {"OpeningErrorStopsAtFirstNul", std::string("<1\0>", 4), {errorTok(0, 2, "tag at offset 0 unterminated")}},
 };
-INSTANTIATE_TEST_SUITE_P(Error, NodeTokenizerSequence, ::testing::ValuesIn(kErrorRows), RowName{});
+INSTANTIATE_TEST_SUITE_P(Error, NodeTokenizerSequence, ::testing::ValuesIn(ErrorRows), RowName{});
 
 // ---------------------------------------------------------------------------
 // A register-like document, token by token.
 
-const Row kDocumentRows[] = {
+const Row DocumentRows[] = {
     {"RegisterLike",
      "<?xml version=\"1.0\"?>\r\n<!DOCTYPE r>\r\n<r a='1'>t<e/><!--c--><![CDATA[d]]></r>",
-     {piTok(0, 21, "xml"), wsTok(21, 2), doctypeTok(23, 12), wsTok(35, 2), tagTok(37, 9, "r"),
-      textTok(46, 1), emptyTagTok(47, 4, "e"), commentTok(51, 8), cdataTok(59, 13),
-      endTagTok(72, 4, 74, 74)}},
+     {piTok(0, 21, "xml"), wsTok(21, 2), doctypeTok(23, 12), wsTok(35, 2), tagTok(37, 9, "r"), textTok(46, 1),
+      emptyTagTok(47, 4, "e"), commentTok(51, 8), cdataTok(59, 13), endTagTok(72, 4, 74, 74)}},
 };
-INSTANTIATE_TEST_SUITE_P(Document, NodeTokenizerSequence, ::testing::ValuesIn(kDocumentRows),
-                         RowName{});
+INSTANTIATE_TEST_SUITE_P(Document, NodeTokenizerSequence, ::testing::ValuesIn(DocumentRows), RowName{});
 
 // ---------------------------------------------------------------------------
 // The byte after '<' and after "<!" decides the kind; every byte value is
@@ -542,27 +517,27 @@ class NodeTokenizerEndOfText : public ::testing::Test {
 protected:
     // A token left over from earlier calls, as callers reuse it.
     void SetUp() override {
-        token.kind = NodeType::ElementTag;
-        token.start = 7;
-        token.length = 9;
-        token.flags = NodeToken::EmptyElement;
-        token.name = "stale";
+        token_.kind = NodeType::ElementTag;
+        token_.start = 7;
+        token_.length = 9;
+        token_.flags = NodeToken::EmptyElement;
+        token_.name = "stale";
     }
 
     void expectEndOfTextAt(ScanCursor& cursor, std::int32_t offset) {
         const std::int32_t nameStart = cursor.nameStart;
         const std::int32_t nameEnd = cursor.nameEnd;
-        EXPECT_EQ(kindName(scanNode(cursor, token)), kindName(NodeType::EndOfText));
-        EXPECT_EQ(token.start, offset);
-        EXPECT_EQ(token.length, 0);
-        EXPECT_EQ(token.flags, 0u);
-        EXPECT_EQ(token.name, "stale");
+        EXPECT_EQ(kindName(scanNode(cursor, token_)), kindName(NodeType::EndOfText));
+        EXPECT_EQ(token_.start, offset);
+        EXPECT_EQ(token_.length, 0);
+        EXPECT_EQ(token_.flags, 0u);
+        EXPECT_EQ(token_.name, "stale");
         EXPECT_EQ(cursor.position, offset);
         EXPECT_EQ(cursor.nameStart, nameStart);
         EXPECT_EQ(cursor.nameEnd, nameEnd);
     }
 
-    NodeToken token;
+    NodeToken token_;
 };
 
 TEST_F(NodeTokenizerEndOfText, EmptyTextEndsAtOnceAndAgain) {
@@ -584,9 +559,9 @@ TEST_F(NodeTokenizerEndOfText, CursorOnTheNulOfAText) {
 TEST_F(NodeTokenizerEndOfText, RepeatsAfterTheLastToken) {
     const char text[] = "</ab>";
     ScanCursor cursor(text);
-    ASSERT_EQ(kindName(scanNode(cursor, token)), kindName(NodeType::ElementEndTag));
-    token.name = "stale";
-    token.flags = NodeToken::EmptyElement;
+    ASSERT_EQ(kindName(scanNode(cursor, token_)), kindName(NodeType::ElementEndTag));
+    token_.name = "stale";
+    token_.flags = NodeToken::EmptyElement;
     expectEndOfTextAt(cursor, 5);
     expectEndOfTextAt(cursor, 5);
     EXPECT_EQ(cursor.nameStart, 2);
@@ -595,14 +570,10 @@ TEST_F(NodeTokenizerEndOfText, RepeatsAfterTheLastToken) {
 
 // The element text walk starts at an element's content, not at offset 0.
 TEST(NodeTokenizerStartPosition, ScansFromTheCursorsPosition) {
-    expectTokens("<a>x<b/>y</a>",
-                 {textTok(3, 1), emptyTagTok(4, 4, "b"), textTok(8, 1), endTagTok(9, 4, 11, 11)},
-                 3);
+    expectTokens("<a>x<b/>y</a>", {textTok(3, 1), emptyTagTok(4, 4, "b"), textTok(8, 1), endTagTok(9, 4, 11, 11)}, 3);
     // An error's offset counts from the start of the text, not from the
     // position the scan began at.
-    expectTokens("<a><1></a>",
-                 {errorTok(3, 3, "Incorrect tag name character at offset 3"), endTagTok(6, 4, 8, 8)},
-                 3);
+    expectTokens("<a><1></a>", {errorTok(3, 3, "Incorrect tag name character at offset 3"), endTagTok(6, 4, 8, 8)}, 3);
 }
 
 // ---------------------------------------------------------------------------

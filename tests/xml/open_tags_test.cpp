@@ -22,11 +22,11 @@ namespace {
 class NameText {
 public:
     explicit NameText(std::mt19937& random) {
-        for (int i = 0; i < nameCount; ++i) {
+        for (int i = 0; i < NameCount; ++i) {
             const auto start = static_cast<std::int32_t>(text_.size());
             const std::size_t length = random() % 6;
             for (std::size_t b = 0; b < length; ++b) {
-                text_ += alphabet[random() % alphabet.size()];
+                text_ += Alphabet[random() % Alphabet.size()];
             }
             names_.push_back(TagName{start, static_cast<std::int32_t>(text_.size()) - start});
         }
@@ -40,8 +40,8 @@ public:
     }
 
 private:
-    static constexpr int nameCount = 40;
-    static constexpr std::string_view alphabet = "ab= []/";
+    static constexpr int NameCount = 40;
+    static constexpr std::string_view Alphabet = "ab= []/";
 
     std::string text_;
     std::vector<TagName> names_;
@@ -88,14 +88,19 @@ TEST(OpenTagStack, InnermostNamedEntryIsTheOneTheRuleFindsFirst) {
 // Hand-picked names around the pieces: "a=b=c" answers to "a", "a=b" and
 // itself; a piece that starts a name ("=x") and the empty name.
 TEST(OpenTagStack, NamesCutIntoPieces) {
-    const std::string text = "a=b=c" "a" "=x" "a[" "b";
+    const std::string text =
+        "a=b=c"
+        "a"
+        "=x"
+        "a["
+        "b";
     OpenTagStack stack(text.c_str());
     const TagName filler{10, 1};  // "b", pushed to make the stack deep
     stack.push(TagName{0, 5});    // depth 1: "a=b=c"
     stack.push(TagName{5, 1});    // depth 2: "a"
     stack.push(TagName{6, 2});    // depth 3: "=x"
     stack.push(TagName{8, 2});    // depth 4: "a["
-    for (std::size_t i = 0; i < 2 * OpenTagStack::entriesWalkedBeforeIndexing; ++i) {
+    for (std::size_t i = 0; i < 2 * OpenTagStack::EntriesWalkedBeforeIndexing; ++i) {
         stack.push(filler);
     }
     struct Case {
@@ -103,14 +108,13 @@ TEST(OpenTagStack, NamesCutIntoPieces) {
         std::size_t depth;
     };
     const Case cases[] = {
-        {"a", 4}, {"a[", 4}, {"a=", 0}, {"a=b", 1}, {"a=b=c", 1}, {"a=b=", 0}, {"a=c", 0},
-        {"", 3},  {"=x", 3}, {"=", 0},  {"x", 0},   {"b", 0},
+        {"a", 4},   {"a[", 4}, {"a=", 0}, {"a=b", 1}, {"a=b=c", 1}, {"a=b=", 0},
+        {"a=c", 0}, {"", 3},   {"=x", 3}, {"=", 0},   {"x", 0},     {"b", 0},
     };
     for (int round = 0; round < 2; ++round) {
         for (const Case& c : cases) {
             const std::size_t expected = c.endName == "b" ? (round == 0 ? stack.size() : 0) : c.depth;
-            EXPECT_EQ(stack.depthNamedBy(c.endName), expected)
-                << "\"" << c.endName << "\" in round " << round;
+            EXPECT_EQ(stack.depthNamedBy(c.endName), expected) << "\"" << c.endName << "\" in round " << round;
         }
         // Without the fillers the search starts again below the entries it listed.
         stack.truncate(4);

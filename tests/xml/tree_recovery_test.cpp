@@ -107,8 +107,16 @@ private:
 
     void startTag(const NodeToken& token) {
         const auto c = static_cast<ElementIndex>(records_.size());
-        Expected created{token.start, token.length, static_cast<std::uint32_t>(token.length), 0,
-                         static_cast<std::uint32_t>(stack_.size()), 0, open_, 0, 0, c};
+        Expected created{token.start,
+                         token.length,
+                         static_cast<std::uint32_t>(token.length),
+                         0,
+                         static_cast<std::uint32_t>(stack_.size()),
+                         0,
+                         open_,
+                         0,
+                         0,
+                         c};
         Expected& parent = at(open_);
         if (parent.child == 0) {
             parent.child = c;
@@ -197,7 +205,9 @@ private:
     std::string message_;
 };
 
-ModelResult modelOf(const std::string& text) { return TreeModel(text).run(); }
+ModelResult modelOf(const std::string& text) {
+    return TreeModel(text).run();
+}
 
 void expectParseLike(const std::string& text, const std::string& message, bool valid,
                      const std::vector<Expected>& records) {
@@ -218,9 +228,8 @@ struct RecoveryCase {
     std::vector<Expected> records;
 };
 
-
 const std::vector<RecoveryCase>& recoveryCases() {
-    static const std::vector<RecoveryCase> cases = {
+    static const std::vector<RecoveryCase> Cases = {
         // Each close lifts everything the closed element held behind it, so
         // all four end up at the top level in document order.
         {"same_name_never_closed",
@@ -375,7 +384,7 @@ const std::vector<RecoveryCase>& recoveryCases() {
           {11, 12, 5, 4, 3, F, 1, 5, 0, 3},
           {16, 3, 3, 0, 4, F | I, 4, 0, 0, 5}}},
     };
-    return cases;
+    return Cases;
 }
 
 class TreeRecoveryTest : public ::testing::TestWithParam<RecoveryCase> {};
@@ -411,38 +420,38 @@ std::string repeated(const std::string& piece, int count) {
     return text;
 }
 
-constexpr int deepCount = 200;
+constexpr int DeepCount = 200;
 
-// The records of deepCount "<a>" at the start of `text`, all closed at its
+// The records of DeepCount "<a>" at the start of `text`, all closed at its
 // end and so top-level siblings; the document record carries `documentFlags`.
 std::vector<Expected> deepStackAsTopLevelSiblings(const std::string& text, std::uint32_t documentFlags) {
     std::vector<Expected> records = {{0, static_cast<std::int32_t>(text.size()), 0, 0, 0, documentFlags, 0, 1, 0, 0}};
-    for (ElementIndex i = 1; i <= deepCount; ++i) {
+    for (ElementIndex i = 1; i <= DeepCount; ++i) {
         records.push_back({3 * (i - 1), 3, 3, 0, static_cast<std::uint32_t>(i - 1), F | I, 0, 0,
-                           i < deepCount ? i + 1 : 0, i == 1 ? 1 : i - 1});
+                           i < DeepCount ? i + 1 : 0, i == 1 ? 1 : i - 1});
     }
     return records;
 }
 
 // N start tags, never closed: at the end all N are top-level siblings.
 TEST(TreeRecoveryTest, DeepUnclosedNestingEndsAsTopLevelSiblings) {
-    const std::string text = repeated("<a>", deepCount);
+    const std::string text = repeated("<a>", DeepCount);
     expectParseLike(text, "Root element has sibling", false, deepStackAsTopLevelSiblings(text, D));
 }
 
 // N start tags, then N end tags that name none of them.
 TEST(TreeRecoveryTest, DeepStackWithStrayEndTags) {
-    const std::string text = repeated("<a>", deepCount) + repeated("</b>", deepCount);
+    const std::string text = repeated("<a>", DeepCount) + repeated("</b>", DeepCount);
     expectParseLike(text, "Root element has sibling", false, deepStackAsTopLevelSiblings(text, D | E));
 }
 
 // "<a></b>" over and over inside a root that is closed at the end: the a's
 // nest ever deeper, and the end of r closes them all, lifting them into r.
 TEST(TreeRecoveryTest, StrayEndTagAfterEveryOpenInsideClosedRoot) {
-    const std::string text = "<r>" + repeated("<a></b>", deepCount) + "</r>";
+    const std::string text = "<r>" + repeated("<a></b>", DeepCount) + "</r>";
     const auto length = static_cast<std::int32_t>(text.size());
     std::vector<Expected> records = {{0, length, 0, 0, 0, D, 0, 1, 0, 0}, {0, length, 3, 4, 0, F | E, 0, 2, 0, 1}};
-    const ElementIndex last = deepCount + 1;
+    const ElementIndex last = DeepCount + 1;
     for (ElementIndex i = 2; i <= last; ++i) {
         records.push_back({3 + 7 * (i - 2), 3, 3, 0, static_cast<std::uint32_t>(i - 1), F | I, 1, 0,
                            i < last ? i + 1 : 0, i == 2 ? 2 : i - 1});
@@ -454,7 +463,7 @@ TEST(TreeRecoveryTest, StrayEndTagAfterEveryOpenInsideClosedRoot) {
 // same again under the outer element: the second round must find its match
 // as well as the first did.
 TEST(TreeRecoveryTest, EndTagMatchesFarDownAfterStrayOnes) {
-    const std::string round = "<m>" + repeated("<a>", deepCount) + repeated("</b>", 3) + "</m>";
+    const std::string round = "<m>" + repeated("<a>", DeepCount) + repeated("</b>", 3) + "</m>";
     const std::string text = "<r>" + round + round + "</r>";
     const auto length = static_cast<std::int32_t>(text.size());
     const auto roundLength = static_cast<std::int32_t>(round.size());
@@ -463,15 +472,14 @@ TEST(TreeRecoveryTest, EndTagMatchesFarDownAfterStrayOnes) {
         const auto m = static_cast<ElementIndex>(records.size());
         const std::int32_t start = 3 + r * roundLength;
         // m: r's first child in the first round, its last in the second.
-        records.push_back({start, roundLength, 3, 4, 1, r == 0 ? F | E : E, 1, m + 1, r == 0 ? m + deepCount + 1 : 0,
-                           r == 0 ? m + deepCount + 1 : 2});
-        for (ElementIndex i = 1; i <= deepCount; ++i) {
+        records.push_back({start, roundLength, 3, 4, 1, r == 0 ? F | E : E, 1, m + 1, r == 0 ? m + DeepCount + 1 : 0,
+                           r == 0 ? m + DeepCount + 1 : 2});
+        for (ElementIndex i = 1; i <= DeepCount; ++i) {
             records.push_back({start + 3 * i, 3, 3, 0, static_cast<std::uint32_t>(i + 1), F | I, m, 0,
-                               i < deepCount ? m + i + 1 : 0, i == 1 ? m + 1 : m + i - 1});
+                               i < DeepCount ? m + i + 1 : 0, i == 1 ? m + 1 : m + i - 1});
         }
     }
-    const std::string message =
-        "No start tag for end tag 'b' at offset " + std::to_string(3 + 3 + 3 * deepCount);
+    const std::string message = "No start tag for end tag 'b' at offset " + std::to_string(3 + 3 + 3 * DeepCount);
     expectParseLike(text, message, false, records);
 }
 
@@ -493,19 +501,19 @@ void expectSameAsModel(const std::string& text) {
 
 // Tags whose names are prefixes of each other or go on with " =/[]", stray
 // and mismatched end tags, and markup that hides tags or is cut off.
-const std::vector<std::string> pieces = {
-    "<a>",  "</a>", "<b>",  "</b>",   "<a b>", "</a >", "<a/>", "<ab>",      "</ab>", "x",   "<!--",
-    "-->",  "<![CDATA[", "]]>", "<a=1>", "</a=1>", "<a[2]>", "</a[>", "<a=>", "</a=>", "</>", "<1>",
-    "<",    "'",    "<a==b>", "</a=", "<b]>", "</b]>", "<?p?>",
+const std::vector<std::string> Pieces = {
+    "<a>",  "</a>", "<b>",       "</b>", "<a b>",  "</a >",  "<a/>",   "<ab>",  "</ab>", "x",
+    "<!--", "-->",  "<![CDATA[", "]]>",  "<a=1>",  "</a=1>", "<a[2]>", "</a[>", "<a=>",  "</a=>",
+    "</>",  "<1>",  "<",         "'",    "<a==b>", "</a=",   "<b]>",   "</b]>", "<?p?>",
 };
 // Start tags only, to stack many open elements before the end tags come.
-const std::vector<std::string> openers = {"<a>", "<b>", "<a=1>", "<a[2]>", "<ab>", "<a==b>", "<b]>"};
+const std::vector<std::string> Openers = {"<a>", "<b>", "<a=1>", "<a[2]>", "<ab>", "<a==b>", "<b]>"};
 
 std::string randomDocument(std::mt19937& random, int pieceCount, int openerWeight) {
     std::string text;
     for (int i = 0; i < pieceCount; ++i) {
         const bool opener = static_cast<int>(random() % 100) < openerWeight;
-        const std::vector<std::string>& from = opener ? openers : pieces;
+        const std::vector<std::string>& from = opener ? Openers : Pieces;
         text += from[random() % from.size()];
     }
     return text;
