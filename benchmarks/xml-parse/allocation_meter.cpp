@@ -1,6 +1,7 @@
 #include "benchmarks/xml-parse/allocation_meter.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cerrno>
@@ -205,6 +206,12 @@ constexpr int NeverTrim = -1;
 bool keepFreedMemoryForReuse() {
     // mallopt answers 1 for a setting it took.
     return mallopt(M_MMAP_MAX, NoMappedBlocks) == 1 && mallopt(M_TRIM_THRESHOLD, NeverTrim) == 1;
+}
+
+std::int64_t minorPageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 }  // namespace vexa::bench

@@ -39,4 +39,10 @@ std::string allocationMeterFault();
 // same way at every size and in every order. False when glibc refuses.
 bool keepFreedMemoryForReuse();
 
+// The minor page faults of the process so far: pages of memory that the
+// kernel mapped in on first touch. Their difference over a parse shows how
+// much fresh memory the parse touched, which is what the users' setting pays
+// for and the lab setting does not.
+std::int64_t minorPageFaults();
+
 }  // namespace vexa::bench

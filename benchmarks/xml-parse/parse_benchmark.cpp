@@ -86,12 +86,16 @@ constexpr const char* SettingsNote =
     "the timed runs reuse the pages that the warm-up faulted in, so the figure is the parse's own work. Users': "
     "the allocator at its defaults, as a program that links a parser gets it, with the parsers interleaved round "
     "by round in one process, each parse into a new document, and a figure is the median round. There, glibc "
-    "maps a large block afresh and hands it back to the kernel when it is freed, and trims the heap's free top, so "
-    "a parse pays the page faults of the fresh memory it touches; how much depends on what ran before, as glibc "
-    "raises its mapping threshold to the size of each mapped block freed and each parser sees the heap that the "
-    "others left (the order of the parsers is shuffled for each round, as in a fixed order the parse after "
-    "libxml2's freed tree would always pay glibc for merging its many small blocks). The users' setting runs first, as the lab setting changes the allocator for the rest of the "
-    "process; the peak memory is measured in the lab setting.";
+    "may map a large block afresh and hand it back to the kernel when it is freed, and trims the heap's free top, "
+    "so a parse can pay the page faults of the fresh memory it touches; how much depends on what ran before, as "
+    "glibc raises its mapping threshold to the size of each mapped block freed and each parser sees the heap that "
+    "the others left. The page-fault table shows what the median round paid: after the other parsers' large "
+    "blocks, glibc mostly keeps the memory, and the gap between the settings is then that of a median round "
+    "against the best run, in a heap and caches that the other parsers left (a program that parses one large "
+    "text once, in a fresh process, pays every fault). The "
+    "order of the parsers is shuffled for each round, as in a fixed order the parse after libxml2's freed tree "
+    "would always pay glibc for merging its many small blocks. The users' setting runs first, as the lab setting "
+    "changes the allocator for the rest of the process; the peak memory is measured in the lab setting.";
 
 std::string generatedName(double megabytes) {
     char buffer[64];

@@ -97,6 +97,7 @@ std::vector<ParseTiming> timeInterleavedRounds(const std::vector<std::unique_ptr
         timings[parser].accepted = warmUp(*parsers[parser], nulTerminatedText, timings[parser].rejection);
     }
     std::vector<std::vector<double>> seconds(parsers.size());
+    std::vector<std::vector<double>> faults(parsers.size());
     std::mt19937 random(OrderSeed);
     int round = 0;
     double totalSeconds = 0;
@@ -106,7 +107,9 @@ std::vector<ParseTiming> timeInterleavedRounds(const std::vector<std::unique_ptr
                 continue;
             }
             bool accepted = false;
+            const std::int64_t faultsBefore = minorPageFaults();
             seconds[parser].push_back(timeOneParse(*parsers[parser], nulTerminatedText, accepted));
+            faults[parser].push_back(static_cast<double>(minorPageFaults() - faultsBefore));
             totalSeconds += seconds[parser].back();
             // A parser that accepted the text once and not again is broken.
             if (!accepted) {
@@ -118,6 +121,7 @@ std::vector<ParseTiming> timeInterleavedRounds(const std::vector<std::unique_ptr
     for (std::size_t parser = 0; parser < parsers.size(); ++parser) {
         if (timings[parser].accepted) {
             timings[parser].seconds = median(seconds[parser]);
+            timings[parser].minorFaults = median(faults[parser]);
             timings[parser].runs = round;
         }
     }

@@ -31,6 +31,8 @@ struct ParseTiming {
     // The best run's, or for interleaved rounds the median round's.
     double seconds = 0;
     int runs = 0;
+    // Interleaved rounds only: the median round's minor page faults.
+    double minorFaults = 0;
 };
 
 // Only the parse is timed: the new document before it and its destruction

@@ -116,6 +116,28 @@ std::string memoryTable(const std::vector<std::string>& parserNames, const std::
            table.render();
 }
 
+// How much fresh memory each parse touched in the users' setting, in pages
+// of the kernel's, so that the gap between the two settings can be read off.
+std::string faultTable(const std::vector<std::string>& parserNames, const std::vector<DocumentResult>& documents) {
+    std::vector<std::string> columns = {"document", "MB"};
+    columns.insert(columns.end(), parserNames.begin(), parserNames.end());
+
+    MarkdownTable table = figureTable(columns);
+    for (const DocumentResult& document : documents) {
+        std::vector<std::string> cells = {document.name, fixedPoint(megabytes(document.bytes), 1)};
+        for (const ParseTiming& timing : document.usersSetting) {
+            cells.push_back(timing.accepted ? fixedPoint(timing.minorFaults / megabytes(document.bytes), 0)
+                                            : RejectedCell);
+        }
+        table.addRow(std::move(cells));
+    }
+    return "## Page faults per MB of input, users' setting\n\n"
+           "Minor page faults of the median round per MB of input: pages the kernel mapped in on first touch "
+           "during the parse, with its new document made and destroyed. The lab setting's timed runs fault "
+           "none in, as the warm-up already did.\n\n" +
+           table.render();
+}
+
 std::string spreadCell(const std::vector<double>& values) {
     if (values.empty()) {
         return NotMeasured;
@@ -227,6 +249,9 @@ std::string formatReport(const std::vector<std::string>& parserNames, const std:
         tables += "\n" + throughputTable(parserNames, documents, UsersSetting,
                                          "Parse throughput, users' setting (MB/s, median of R interleaved rounds)",
                                          notes.rounds);
+    }
+    if (hasUsersSetting(documents)) {
+        tables += "\n" + faultTable(parserNames, documents);
     }
     return "# XML parse benchmark\n\n" + tables + "\n" + memoryTable(parserNames, documents) + "\n" +
            sizeTable(parserNames, documents) + "\n" + adversarialTable + "\n## Notes\n\n- " + notes.settings + "\n- " +
