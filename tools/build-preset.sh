@@ -10,10 +10,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+source tools/jobs.sh
 
 usage() { echo "usage: $0 [--jobs N] [--quiet] PRESET [TARGET...]" >&2; exit 2; }
 
-jobs=${VEXA_JOBS:-$(nproc 2>/dev/null || echo 2)}
+jobs=$(parallel_jobs)
 quiet=false
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -24,7 +25,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 [ $# -ge 1 ] || usage
-case "$jobs" in '' | *[!0-9]* | 0) echo "$0: the jobs must be a positive number, not '$jobs'" >&2; exit 2 ;; esac
+require_positive_jobs "$jobs"
 preset=$1
 shift
 targets=()

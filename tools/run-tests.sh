@@ -10,7 +10,9 @@ cd "$(dirname "$0")/.."
 
 ./tools/setup.sh --tests
 
-jobs=${VEXA_JOBS:-$(nproc 2>/dev/null || echo 2)}
+source tools/jobs.sh
+jobs=$(parallel_jobs)
+require_positive_jobs "$jobs"
 
 echo "== tools: test"
 for script_test in tools/tests/*_test.sh; do

@@ -95,6 +95,10 @@ style_header_filter() {
     echo "^$PWD/($folders)/"
 }
 
+source tools/jobs.sh
 style_jobs() {
-    echo "${VEXA_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+    local jobs
+    jobs=$(parallel_jobs)
+    require_positive_jobs "$jobs"
+    echo "$jobs"
 }

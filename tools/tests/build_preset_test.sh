@@ -50,7 +50,7 @@ run_case() {
     local tree="$scratch/tree"
     rm -rf "$tree"
     mkdir -p "$tree/tools"
-    cp "$tools/build-preset.sh" "$tree/tools/"
+    cp "$tools/build-preset.sh" "$tools/jobs.sh" "$tree/tools/"
     # shellcheck disable=SC2086 # the arguments are words
     PATH="$fakes:$PATH" FAKE_CALLS="$calls" VEXA_JOBS="$jobs" \
         "$tree/tools/build-preset.sh" $arguments >"$scratch/out" 2>&1 || status=$?
