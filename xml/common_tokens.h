@@ -11,7 +11,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 #include "xml/byte_runs.h"
@@ -28,18 +27,13 @@ struct CommonToken {
     std::int32_t nameStart = 0;
     std::int32_t nameEnd = 0;  // exclusive
     bool empty = false;
-    // For an Error: what its opening got wrong, for openingErrorMessage.
+    // For an Error: what its opening got wrong, for openingErrorMessage. The
+    // message's offset is the token's start: outside a document type
+    // declaration no ">" has been tested against a terminator before the
+    // wrong byte. Formatting costs more than reading such a token, so callers
+    // that keep only the first message format only that one.
     const char* errorSubject = nullptr;
 };
-
-// The message of an Error token whose opening is wrong. Its offset is the
-// token's start: outside a document type declaration no ">" has been tested
-// against a terminator before the wrong byte. Formatting costs more than
-// reading such a token, so callers that keep only the first message format
-// only that one.
-inline std::string openingErrorMessage(const char* subject, std::int32_t offset) {
-    return std::string("Incorrect ") + subject + " at offset " + std::to_string(offset);
-}
 
 class CommonTokenReader {
 public:

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace vexa::xml {
 
@@ -285,9 +286,7 @@ private:
             token_.name.clear();
             return;
         }
-        char message[MessageBufferSize];
-        std::snprintf(message, sizeof message, "Incorrect %s at offset %d", subject, static_cast<int>(reportOffset_));
-        token_.name = message;
+        token_.name = detail::openingErrorMessage(subject, reportOffset_);
     }
 
     NodeType finishAtEndOfText(std::int32_t nulOffset) {
@@ -361,6 +360,10 @@ bool scanName(ScanCursor& cursor) {
 }
 
 namespace detail {
+
+std::string openingErrorMessage(const char* subject, std::int32_t offset) {
+    return std::string("Incorrect ") + subject + " at offset " + std::to_string(offset);
+}
 
 NodeType scanNodeStepwise(ScanCursor& cursor, NodeToken& token, ErrorMessages messages) {
     token.start = cursor.position;

@@ -84,10 +84,14 @@ namespace detail {
 // more than reading the token, and a text may hold an error at every tag.
 enum class ErrorMessages { Composed, Skipped };
 
+// The message of an Error token whose opening is wrong, as both readers of
+// markup report it.
+std::string openingErrorMessage(const char* subject, std::int32_t offset);
+
 // scanNode's general machine, which follows every byte through every state.
 // scanNode crosses the common tokens in runs and hands the rest (document
 // type declarations, malformed and cut-off markup) to this; for every input
-// both give the same token, cursor and message. With ErrorMessages::skipped
+// both give the same token, cursor and message. With ErrorMessages::Skipped
 // an Error token's `name` is left empty; everything else is the same.
 NodeType scanNodeStepwise(ScanCursor& cursor, NodeToken& token, ErrorMessages messages = ErrorMessages::Composed);
 }  // namespace detail

@@ -418,18 +418,11 @@ TEST_P(DocumentParseOwnTextTest, ParsesLikeASeparateCopy) {
     EXPECT_EQ(doc.text(), bytes);
     EXPECT_EQ(doc.errorText(), reference.errorText());
     ASSERT_EQ(doc.recordCount(), reference.recordCount());
+    // actualOf splits the packed fields without losing a bit, so every field
+    // of every record is compared.
+    RecordChecker checker(doc);
     for (ElementIndex i = 0; i < doc.recordCount(); ++i) {
-        const ElementRecord& got = doc.record(i);
-        const ElementRecord& want = reference.record(i);
-        SCOPED_TRACE("record " + std::to_string(i));
-        EXPECT_EQ(got.startOffset, want.startOffset);
-        EXPECT_EQ(got.totalLength, want.totalLength);
-        EXPECT_EQ(got.tagLengths, want.tagLengths);
-        EXPECT_EQ(got.flags, want.flags);
-        EXPECT_EQ(got.parentElement, want.parentElement);
-        EXPECT_EQ(got.firstChild, want.firstChild);
-        EXPECT_EQ(got.nextSibling, want.nextSibling);
-        EXPECT_EQ(got.previousSibling, want.previousSibling);
+        checker.check(i, actualOf(reference.record(i)));
     }
 }
 
