@@ -38,8 +38,6 @@ using benchmark::benchmarkRegister;
 using benchmark::BenchmarkRegister;
 using benchmark::ScratchInstallName;
 
-constexpr const char* MarkdownOption = "--markdown";
-
 const ProgramDescription RunPluginBenchmark{
     "vexa_run_plugin_benchmark",
     "Times runPlugin of a loaded in-process plugin against the same launch done\n"
