@@ -140,7 +140,6 @@ ParserResult measureParser(BenchParser& parser, const InputDocument& document, c
 
 DocumentResult measureDocument(const std::vector<std::unique_ptr<BenchParser>>& parsers, const InputDocument& document,
                                const BenchmarkOptions& options) {
-    std::cerr << document.name << " (" << document.text.size() << " bytes)\n";
     DocumentResult result;
     result.name = document.name;
     result.bytes = document.text.size();
@@ -158,14 +157,16 @@ DocumentResult measureDocument(const std::vector<std::unique_ptr<BenchParser>>& 
     return result;
 }
 
-// The corpus files, then the generated documents; one in memory at a time,
-// so that the largest sets the peak.
+// The corpus files, then the generated documents, each named on the
+// standard error as it comes; one in memory at a time, so that the largest
+// sets the peak.
 template <typename Visit>
 void forEachDocument(const BenchmarkOptions& options, Visit visit) {
     auto checked = [&](const InputDocument& document) {
         if (document.text.size() > LargestDocumentBytes) {
             throw std::runtime_error(document.name + " is too large for the parsers' 32-bit sizes");
         }
+        std::cerr << document.name << " (" << document.text.size() << " bytes)\n";
         visit(document);
     };
     if (!options.corpusDirectory.empty()) {
@@ -184,7 +185,6 @@ std::vector<std::vector<ParseTiming>> measureUsersSetting(const std::vector<std:
     std::cerr << "== users' setting\n";
     std::vector<std::vector<ParseTiming>> timings;
     forEachDocument(options, [&](const InputDocument& document) {
-        std::cerr << document.name << " (" << document.text.size() << " bytes)\n";
         timings.push_back(timeInterleavedRounds(parsers, document.text, roundsFor(options)));
     });
     return timings;
