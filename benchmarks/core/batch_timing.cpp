@@ -35,6 +35,16 @@ void keepResult(std::size_t result) {
     keptResult = keptResult + result;
 }
 
+bool warmUpEach(const std::vector<TimedCall>& calls, const std::string& kind, std::string& error) {
+    for (const TimedCall& call : calls) {
+        if (!call.call()) {
+            error = "the warm-up call of " + kind + " " + call.label + " failed";
+            return false;
+        }
+    }
+    return true;
+}
+
 std::vector<CallTiming> timeInTurns(const std::vector<TimedCall>& calls, const BatchPlan& plan,
                                     const std::function<long()>& workCount) {
     std::vector<CallTiming> timings(calls.size());

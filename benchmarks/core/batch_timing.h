@@ -92,6 +92,11 @@ struct CallTiming {
     long batchesWithMissingWork = 0;
 };
 
+// One untimed call of each, in order, so that first-time costs stay out of
+// the timing. False at the first call that fails, with `error` naming it by
+// its label as one of `kind` ("launch", "lookup").
+bool warmUpEach(const std::vector<TimedCall>& calls, const std::string& kind, std::string& error);
+
 // Runs `plan.batches` rounds; each round times one batch of every call, in
 // order in even rounds and in reverse in odd ones. `workCount` tells how
 // often the work the calls stand for has been done; it is read between

@@ -40,6 +40,10 @@ private:
 };
 
 inline constexpr const char* HelpOption = "--help";
+// Options that mean the same in every program that takes them: the file
+// that tools/bench.sh gathers into the results, and the documents to read.
+inline constexpr const char* MarkdownOption = "--markdown";
+inline constexpr const char* CorpusOption = "--corpus";
 
 // `arguments` without the program name. None, with `error` set, for an
 // unknown option or one without its value.

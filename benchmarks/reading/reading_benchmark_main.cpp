@@ -15,9 +15,6 @@ namespace {
 
 using namespace vexa::bench;
 
-constexpr const char* CorpusOption = "--corpus";
-constexpr const char* MarkdownOption = "--markdown";
-
 const ProgramDescription Program{
     "vexa_reading_benchmark",
     "Measures what reading costs: childText over every leaf element of each\n"

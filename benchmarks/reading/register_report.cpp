@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +12,6 @@
 #include "launcher/plugin_register.h"
 #include "launcher/register_format.h"
 #include "launcher/run_selector.h"
-#include "owners/unique_file.h"
 #include "support/register_text.h"
 #include "support/scratch_install.h"
 #include "xml/xml_document.h"
@@ -87,18 +85,6 @@ double lookupNanoseconds(const std::string& directory, int number) {
     });
 }
 
-// The lookup's own read: the whole buffer zeroed, the file opened, at most
-// one byte less than the buffer read.
-std::size_t readAsTheLookupDoes(const std::string& path) {
-    std::array<char, PluginRegister::RegisterBufferSize> buffer;
-    buffer.fill('\0');
-    const UniqueFile file = openFile(path.c_str(), "rb");
-    if (!file) {
-        return 0;
-    }
-    return std::fread(buffer.data(), 1, RegisterBytesLimit, file.get());
-}
-
 std::string parseProblem(const std::string& text) {
     xml::XmlDocument document;
     if (!document.parseText(text.c_str())) {
@@ -109,8 +95,11 @@ std::string parseProblem(const std::string& text) {
 
 // The first problem the answers show, or none.
 std::string answerProblem(const ScratchInstall& scratch, const std::string& text, int entries, ModuleNaming naming) {
-    if (readAsTheLookupDoes(scratch.registerPath()) != text.size()) {
-        return "the register reads back short";
+    // The lookup's own read, which zeroes its buffer and leaves the last byte
+    // a terminator, so the text ends at the first zero.
+    PluginRegister::RegisterBuffer buffer;
+    if (!PluginRegister::readRegister(scratch.directory().c_str(), buffer) || buffer.data() != text) {
+        return "the register does not read back as written";
     }
     if (std::string problem = parseProblem(text); !problem.empty()) {
         return problem;
@@ -124,8 +113,11 @@ std::string answerProblem(const ScratchInstall& scratch, const std::string& text
 void timeRegister(const ScratchInstall& scratch, const std::string& text, RegisterResult& result) {
     result.firstLookupNanoseconds = lookupNanoseconds(scratch.directory(), FirstEntryNumber);
     result.lastLookupNanoseconds = lookupNanoseconds(scratch.directory(), result.entries);
-    const std::string& path = scratch.registerPath();
-    result.readNanoseconds = bestNanosecondsPerOperation([&path] { return readAsTheLookupDoes(path); });
+    const std::string& directory = scratch.directory();
+    result.readNanoseconds = bestNanosecondsPerOperation([&directory] {
+        PluginRegister::RegisterBuffer buffer;
+        return static_cast<std::size_t>(PluginRegister::readRegister(directory.c_str(), buffer));
+    });
     xml::XmlDocument reused;
     result.parseNanoseconds = bestNanosecondsPerOperation([&reused, &text] {
         reused.parseText(text.c_str());

@@ -81,11 +81,8 @@ std::string lookupReport(std::string& error) {
     }
     long calls = 0;
     const std::vector<TimedCall> lookups = lookupCalls(install.directory(), numbered, calls);
-    for (const TimedCall& lookup : lookups) {
-        if (!lookup.call()) {
-            error = "the warm-up call of lookup " + lookup.label + " failed";
-            return std::string();
-        }
+    if (!warmUpEach(lookups, "lookup", error)) {
+        return std::string();
     }
     const std::vector<CallTiming> timings = timeInTurns(lookups, LookupBatchPlan, [&calls] { return calls; });
     for (std::size_t index = 0; index < lookups.size(); ++index) {

@@ -38,8 +38,6 @@ using benchmark::benchmarkRegister;
 using benchmark::BenchmarkRegister;
 using benchmark::ScratchInstallName;
 
-constexpr const char* MarkdownOption = "--markdown";
-
 const ProgramDescription RunPluginBenchmark{
     "vexa_run_plugin_benchmark",
     "Times runPlugin of a loaded in-process plugin against the same launch done\n"
@@ -122,18 +120,6 @@ std::vector<TimedCall> benchmarkLaunches(RunPluginFunction runPlugin, const Laun
     };
 }
 
-// The first launch through the launcher loads the plugin module; one call
-// of every launch also takes its other first-time costs out of the timing.
-bool warmUp(const std::vector<TimedCall>& launches, std::string& error) {
-    for (const TimedCall& launch : launches) {
-        if (!launch.call()) {
-            error = "the warm-up call of launch " + launch.label + " failed";
-            return false;
-        }
-    }
-    return true;
-}
-
 // Present once the plugin module is loaded; not owned, as the launcher
 // keeps the module loaded.
 bool findPluginCounters(const std::string& pluginPath, PluginCounters& counters) {
@@ -211,7 +197,8 @@ int measure(const std::optional<std::string>& markdownFile) {
 
     const LaunchRequest request{BenchmarkPluginNumber, BenchmarkSelector, BenchmarkParameter, pluginPath};
     const std::vector<TimedCall> launches = benchmarkLaunches(runPlugin, request);
-    if (!warmUp(launches, error)) {
+    // The first launch through the launcher loads the plugin module.
+    if (!warmUpEach(launches, "launch", error)) {
         return fail(exit_code::Problem, error);
     }
     PluginCounters counters;

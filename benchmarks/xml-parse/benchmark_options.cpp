@@ -14,9 +14,7 @@ const std::vector<double> QuickSizes = {1, 16};
 // The reader and libxml2 take sizes that fit in 32 bits.
 constexpr int LargestGeneratedMegabytes = 2000;
 
-constexpr const char* CorpusOption = "--corpus";
 constexpr const char* SizesOption = "--sizes";
-constexpr const char* MarkdownOption = "--markdown";
 constexpr const char* QuickOption = "--quick";
 constexpr const char* LabOnlyOption = "--lab-only";
 constexpr const char* NoAdversarialOption = "--no-adversarial";

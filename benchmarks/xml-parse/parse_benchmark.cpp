@@ -2,6 +2,7 @@
 // the same bytes: throughput, peak heap use, and time per MB across sizes;
 // then the reader alone on adversarial shapes.
 // A benchmark, not a test: nothing here runs under the test command.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -140,7 +141,6 @@ ParserResult measureParser(BenchParser& parser, const InputDocument& document, c
 
 DocumentResult measureDocument(const std::vector<std::unique_ptr<BenchParser>>& parsers, const InputDocument& document,
                                const BenchmarkOptions& options) {
-    std::cerr << document.name << " (" << document.text.size() << " bytes)\n";
     DocumentResult result;
     result.name = document.name;
     result.bytes = document.text.size();
@@ -158,14 +158,16 @@ DocumentResult measureDocument(const std::vector<std::unique_ptr<BenchParser>>& 
     return result;
 }
 
-// The corpus files, then the generated documents; one in memory at a time,
-// so that the largest sets the peak.
+// The corpus files, then the generated documents, each named on the
+// standard error as it comes; one in memory at a time, so that the largest
+// sets the peak.
 template <typename Visit>
 void forEachDocument(const BenchmarkOptions& options, Visit visit) {
     auto checked = [&](const InputDocument& document) {
         if (document.text.size() > LargestDocumentBytes) {
             throw std::runtime_error(document.name + " is too large for the parsers' 32-bit sizes");
         }
+        std::cerr << document.name << " (" << document.text.size() << " bytes)\n";
         visit(document);
     };
     if (!options.corpusDirectory.empty()) {
@@ -178,16 +180,42 @@ void forEachDocument(const BenchmarkOptions& options, Visit visit) {
     }
 }
 
-// Before the lab setting changes the allocator: per document, per parser.
-std::vector<std::vector<ParseTiming>> measureUsersSetting(const std::vector<std::unique_ptr<BenchParser>>& parsers,
-                                                          const BenchmarkOptions& options) {
+// One document's figures of the users' setting, with what it was measured on.
+struct UsersSettingResult {
+    std::string name;
+    std::size_t bytes = 0;
+    std::vector<ParseTiming> timings;  // per parser
+};
+
+// Before the lab setting changes the allocator.
+std::vector<UsersSettingResult> measureUsersSetting(const std::vector<std::unique_ptr<BenchParser>>& parsers,
+                                                    const BenchmarkOptions& options) {
     std::cerr << "== users' setting\n";
-    std::vector<std::vector<ParseTiming>> timings;
+    std::vector<UsersSettingResult> results;
     forEachDocument(options, [&](const InputDocument& document) {
-        std::cerr << document.name << " (" << document.text.size() << " bytes)\n";
-        timings.push_back(timeInterleavedRounds(parsers, document.text, roundsFor(options)));
+        results.push_back(
+            {document.name, document.text.size(), timeInterleavedRounds(parsers, document.text, roundsFor(options))});
     });
-    return timings;
+    return results;
+}
+
+// The corpus is read once for each setting, so a file that another process
+// adds, removes or rewrites in between would put one document's figures in
+// another's row.
+void addUsersSetting(std::vector<UsersSettingResult>& usersResults, std::vector<DocumentResult>& results) {
+    if (usersResults.empty()) {
+        return;
+    }
+    if (usersResults.size() != results.size()) {
+        throw std::runtime_error("the corpus changed between the two settings");
+    }
+    for (std::size_t document = 0; document < results.size(); ++document) {
+        if (usersResults[document].name != results[document].name ||
+            usersResults[document].bytes != results[document].bytes) {
+            throw std::runtime_error(results[document].name + " changed between the two settings");
+        }
+        results[document].usersSetting = std::move(usersResults[document].timings);
+    }
 }
 
 std::vector<DocumentResult> measureLabSetting(const std::vector<std::unique_ptr<BenchParser>>& parsers,
@@ -216,18 +244,16 @@ int run(const BenchmarkOptions& options) {
         return exit_code::Problem;
     }
     const auto parsers = makeParsers();
-    std::vector<std::vector<ParseTiming>> usersTimings;
+    std::vector<UsersSettingResult> usersResults;
     if (!options.labOnly) {
-        usersTimings = measureUsersSetting(parsers, options);
+        usersResults = measureUsersSetting(parsers, options);
     }
     if (!keepFreedMemoryForReuse()) {
         std::cerr << ParseBenchmarkName << ": glibc refuses to keep freed memory for reuse\n";
         return exit_code::Problem;
     }
     std::vector<DocumentResult> results = measureLabSetting(parsers, options);
-    for (std::size_t document = 0; document < usersTimings.size() && document < results.size(); ++document) {
-        results[document].usersSetting = std::move(usersTimings[document]);
-    }
+    addUsersSetting(usersResults, results);
     const std::string runs = runsNote(policyFor(options), options.quick);
     const std::string adversarialTable =
         options.adversarial

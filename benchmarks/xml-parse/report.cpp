@@ -95,47 +95,51 @@ std::string throughputTable(const std::vector<std::string>& parserNames, const s
     return "## " + heading + "\n\n" + runs + "\n\n" + table.render();
 }
 
-std::string memoryTable(const std::vector<std::string>& parserNames, const std::vector<DocumentResult>& documents) {
+// One row per document and one figure per parser, in the order of the
+// parser names.
+template <typename FigureCell>
+std::string perParserTable(const std::vector<std::string>& parserNames, const std::vector<DocumentResult>& documents,
+                           FigureCell figureCell) {
     std::vector<std::string> columns = {"document", "MB"};
     columns.insert(columns.end(), parserNames.begin(), parserNames.end());
 
     MarkdownTable table = figureTable(columns);
     for (const DocumentResult& document : documents) {
         std::vector<std::string> cells = {document.name, fixedPoint(megabytes(document.bytes), 1)};
-        for (const ParserResult& result : document.parsers) {
-            cells.push_back(
-                result.peakBytes < 0
-                    ? RejectedCell
-                    : fixedPoint(static_cast<double>(result.peakBytes) / static_cast<double>(document.bytes), 2));
+        for (std::size_t parser = 0; parser < parserNames.size(); ++parser) {
+            cells.push_back(figureCell(document, parser));
         }
         table.addRow(std::move(cells));
     }
+    return table.render();
+}
+
+std::string peakMemoryCell(const DocumentResult& document, std::size_t parser) {
+    const std::int64_t peakBytes = document.parsers[parser].peakBytes;
+    return peakBytes < 0 ? RejectedCell
+                         : fixedPoint(static_cast<double>(peakBytes) / static_cast<double>(document.bytes), 2);
+}
+
+std::string memoryTable(const std::vector<std::string>& parserNames, const std::vector<DocumentResult>& documents) {
     return "## Peak memory per MB of input\n\n"
            "Bytes of heap per byte of input: the most the parse held at once beyond what was in use before it, "
            "over the parse and while its result was alive, in malloc_usable_size terms, from a run of its own.\n\n" +
-           table.render();
+           perParserTable(parserNames, documents, peakMemoryCell);
+}
+
+std::string pageFaultCell(const DocumentResult& document, std::size_t parser) {
+    const ParseTiming& timing = document.usersSetting[parser];
+    return timing.accepted ? fixedPoint(timing.minorFaults / megabytes(document.bytes), 0) : RejectedCell;
 }
 
 // How much fresh memory each parse touched in the users' setting, in pages
 // of the kernel's, so that the gap between the two settings can be read off.
 std::string faultTable(const std::vector<std::string>& parserNames, const std::vector<DocumentResult>& documents) {
-    std::vector<std::string> columns = {"document", "MB"};
-    columns.insert(columns.end(), parserNames.begin(), parserNames.end());
-
-    MarkdownTable table = figureTable(columns);
-    for (const DocumentResult& document : documents) {
-        std::vector<std::string> cells = {document.name, fixedPoint(megabytes(document.bytes), 1)};
-        for (const ParseTiming& timing : document.usersSetting) {
-            cells.push_back(timing.accepted ? fixedPoint(timing.minorFaults / megabytes(document.bytes), 0)
-                                            : RejectedCell);
-        }
-        table.addRow(std::move(cells));
-    }
     return "## Page faults per MB of input, users' setting\n\n"
            "Minor page faults of the median round per MB of input: pages the kernel mapped in on first touch "
            "during the parse, with its new document made and destroyed. The lab setting's timed runs fault "
            "none in, as the warm-up already did.\n\n" +
-           table.render();
+           perParserTable(parserNames, documents, pageFaultCell);
 }
 
 std::string spreadCell(const std::vector<double>& values) {
@@ -249,8 +253,6 @@ std::string formatReport(const std::vector<std::string>& parserNames, const std:
         tables += "\n" + throughputTable(parserNames, documents, UsersSetting,
                                          "Parse throughput, users' setting (MB/s, median of R interleaved rounds)",
                                          notes.rounds);
-    }
-    if (hasUsersSetting(documents)) {
         tables += "\n" + faultTable(parserNames, documents);
     }
     return "# XML parse benchmark\n\n" + tables + "\n" + memoryTable(parserNames, documents) + "\n" +
