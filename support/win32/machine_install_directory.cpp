@@ -79,7 +79,11 @@ LONG MachineInstallDirectoryOverride::remember() {
     }
     valueExisted_ = true;
     valueBytes_.resize(size);
-    return RegQueryValueExA(key.get(), DefaultValue, nullptr, &valueType_, valueBytes_.data(), &size);
+    const LONG read = RegQueryValueExA(key.get(), DefaultValue, nullptr, &valueType_, valueBytes_.data(), &size);
+    // Another writer may have shortened the value between the two reads; only
+    // the bytes of the second one are put back.
+    valueBytes_.resize(size);
+    return read;
 }
 
 void MachineInstallDirectoryOverride::restore() const {
