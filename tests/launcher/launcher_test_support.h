@@ -23,6 +23,7 @@
 
 namespace vexa::test {
 
+using support::absolutePath;
 using support::failTheTest;
 using support::inProgramFolder;
 using support::programFolder;
