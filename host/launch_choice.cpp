@@ -83,11 +83,15 @@ private:
     }
 
     // The entry's ordinal, from 1; 0 when the reading has no entry there.
+    // The lookup reports every entry it passes, so a linear search each
+    // time would grow with the square of the entries; the reading lists
+    // them in document order, so their offsets are sorted.
     std::size_t entryAt(std::int32_t offset) {
         const auto& entries = reading_.entries;
-        const auto found = std::find_if(entries.begin(), entries.end(),
-                                        [offset](const RegisterEntry& entry) { return entry.offset == offset; });
-        if (found == entries.end()) {
+        const auto found =
+            std::lower_bound(entries.begin(), entries.end(), offset,
+                             [](const RegisterEntry& entry, std::int32_t wanted) { return entry.offset < wanted; });
+        if (found == entries.end() || found->offset != offset) {
             disagree("an entry", offset);
             return 0;
         }

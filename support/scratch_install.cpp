@@ -38,8 +38,8 @@ ScratchInstall::~ScratchInstall() {
     if (directory_.empty()) {
         return;
     }
+    removeRegister();
     std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(registerPath_), ignored);
     std::filesystem::remove_all(std::filesystem::path(directory_), ignored);
 }
 

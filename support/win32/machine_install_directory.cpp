@@ -13,12 +13,17 @@ LONG openKey(REGSAM view, REGSAM access, RegistryKey& key) {
     return RegOpenKeyExA(HKEY_LOCAL_MACHINE, MachineInstallDirectoryKey, 0, access | view, key.receive());
 }
 
+// Opens the key for writing its value, creating it when it is absent.
+LONG createKey(REGSAM view, RegistryKey& key) {
+    return RegCreateKeyExA(HKEY_LOCAL_MACHINE, MachineInstallDirectoryKey, 0, nullptr, 0, KEY_SET_VALUE | view, nullptr,
+                           key.receive(), nullptr);
+}
+
 }  // namespace
 
 LONG MachineRegistryView::set(const std::string& directory) const {
     RegistryKey key;
-    const LONG created = RegCreateKeyExA(HKEY_LOCAL_MACHINE, MachineInstallDirectoryKey, 0, nullptr, 0,
-                                         KEY_SET_VALUE | flag, nullptr, key.receive(), nullptr);
+    const LONG created = createKey(flag, key);
     if (created != ERROR_SUCCESS) {
         return created;
     }
@@ -74,7 +79,11 @@ LONG MachineInstallDirectoryOverride::remember() {
     }
     valueExisted_ = true;
     valueBytes_.resize(size);
-    return RegQueryValueExA(key.get(), DefaultValue, nullptr, &valueType_, valueBytes_.data(), &size);
+    const LONG read = RegQueryValueExA(key.get(), DefaultValue, nullptr, &valueType_, valueBytes_.data(), &size);
+    // Another writer may have shortened the value between the two reads; only
+    // the bytes of the second one are put back.
+    valueBytes_.resize(size);
+    return read;
 }
 
 void MachineInstallDirectoryOverride::restore() const {
@@ -83,8 +92,7 @@ void MachineInstallDirectoryOverride::restore() const {
         return;
     }
     RegistryKey key;
-    const LONG created = RegCreateKeyExA(HKEY_LOCAL_MACHINE, MachineInstallDirectoryKey, 0, nullptr, 0,
-                                         KEY_SET_VALUE | view_.flag, nullptr, key.receive(), nullptr);
+    const LONG created = createKey(view_.flag, key);
     if (created != ERROR_SUCCESS) {
         return;
     }

@@ -20,4 +20,10 @@ std::string inProgramFolder(const std::string& fileName) {
     return programFolder() + "\\" + fileName;
 }
 
+std::string absolutePath(const std::string& path) {
+    char full[MAX_PATH] = {};
+    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+    return length == 0 || length >= MAX_PATH ? std::string() : std::string(full, length);
+}
+
 }  // namespace vexa::support

@@ -44,15 +44,9 @@ std::string withoutCarriageReturns(std::string text) {
     return text;
 }
 
-std::string fullPath(const std::string& path) {
-    char full[MAX_PATH] = {};
-    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    return length == 0 || length >= MAX_PATH ? std::string() : std::string(full, length);
-}
-
 // The sample install as the build lays it out, beside the bin folder.
 std::string sampleInstall() {
-    return fullPath(programFolder() + "\\..\\sample-install");
+    return absolutePath(programFolder() + "\\..\\sample-install");
 }
 
 UniqueHandle inheritableFile(const std::string& path, DWORD access, DWORD disposition) {

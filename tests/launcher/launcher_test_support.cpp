@@ -48,6 +48,7 @@ std::vector<ParsedLine> parseLog(const std::string& contents) {
 }  // namespace
 
 std::string toGbk(const std::string& utf8) {
+    constexpr UINT GbkCodePage = 936;
     constexpr const char* Unconvertible = "<no GBK form>";
     if (utf8.empty()) {
         return {};
@@ -58,12 +59,13 @@ std::string toGbk(const std::string& utf8) {
     }
     const int wideLength = static_cast<int>(wide->size());
     BOOL usedDefault = FALSE;
-    const int gbkLength = WideCharToMultiByte(936, 0, wide->data(), wideLength, nullptr, 0, nullptr, &usedDefault);
+    const int gbkLength =
+        WideCharToMultiByte(GbkCodePage, 0, wide->data(), wideLength, nullptr, 0, nullptr, &usedDefault);
     if (gbkLength <= 0 || usedDefault) {
         return Unconvertible;
     }
     std::string gbk(static_cast<std::size_t>(gbkLength), '\0');
-    WideCharToMultiByte(936, 0, wide->data(), wideLength, &gbk[0], gbkLength, nullptr, nullptr);
+    WideCharToMultiByte(GbkCodePage, 0, wide->data(), wideLength, &gbk[0], gbkLength, nullptr, nullptr);
     return gbk;
 }
 

@@ -23,6 +23,7 @@
 
 namespace vexa::test {
 
+using support::absolutePath;
 using support::failTheTest;
 using support::inProgramFolder;
 using support::programFolder;
@@ -42,8 +43,8 @@ inline constexpr const char* MisnamedFactoryPlugin = "TestPluginMisnamedFactory.
 inline constexpr const char* RegisterFileName = "PluginsRegisterList.xml";
 
 // GBK (code page 936) bytes for a UTF-8 text, the encoding of every log line.
-// Empty when the text cannot be converted, so a bad conversion never passes
-// for an expected line.
+// A marker that no launcher line holds when the text cannot be converted,
+// so a bad conversion never passes for an expected line; empty for empty.
 std::string toGbk(const std::string& utf8);
 
 // HKEY_LOCAL_MACHINE redirected, for this process only, to a fresh key under

@@ -36,12 +36,6 @@ std::string otherArchitectureRuntime() {
     return otherArchitectureFolder() + "\\test-runtime\\" + RuntimeFileName;
 }
 
-std::string fullPath(const std::string& path) {
-    char full[MAX_PATH] = {};
-    const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-    return length == 0 || length >= MAX_PATH ? std::string() : std::string(full, length);
-}
-
 class OtherArchitecture : public LauncherTest {
 protected:
     void SetUp() override {
@@ -51,7 +45,7 @@ protected:
 };
 
 TEST_F(OtherArchitecture, APluginOfThe32BitBuildFailsToLoadWithTheLoadFailureLines) {
-    const std::string plugin = fullPath(otherArchitecturePlugin());
+    const std::string plugin = absolutePath(otherArchitecturePlugin());
     ASSERT_EQ(moduleArchitecture(plugin), "32-bit") << plugin;
     writeRegister({{7, plugin, {"InProcess"}}});
 
