@@ -72,8 +72,8 @@ void trimToLimit(DocumentStorage& storage, std::size_t limit) {
 
 std::size_t DocumentStorage::bytes() const {
     // What an empty string holds in itself is no storage of its own.
-    static const std::size_t inPlaceCapacity = std::string().capacity();
-    std::size_t total = text.capacity() > inPlaceCapacity ? text.capacity() : 0;
+    static const std::size_t InPlaceCapacity = std::string().capacity();
+    std::size_t total = text.capacity() > InPlaceCapacity ? text.capacity() : 0;
     for (const SpareBlock& block : blocks) {
         total += bytesOf(block);
     }

@@ -114,7 +114,7 @@ TEST_P(RetainedStorageFollowTest, ParsesAsFromNothing) {
 }
 
 const std::vector<FollowingText>& followingTexts() {
-    static const std::vector<FollowingText> cases = {
+    static const std::vector<FollowingText> Cases = {
         {"same_shape_other_names", manyElements(Block + 10, "<a>t</a>"), manyElements(Block + 10, "<bb x='1'/>")},
         {"larger_after_smaller", manyElements(100, "<a/>"), manyElements(2 * Block + 3, "<a><b/></a>")},
         {"smaller_after_larger", manyElements(2 * Block, "<a><b/></a>"), manyElements(300, "<c>x</c>")},
@@ -123,7 +123,7 @@ const std::vector<FollowingText>& followingTexts() {
         {"no_root_after_many", manyElements(Block + 1, "<a/>"), std::string(Block, ' ')},
         {"siblings_after_one_root", manyElements(Block, "<a/>"), "<x/><y/>" + std::string(300, ' ')},
     };
-    return cases;
+    return Cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(RetainedStorage, RetainedStorageFollowTest, ::testing::ValuesIn(followingTexts()), RowName());
@@ -214,14 +214,14 @@ TEST_P(RetainedStorageLimitTest, KeepsWhatFits) {
 constexpr std::size_t R = sizeof(ElementRecord);
 
 const std::vector<LimitCase>& limitCases() {
-    static const std::vector<LimitCase> cases = {
+    static const std::vector<LimitCase> Cases = {
         {"everything_fits", 1000, {10, 20, 30}, 1000 + 60 * R + 100, true, {10, 20, 30}},
         {"last_taken_blocks_dropped", 1000, {10, 20, 30}, 1000 + 50 * R + 100, true, {20, 30}},
         {"only_text_fits", 1000, {10, 20}, 1000 + 5 * R + 100, true, {}},
         {"text_too_large_blocks_kept", 100000, {10, 20}, 50000, false, {10, 20}},
         {"nothing_fits", 100000, {4000}, 1000, false, {}},
     };
-    return cases;
+    return Cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(RetainedStorage, RetainedStorageLimitTest, ::testing::ValuesIn(limitCases()), RowName());
@@ -245,6 +245,7 @@ TEST_F(RetainedStorageTest, DocumentsOnSeveralThreadsShareItSafely) {
     constexpr int ParsesPerThread = 30;
     std::vector<int> wrong(Threads, 0);
     std::vector<std::thread> threads;
+    threads.reserve(Threads);
     for (int t = 0; t < Threads; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < ParsesPerThread; ++i) {
