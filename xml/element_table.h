@@ -7,7 +7,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <type_traits>
+#include <vector>
 
 namespace vexa::xml {
 
@@ -54,6 +57,19 @@ struct ElementRecord {
 static_assert(sizeof(ElementRecord) == 32, "ElementRecord must be eight 32-bit fields");
 static_assert(std::is_trivial<ElementRecord>::value, "ElementRecord must stay trivial");
 
+// A block of records from the C allocator, so that a block that grows can be
+// resized in place.
+struct RecordBlockDeleter {
+    void operator()(ElementRecord* block) const { std::free(block); }
+};
+using RecordBlock = std::unique_ptr<ElementRecord, RecordBlockDeleter>;
+// Blocks that no table uses, each with the records it has room for.
+struct SpareBlock {
+    RecordBlock storage;
+    std::int32_t room;
+};
+using SpareBlocks = std::vector<SpareBlock>;
+
 class ElementTable {
 public:
     static constexpr int SegmentShift = 16;
@@ -77,6 +93,16 @@ public:
     // table as it was, apart from a last block that may already be full-size.
     void reserve(std::int32_t target);
 
+    // Blocks that the growth takes before it asks the allocator, the last
+    // first. What they hold is never read: a record means something only
+    // once the parse has written it.
+    void adoptSpareBlocks(SpareBlocks blocks);
+    // Gives up the spare blocks that growth has not taken.
+    SpareBlocks releaseSpareBlocks();
+    // Gives up every block, spare or in use, and leaves the table fit only
+    // for destruction.
+    SpareBlocks releaseBlocks();
+
     // The table's three fields as documented. Only capacity() has a reader
     // in the reader itself; segments() and segmentSlots() are there for the
     // tests that check the documented block and pointer-array growth.
@@ -89,10 +115,17 @@ public:
 
 private:
     void growPointerArray(std::int32_t lastBlockNeeded);
+    RecordBlock newBlock(std::int32_t records);
+    bool spareHasRoomFor(std::int32_t records) const;
+    ElementRecord* growLastBlock(std::int32_t lastBlock, std::int32_t records);
 
     ElementRecord** segments_ = nullptr;
     std::int32_t capacity_ = 0;
     std::int32_t segmentSlots_ = 0;
+    // The records that the last block's storage holds: a spare block may be
+    // larger than the capacity says, and then growth within it is free.
+    std::int32_t lastBlockRoom_ = 0;
+    SpareBlocks spareBlocks_;
 };
 
 }  // namespace vexa::xml

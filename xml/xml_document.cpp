@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "xml/retained_storage.h"
 #include "xml/trailing_copy.h"
 
 namespace vexa::xml {
@@ -25,7 +26,42 @@ bool liesWithin(const char* text, const std::string& copy) {
 }  // namespace
 
 XmlDocument::XmlDocument() {
+    // Made now, the kept storage outlives every document with static storage
+    // duration, whose destructor hands its storage over.
+    (void)detail::retainedStorageBytes();
     parseText(nullptr);
+}
+
+XmlDocument::~XmlDocument() {
+    detail::retainStorage(detail::DocumentStorage{std::move(text_), table_.releaseBlocks()});
+}
+
+void XmlDocument::releaseRetainedStorage() {
+    detail::releaseRetainedStorage();
+}
+
+std::size_t XmlDocument::retainedStorageBytes() {
+    return detail::retainedStorageBytes();
+}
+
+// A document whose own storage is short of the text takes what the last
+// destroyed document left, which usually has the room. True when it did.
+bool XmlDocument::takeRetainedStorageFor(std::size_t length) {
+    if (text_.capacity() >= length) {
+        return false;
+    }
+    detail::DocumentStorage kept = detail::takeRetainedStorage();
+    if (kept.text.capacity() > text_.capacity()) {
+        text_.swap(kept.text);
+    }
+    table_.adoptSpareBlocks(std::move(kept.blocks));
+    return true;
+}
+
+// What the parse did not need goes back, so that a small document does not
+// hold on to a large one's blocks.
+void XmlDocument::returnUnusedStorage() {
+    detail::retainStorage(detail::DocumentStorage{std::string(), table_.releaseSpareBlocks()});
 }
 
 bool XmlDocument::parseText(const char* newText) {
@@ -49,12 +85,16 @@ bool XmlDocument::parseText(const char* newText) {
         return parseDocument(nothingToCopy);
     }
     text_.clear();
+    const bool tookStorage = takeRetainedStorageFor(length);
     if (text_.capacity() < length) {
         text_.reserve(length);
     }
     detail::TrailingCopy copy(text_, newText, static_cast<std::int32_t>(length));
     const bool valid = parseDocument(copy);
     copy.finish();
+    if (tookStorage) {
+        returnUnusedStorage();
+    }
     return valid;
 }
 
