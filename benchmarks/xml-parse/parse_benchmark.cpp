@@ -88,15 +88,16 @@ constexpr const char* SettingsNote =
     "the allocator at its defaults, as a program that links a parser gets it, with the parsers interleaved round "
     "by round in one process, each parse into a new document, and a figure is the median round. There, glibc "
     "may map a large block afresh and hand it back to the kernel when it is freed, and trims the heap's free top, "
-    "so a parse can pay the page faults of the fresh memory it touches; how much depends on what ran before, as "
-    "glibc raises its mapping threshold to the size of each mapped block freed and each parser sees the heap that "
-    "the others left. The page-fault table shows what the median round paid; where it is nothing, the gap "
-    "between the settings is that of a median round against the best run, in a heap and caches that the other "
-    "parsers left (a program that parses one large "
-    "text once, in a fresh process, pays every fault). The "
-    "order of the parsers is shuffled for each round, as in a fixed order the parse after libxml2's freed tree "
-    "would always pay glibc for merging its many small blocks. The users' setting runs first, as the lab setting "
-    "changes the allocator for the rest of the process; the peak memory is measured in the lab setting.";
+    "so a parse can pay the page faults of the fresh memory it touches, and a parse that asks for a large block "
+    "after another parser freed a tree of small ones pays glibc for merging them; how much depends on what ran "
+    "before. The page-fault table shows what the median round paid; where it is nothing, the gap between the "
+    "settings is that of a median round against the best run, in a heap and caches that the other parsers left. "
+    "Ours keeps the text buffer and record blocks of the document destroyed last for the next document (at most "
+    "one document's worth, up to 256 MB), so after its first round it asks the allocator for no large block; the "
+    "other parsers free everything with their document. The order of the parsers is shuffled for each round, as "
+    "in a fixed order the parse after libxml2's freed tree would always pay for the merging. The users' setting "
+    "runs first, as the lab setting changes the allocator for the rest of the process; the peak memory is "
+    "measured in the lab setting, for ours from nothing (its kept storage released first).";
 
 std::string generatedName(double megabytes) {
     char buffer[64];
