@@ -81,17 +81,27 @@ SpareBlocks ElementTable::releaseBlocks() {
     return released;
 }
 
-bool ElementTable::spareHasRoomFor(std::int32_t records) const {
-    return !spareBlocks_.empty() && spareBlocks_.back().room >= records;
+// The spare block that suits `records` best placed to be taken, or -1. The
+// spares are few: one document's blocks at most.
+std::ptrdiff_t ElementTable::spareFor(std::int32_t records) const {
+    for (auto spare = static_cast<std::ptrdiff_t>(spareBlocks_.size()) - 1; spare >= 0; --spare) {
+        const SpareBlock& block = spareBlocks_[static_cast<std::size_t>(spare)];
+        if (storageSuits(static_cast<std::size_t>(block.room), static_cast<std::size_t>(records))) {
+            return spare;
+        }
+    }
+    return -1;
 }
 
-// A new last block: a spare one where it has the room, else fresh storage.
+// A new last block: a spare one where one suits, else fresh storage.
 RecordBlock ElementTable::newBlock(std::int32_t records) {
-    if (spareHasRoomFor(records)) {
-        SpareBlock spare = std::move(spareBlocks_.back());
-        spareBlocks_.pop_back();
-        lastBlockRoom_ = spare.room;
-        return std::move(spare.storage);
+    const std::ptrdiff_t spare = spareFor(records);
+    if (spare >= 0) {
+        const auto taken = spareBlocks_.begin() + spare;
+        RecordBlock block = std::move(taken->storage);
+        lastBlockRoom_ = taken->room;
+        spareBlocks_.erase(taken);
+        return block;
     }
     RecordBlock block = allocateBlock(records);
     lastBlockRoom_ = records;
@@ -99,20 +109,23 @@ RecordBlock ElementTable::newBlock(std::int32_t records) {
 }
 
 // The last block with room for `records`, its records kept. Within its room
-// nothing moves; beyond it, a spare block with the room takes the records
-// where there is one, which spares the allocator a request.
+// nothing moves; beyond it, a spare block that suits takes the records where
+// there is one, and the block it replaces becomes a spare in its place, so
+// that no storage a document left is freed while a later block may need it.
 ElementRecord* ElementTable::growLastBlock(std::int32_t lastBlock, std::int32_t records) {
     ElementRecord* block = segments_[lastBlock];
     if (records <= lastBlockRoom_) {
         return block;
     }
-    if (spareHasRoomFor(records)) {
-        SpareBlock spare = std::move(spareBlocks_.back());
-        spareBlocks_.pop_back();
-        std::memcpy(spare.storage.get(), block, blockBytes(capacity_ - lastBlock * segmentSize));
-        std::free(block);
-        lastBlockRoom_ = spare.room;
-        return spare.storage.release();
+    const std::ptrdiff_t spare = spareFor(records);
+    if (spare >= 0) {
+        SpareBlock& chosen = spareBlocks_[static_cast<std::size_t>(spare)];
+        std::memcpy(chosen.storage.get(), block, blockBytes(capacity_ - lastBlock * segmentSize));
+        ElementRecord* grown = chosen.storage.release();
+        const std::int32_t grownRoom = chosen.room;
+        chosen = SpareBlock{RecordBlock(block), lastBlockRoom_};
+        lastBlockRoom_ = grownRoom;
+        return grown;
     }
     ElementRecord* resized = resizeBlock(block, records);
     lastBlockRoom_ = records;

@@ -6,6 +6,7 @@
 // its index stays valid.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -70,6 +71,15 @@ struct SpareBlock {
 };
 using SpareBlocks = std::vector<SpareBlock>;
 
+// Whether storage of `room` units suits a request for `needed`: enough, and
+// not so much more that a small document would hold on to a large one's
+// storage for as long as it lives.
+constexpr bool storageSuits(std::size_t room, std::size_t needed) {
+    constexpr std::size_t SlackFactor = 4;
+    constexpr std::size_t SlackUnits = 2048;
+    return room >= needed && room <= SlackFactor * needed + SlackUnits;
+}
+
 class ElementTable {
 public:
     static constexpr int SegmentShift = 16;
@@ -93,9 +103,9 @@ public:
     // table as it was, apart from a last block that may already be full-size.
     void reserve(std::int32_t target);
 
-    // Blocks that the growth takes before it asks the allocator, the last
-    // first. What they hold is never read: a record means something only
-    // once the parse has written it.
+    // Blocks that the growth takes before it asks the allocator, where they
+    // suit the request. What they hold is never read: a record means
+    // something only once the parse has written it.
     void adoptSpareBlocks(SpareBlocks blocks);
     // Gives up the spare blocks that growth has not taken.
     SpareBlocks releaseSpareBlocks();
@@ -116,7 +126,7 @@ public:
 private:
     void growPointerArray(std::int32_t lastBlockNeeded);
     RecordBlock newBlock(std::int32_t records);
-    bool spareHasRoomFor(std::int32_t records) const;
+    std::ptrdiff_t spareFor(std::int32_t records) const;
     ElementRecord* growLastBlock(std::int32_t lastBlock, std::int32_t records);
 
     ElementRecord** segments_ = nullptr;

@@ -45,23 +45,25 @@ std::size_t XmlDocument::retainedStorageBytes() {
 }
 
 // A document whose own storage is short of the text takes what the last
-// destroyed document left, which usually has the room. True when it did.
-bool XmlDocument::takeRetainedStorageFor(std::size_t length) {
+// destroyed document left, as far as it suits the text; the rest waits in
+// `kept` for returnUnusedStorage. True when it took anything.
+bool XmlDocument::takeRetainedStorageFor(std::size_t length, detail::DocumentStorage& kept) {
     if (text_.capacity() >= length) {
         return false;
     }
-    detail::DocumentStorage kept = detail::takeRetainedStorage();
-    if (kept.text.capacity() > text_.capacity()) {
+    kept = detail::takeRetainedStorage();
+    if (storageSuits(kept.text.capacity(), length)) {
         text_.swap(kept.text);
     }
     table_.adoptSpareBlocks(std::move(kept.blocks));
     return true;
 }
 
-// What the parse did not need goes back, so that a small document does not
-// hold on to a large one's blocks.
-void XmlDocument::returnUnusedStorage() {
-    detail::retainStorage(detail::DocumentStorage{std::string(), table_.releaseSpareBlocks()});
+// What the parse did not use goes back, so that a small document does not
+// hold on to a large one's storage.
+void XmlDocument::returnUnusedStorage(detail::DocumentStorage& kept) {
+    kept.blocks = table_.releaseSpareBlocks();
+    detail::retainStorage(std::move(kept));
 }
 
 bool XmlDocument::parseText(const char* newText) {
@@ -85,7 +87,8 @@ bool XmlDocument::parseText(const char* newText) {
         return parseDocument(nothingToCopy);
     }
     text_.clear();
-    const bool tookStorage = takeRetainedStorageFor(length);
+    detail::DocumentStorage kept;
+    const bool tookStorage = takeRetainedStorageFor(length, kept);
     if (text_.capacity() < length) {
         text_.reserve(length);
     }
@@ -93,7 +96,7 @@ bool XmlDocument::parseText(const char* newText) {
     const bool valid = parseDocument(copy);
     copy.finish();
     if (tookStorage) {
-        returnUnusedStorage();
+        returnUnusedStorage(kept);
     }
     return valid;
 }

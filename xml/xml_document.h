@@ -18,6 +18,7 @@ namespace vexa::xml {
 namespace detail {
 class TreeBuilder;
 class TrailingCopy;
+struct DocumentStorage;
 }  // namespace detail
 
 class XmlDocument {
@@ -103,8 +104,8 @@ private:
     friend class detail::TreeBuilder;
 
     bool parseDocument(detail::TrailingCopy& text);
-    bool takeRetainedStorageFor(std::size_t length);
-    void returnUnusedStorage();
+    bool takeRetainedStorageFor(std::size_t length, detail::DocumentStorage& kept);
+    void returnUnusedStorage(detail::DocumentStorage& kept);
     ElementIndex buildTree(ElementIndex start, ScanCursor& cursor, detail::TrailingCopy& text);
     void resetPosition();
     ElementIndex findFollowingElement(ElementIndex parent, ElementIndex after, const char* name) const;

@@ -82,7 +82,8 @@ TEST_F(RetainedStorageTest, NextDocumentParsesInTheStorageOfTheLastOne) {
     std::sort(blocks.begin(), blocks.end());
     std::sort(reused.begin(), reused.end());
     EXPECT_EQ(reused, blocks);
-    EXPECT_EQ(XmlDocument::retainedStorageBytes(), 0u) << "the next document took all of it";
+    // Only blocks that the growth outgrew come back, each smaller than a full one.
+    EXPECT_LT(XmlDocument::retainedStorageBytes(), sizeof(ElementRecord) * Block);
 }
 
 // Kept records hold the last document's tree: whatever the next text is,
@@ -128,7 +129,9 @@ const std::vector<FollowingText>& followingTexts() {
 
 INSTANTIATE_TEST_SUITE_P(RetainedStorage, RetainedStorageFollowTest, ::testing::ValuesIn(followingTexts()), RowName());
 
-TEST_F(RetainedStorageTest, SmallDocumentGivesBackWhatItDidNotUse) {
+// Storage far larger than a text needs stays kept for a later document
+// rather than held by a small one for as long as it lives.
+TEST_F(RetainedStorageTest, SmallDocumentLeavesLargeStorageKept) {
     const std::string large = manyElements(3 * Block, "<a/>");
     {
         XmlDocument first;
@@ -137,12 +140,15 @@ TEST_F(RetainedStorageTest, SmallDocumentGivesBackWhatItDidNotUse) {
     const std::size_t keptAfterLarge = XmlDocument::retainedStorageBytes();
 
     XmlDocument small;
-    ASSERT_TRUE(small.parseText(manyElements(20, "<a/>").c_str()));
-    EXPECT_EQ(small.table().blocksInUse(), 1);
-    // The small document took the text buffer and one block; the other
-    // blocks are kept for a later document, not held by this one.
-    const std::size_t oneBlock = sizeof(ElementRecord) * Block;
-    EXPECT_GE(XmlDocument::retainedStorageBytes(), keptAfterLarge - small.text().capacity() - oneBlock);
+    const std::string smallText = manyElements(20, "<a/>");
+    ASSERT_TRUE(small.parseText(smallText.c_str()));
+    EXPECT_LT(small.text().capacity(), large.size());
+    EXPECT_EQ(XmlDocument::retainedStorageBytes(), keptAfterLarge);
+
+    XmlDocument again;
+    ASSERT_TRUE(again.parseText(large.c_str()));
+    EXPECT_LT(XmlDocument::retainedStorageBytes(), sizeof(ElementRecord) * Block)
+        << "a document like the first takes it all but the blocks its growth outgrew";
 }
 
 TEST_F(RetainedStorageTest, ReleaseFreesWhatIsKept) {
