@@ -98,7 +98,8 @@ private:
     }
 
     // The body follows quote pairs, so that a ">" inside a quoted value does
-    // not end the tag.
+    // not end the tag. A short tag is decided from one block of its bytes; a
+    // tag without a body is never empty.
     VEXA_XML_INLINE bool readStartTag(CommonToken& token) {
         ShortStartTag tag{};
         if (findShortStartTag(text_, start_ + 2, end_, tag)) {

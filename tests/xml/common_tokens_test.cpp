@@ -162,11 +162,14 @@ TEST(CommonTokens, EveryCutOfADocumentCutsAsTheStepwiseMachineCutsIt) {
 // may be read whole.
 TEST(CommonTokens, StartTagsAroundTheBlockEdgeCutAsTheStepwiseMachineCutsThem) {
     const std::vector<std::string> shapes = {
-        "<a#>",         "<a#/>",        "<a# />",      "<a #>",          "<a #/>",      "<a/#>",
-        "<a b=\"#\">",  "<a b=\"#\"/>", "<a b='#'>",   "<a b='#'/>",     "<a b=\"#'\">", "<a b='#\"'>",
-        "<a b=\"#>\">", "<a b='#>'>",   "<a b=\"x\"#>", "<a b=\"x\" c='#'>", "<a b=#/>",    "<a\t#>",
-        "<a\n#/>",      "<a\r#>",       "<a1#>",       "<a:#/>",         "<a\"#>",      "<a<#>",
-        "<a b=\"#",     "<a b='#",      "<a#",         "<a b=\"#\"",     "<a#//>",      "<a b=\"#\"x/>",
+        "<a#>",         "<a#/>",         "<a# />",       "<a #>",
+        "<a #/>",       "<a/#>",         "<a b=\"#\">",  "<a b=\"#\"/>",
+        "<a b='#'>",    "<a b='#'/>",    "<a b=\"#'\">", "<a b='#\"'>",
+        "<a b=\"#>\">", "<a b='#>'>",    "<a b=\"x\"#>", "<a b=\"x\" c='#'>",
+        "<a b=#/>",     "<a\t#>",        "<a\n#/>",      "<a\r#>",
+        "<a1#>",        "<a:#/>",        "<a\"#>",       "<a<#>",
+        "<a b=\"#",     "<a b='#",       "<a#",          "<a b=\"#\"",
+        "<a#//>",       "<a b=\"#\"x/>",
     };
     const std::vector<std::string> tails = {"", "<b/>", std::string(20, 'x') + "<c/>"};
     for (const std::string& shape : shapes) {
