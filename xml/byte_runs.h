@@ -140,6 +140,79 @@ VEXA_XML_INLINE std::int32_t findNameEnd(const unsigned char* text, std::int32_t
     return findFirstOf<' ', '\t', '\n', '\r', '/', '>'>(text, position, end);
 }
 
+#if defined(VEXA_XML_BYTE_RUNS_SSE2)
+
+// The bits of a block's bytes that lie inside double-quote pairs, given the
+// bits of its double quotes: each quote flips the bits from its own on, so
+// an opening quote is inside and a closing one outside.
+inline unsigned insideDoubleQuotes(unsigned doubleQuotes) {
+    unsigned inside = doubleQuotes;
+    inside ^= inside << 1;
+    inside ^= inside << 2;
+    inside ^= inside << 4;
+    inside ^= inside << 8;
+    return inside & 0xFFFFu;
+}
+
+#endif
+
+// A start tag read from one block of its bytes.
+struct ShortStartTag {
+    std::int32_t nameEnd;
+    std::int32_t close;  // the ">" that closes it
+};
+
+// For a start tag whose name goes on at `position`: the end of its name and
+// the ">" that closes it, when both lie within the sixteen bytes from
+// `position` on, the first byte there below "?" ends the name, and no single
+// quote stands outside double-quote pairs before that ">". False otherwise,
+// and without SSE2; the caller then takes the general steps. Most start tags
+// are that short, and one block decides them at once where the steps would
+// load and classify the same bytes twice, each step waiting for the one
+// before. Only bytes below `end` are read.
+VEXA_XML_INLINE bool findShortStartTag(const unsigned char* text, std::int32_t position, std::int32_t end,
+                                       ShortStartTag& found) {
+#if defined(VEXA_XML_BYTE_RUNS_SSE2)
+    constexpr int BlockSize = 16;
+    if (end - position < BlockSize) {
+        return false;
+    }
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + position));
+    // Every byte that ends a name lies below "?", and so do the quotes; the
+    // name's bytes before the first such byte are none of them.
+    const __m128i lowest = _mm_min_epu8(block, _mm_set1_epi8('>'));
+    const auto low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(lowest, block)));
+    if (low == 0) {
+        return false;
+    }
+    const unsigned nameEndBit = low & (0u - low);
+    const std::int32_t nameEnd = position + lowestSetBit(low);
+    const auto closes = static_cast<unsigned>(_mm_movemask_epi8(matchAny<'>'>(block)));
+    unsigned closeBit = closes & nameEndBit;
+    // A tag without a body needs no look at quotes.
+    if (closeBit == 0) {
+        if (!endsTagName(text[nameEnd])) {
+            return false;
+        }
+        const unsigned inside = insideDoubleQuotes(static_cast<unsigned>(_mm_movemask_epi8(matchAny<'"'>(block))));
+        const unsigned tagCloses = closes & ~inside;
+        closeBit = tagCloses & (0u - tagCloses);
+        const auto singleQuotes = static_cast<unsigned>(_mm_movemask_epi8(matchAny<'\''>(block)));
+        if (closeBit == 0 || (singleQuotes & ~inside & (closeBit - 1)) != 0) {
+            return false;
+        }
+    }
+    found = ShortStartTag{nameEnd, position + lowestSetBit(closeBit)};
+    return true;
+#else
+    (void)text;
+    (void)position;
+    (void)end;
+    (void)found;
+    return false;
+#endif
+}
+
 // The ">" that closes a start tag whose body, from `position` on, quotes
 // with double quotes only: the first ">" outside double-quote pairs. -1 when
 // a single quote stands outside those pairs before it (it would open a value
@@ -154,12 +227,8 @@ inline std::int32_t findTagCloseAmongDoubleQuotes(const unsigned char* text, std
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + position));
         const auto closes = static_cast<unsigned>(_mm_movemask_epi8(matchAny<'>'>(block)));
         const auto singleQuotes = static_cast<unsigned>(_mm_movemask_epi8(matchAny<'\''>(block)));
-        unsigned inside = static_cast<unsigned>(_mm_movemask_epi8(matchAny<'"'>(block)));
-        inside ^= inside << 1;
-        inside ^= inside << 2;
-        inside ^= inside << 4;
-        inside ^= inside << 8;
-        inside = (inside ^ insideAtStart) & 0xFFFFu;
+        const unsigned inside =
+            insideDoubleQuotes(static_cast<unsigned>(_mm_movemask_epi8(matchAny<'"'>(block)))) ^ insideAtStart;
         const unsigned tagCloses = closes & ~inside;
         const unsigned before = tagCloses != 0 ? (tagCloses & (0u - tagCloses)) - 1 : 0xFFFFu;
         if ((singleQuotes & ~inside & before) != 0) {

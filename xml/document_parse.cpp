@@ -130,14 +130,20 @@ private:
             return false;
         }
         // The start tag's name holds no byte that ends names, so the end
-        // tag's name is the same exactly when one such byte follows.
+        // tag's name is the same exactly when one such byte follows; usually
+        // that is the ">" itself.
         const std::int32_t nameEnd = nameStart + innermost.length;
-        if (!endsTagName(text[nameEnd])) {
-            return false;
+        std::int32_t close = nameEnd;
+        if (text[nameEnd] != '>') {
+            if (!endsTagName(text[nameEnd])) {
+                return false;
+            }
+            close = findFirstOf<'>'>(text, nameEnd, cursor_.textEnd);
+            if (close == cursor_.textEnd) {
+                return false;
+            }
         }
-        const std::int32_t close = text[nameEnd] == '>' ? nameEnd : findFirstOf<'>'>(text, nameEnd, cursor_.textEnd);
-        if (close == cursor_.textEnd ||
-            static_cast<std::uint32_t>(close + 1 - position) > ElementRecord::MaxEndTagLength) {
+        if (static_cast<std::uint32_t>(close + 1 - position) > ElementRecord::MaxEndTagLength) {
             return false;
         }
         openElement_ = closeElement(openElement_, position, close + 1 - position);

@@ -154,6 +154,40 @@ TEST(CommonTokens, EveryCutOfADocumentCutsAsTheStepwiseMachineCutsIt) {
     }
 }
 
+// A start tag is decided at once when its name's end and its ">" lie in
+// the block after its first two bytes. Each shape below is a start tag whose
+// "#" stands for a run of filler bytes; as the run grows, the ">" and the
+// quotes move from well inside that block over its edge, with the text
+// ending at the tag, shortly after it, or far enough after it that the block
+// may be read whole.
+TEST(CommonTokens, StartTagsAroundTheBlockEdgeCutAsTheStepwiseMachineCutsThem) {
+    const std::vector<std::string> shapes = {
+        "<a#>",         "<a#/>",         "<a# />",       "<a #>",
+        "<a #/>",       "<a/#>",         "<a b=\"#\">",  "<a b=\"#\"/>",
+        "<a b='#'>",    "<a b='#'/>",    "<a b=\"#'\">", "<a b='#\"'>",
+        "<a b=\"#>\">", "<a b='#>'>",    "<a b=\"x\"#>", "<a b=\"x\" c='#'>",
+        "<a b=#/>",     "<a\t#>",        "<a\n#/>",      "<a\r#>",
+        "<a1#>",        "<a:#/>",        "<a\"#>",       "<a<#>",
+        "<a b=\"#",     "<a b='#",       "<a#",          "<a b=\"#\"",
+        "<a#//>",       "<a b=\"#\"x/>",
+    };
+    const std::vector<std::string> tails = {"", "<b/>", std::string(20, 'x') + "<c/>"};
+    for (const std::string& shape : shapes) {
+        const std::size_t hole = shape.find('#');
+        for (const char filler : {'n', ' '}) {
+            for (std::size_t length = 0; length <= 20; ++length) {
+                const std::string tag = shape.substr(0, hole) + std::string(length, filler) + shape.substr(hole + 1);
+                for (const std::string& tail : tails) {
+                    expectSameTokens(tag + tail);
+                    if (HasFatalFailure()) {
+                        return;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(CommonTokens, RandomBytesCutAsTheStepwiseMachineCutsThem) {
     // Markup bytes weigh heavily, so that openings and terminators meet often.
     const std::string alphabet = "<<<>>>//!!?\?--[]]CD\"\"''== \t\n\rax\x80\xff";

@@ -529,6 +529,26 @@ TEST(TreeRecoveryTest, RandomDocumentsBuildTheModelsTree) {
     }
 }
 
+// An end tag that names the innermost element is taken without the
+// tokenizer when the name's bytes match; whatever follows them decides. Names
+// of every length around the block that holds them, each followed by every
+// kind of byte, with the text ending at the end tag or going on.
+TEST(TreeRecoveryTest, EndTagsAfterTheInnermostNameBuildTheModelsTree) {
+    const std::vector<std::string> follows = {">", " >", "\t>", "\n\r >", "/>", "x>", "=>", "", " ", "x"};
+    for (std::size_t length = 1; length <= 20; ++length) {
+        const std::string name(length, 'n');
+        for (const std::string& follow : follows) {
+            const std::string element = "<" + name + ">t</" + name + follow;
+            expectSameAsModel(element);
+            expectSameAsModel("<r>" + element + "</r>");
+            expectSameAsModel("<r>" + element + std::string(20, ' ') + "</r>");
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+}
+
 // Mostly start tags first, so that the end tags search stacks of dozens.
 TEST(TreeRecoveryTest, RandomDeepDocumentsBuildTheModelsTree) {
     std::mt19937 random(7);
