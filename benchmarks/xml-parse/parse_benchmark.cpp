@@ -61,13 +61,19 @@ struct InputDocument {
     std::int64_t generatorElements = -1;
 };
 
-std::string runsNote(const RunPolicy& policy, bool quick) {
-    char buffer[160];
+std::string runsNote(const RunPolicy& policy, bool quick, const char* order = "") {
+    char buffer[256];
     std::snprintf(buffer, sizeof buffer,
-                  "N: at least %d runs and %g s per figure, at most %d, after one untimed warm-up run%s",
-                  policy.minimumRuns, policy.minimumSeconds, policy.maximumRuns,
+                  "N: at least %d runs and %g s per figure, at most %d, after one untimed warm-up run%s%s",
+                  policy.minimumRuns, policy.minimumSeconds, policy.maximumRuns, order,
                   quick ? " (quick mode: not for quoting)." : ".");
     return buffer;
+}
+
+std::string turnsNote(const RunPolicy& policy, bool quick) {
+    char order[96];
+    std::snprintf(order, sizeof order, ", the parsers taking turns of about %g s of runs each", TurnSeconds);
+    return runsNote(policy, quick, order);
 }
 
 std::string roundsNote(const RunPolicy& policy, bool quick) {
@@ -83,8 +89,9 @@ std::string roundsNote(const RunPolicy& policy, bool quick) {
 
 constexpr const char* SettingsNote =
     "Two settings. Lab: the C allocator is told to keep all freed memory (no block is mapped on its own, the heap "
-    "is never trimmed), each parser's runs follow one another after a warm-up run, and a figure is the best run: "
-    "the timed runs reuse the pages that the warm-up faulted in, so the figure is the parse's own work. Users': "
+    "is never trimmed), the parsers take turns of short batches of runs after a warm-up run each, so that a slower "
+    "spell of this shared machine falls on all of them, and a figure is the best run: the timed runs reuse the "
+    "pages that the warm-up faulted in, so the figure is the parse's own work. Users': "
     "the allocator at its defaults, as a program that links a parser gets it, with the parsers interleaved round "
     "by round in one process, each parse into a new document, and a figure is the median round. There, glibc "
     "may map a large block afresh and hand it back to the kernel when it is freed, and trims the heap's free top, "
@@ -129,9 +136,9 @@ void checkOurs(const InputDocument& document, const ParserResult& ours) {
     }
 }
 
-ParserResult measureParser(BenchParser& parser, const InputDocument& document, const RunPolicy& policy) {
+ParserResult meteredResult(BenchParser& parser, const InputDocument& document, ParseTiming timing) {
     ParserResult result;
-    result.timing = timeParser(parser, document.text, policy);
+    result.timing = std::move(timing);
     if (result.timing.accepted) {
         result.peakBytes = peakParseBytes(parser, document.text);
     }
@@ -149,13 +156,11 @@ DocumentResult measureDocument(const std::vector<std::unique_ptr<BenchParser>>& 
     result.generatorElements = document.generatorElements;
     result.oursElements = countElementsWithOurs(document.text);
     result.pugixmlElements = countElementsWithPugixml(document.text);
-    const RunPolicy& policy = policyFor(options);
-    for (const auto& parser : parsers) {
-        result.parsers.push_back(measureParser(*parser, document, policy));
-        if (parser == parsers.front()) {
-            checkOurs(document, result.parsers.back());
-        }
+    std::vector<ParseTiming> timings = timeParsersInTurns(parsers, document.text, policyFor(options));
+    for (std::size_t parser = 0; parser < parsers.size(); ++parser) {
+        result.parsers.push_back(meteredResult(*parsers[parser], document, std::move(timings[parser])));
     }
+    checkOurs(document, result.parsers.front());
     return result;
 }
 
@@ -255,13 +260,12 @@ int run(const BenchmarkOptions& options) {
     }
     std::vector<DocumentResult> results = measureLabSetting(parsers, options);
     addUsersSetting(usersResults, results);
-    const std::string runs = runsNote(policyFor(options), options.quick);
     const std::string adversarialTable =
-        options.adversarial
-            ? formatAdversarialTable(measureAdversarialShapes(*parsers.front(), policyFor(options)), runs)
-            : std::string();
-    const ReportNotes notes{runs, roundsNote(roundsFor(options), options.quick), SettingsNote, timedWorkDescription(),
-                            comparatorVersions()};
+        options.adversarial ? formatAdversarialTable(measureAdversarialShapes(*parsers.front(), policyFor(options)),
+                                                     runsNote(policyFor(options), options.quick))
+                            : std::string();
+    const ReportNotes notes{turnsNote(policyFor(options), options.quick), roundsNote(roundsFor(options), options.quick),
+                            SettingsNote, timedWorkDescription(), comparatorVersions()};
     const std::string report = formatReport(parserNames(parsers), results, adversarialTable, notes);
     return publishReport(ParseBenchmarkName, {report, {}}, options.markdownFile);
 }

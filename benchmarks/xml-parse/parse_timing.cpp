@@ -52,28 +52,38 @@ bool warmUp(BenchParser& parser, const std::string& nulTerminatedText, std::stri
     return accepted;
 }
 
-ParseTiming timeParser(BenchParser& parser, const std::string& nulTerminatedText, const RunPolicy& policy) {
-    ParseTiming timing;
-    if (!warmUp(parser, nulTerminatedText, timing.rejection)) {
-        return timing;
+std::vector<ParseTiming> timeParsersInTurns(const std::vector<std::unique_ptr<BenchParser>>& parsers,
+                                            const std::string& nulTerminatedText, const RunPolicy& policy) {
+    std::vector<ParseTiming> timings(parsers.size());
+    std::vector<double> totalSeconds(parsers.size(), 0.0);
+    for (std::size_t parser = 0; parser < parsers.size(); ++parser) {
+        timings[parser].accepted = warmUp(*parsers[parser], nulTerminatedText, timings[parser].rejection);
+        timings[parser].seconds = std::numeric_limits<double>::infinity();
     }
-    timing.accepted = true;
-    timing.seconds = std::numeric_limits<double>::infinity();
-    double totalSeconds = 0;
-    while (policy.wantsMore(timing.runs, totalSeconds)) {
-        bool accepted = false;
-        const double seconds = timeOneParse(parser, nulTerminatedText, accepted);
-        ++timing.runs;
-        totalSeconds += seconds;
-        timing.seconds = std::min(timing.seconds, seconds);
-        // A parser that accepted the text once and not again is broken.
-        if (!accepted) {
-            timing.accepted = false;
-            timing.rejection = "rejected on a repeated run";
-            return timing;
+    auto wantsMore = [&](std::size_t parser) {
+        return timings[parser].accepted && policy.wantsMore(timings[parser].runs, totalSeconds[parser]);
+    };
+    for (bool anyWanted = true; anyWanted;) {
+        anyWanted = false;
+        for (std::size_t parser = 0; parser < parsers.size(); ++parser) {
+            ParseTiming& timing = timings[parser];
+            for (double turnSeconds = 0; wantsMore(parser) && (turnSeconds == 0 || turnSeconds < TurnSeconds);) {
+                bool accepted = false;
+                const double seconds = timeOneParse(*parsers[parser], nulTerminatedText, accepted);
+                ++timing.runs;
+                turnSeconds += seconds;
+                totalSeconds[parser] += seconds;
+                timing.seconds = std::min(timing.seconds, seconds);
+                // A parser that accepted the text once and not again is broken.
+                if (!accepted) {
+                    timing.accepted = false;
+                    timing.rejection = "rejected on a repeated run";
+                }
+            }
+            anyWanted = anyWanted || wantsMore(parser);
         }
     }
-    return timing;
+    return timings;
 }
 
 double bestSecondsOfAnyAnswer(BenchParser& parser, const std::string& nulTerminatedText, const RunPolicy& policy) {

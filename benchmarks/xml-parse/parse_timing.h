@@ -1,6 +1,6 @@
-// How one parse is timed and metered: the best of many runs of one parser,
-// the parsers interleaved round by round, and the peak heap use of a run of
-// its own.
+// How one parse is timed and metered: the best of many runs, the parsers
+// taking turns, the parsers interleaved round by round, and the peak heap use
+// of a run of its own.
 #pragma once
 
 #include <cstdint>
@@ -42,10 +42,18 @@ double timeOneParse(BenchParser& parser, const std::string& nulTerminatedText, b
 // One untimed parse; `rejection` gets the parser's reason when it rejects.
 bool warmUp(BenchParser& parser, const std::string& nulTerminatedText, std::string& rejection);
 
-// One untimed warm-up run first; a text the warm-up rejects is not timed.
-ParseTiming timeParser(BenchParser& parser, const std::string& nulTerminatedText, const RunPolicy& policy);
+// The best runs of several parsers, which take turns: one untimed
+// warm-up run each, then, turn after turn, each parser that wants more runs
+// a batch of runs one after another (about TurnSeconds, at least one run).
+// A machine shared with others runs slower for seconds at a time; parsers
+// timed one after the other then compare one's quiet spell with another's
+// busy one, while turns spread every parser's runs over the whole time. A
+// text that a parser's warm-up rejects is not timed for it.
+inline constexpr double TurnSeconds = 0.05;
+std::vector<ParseTiming> timeParsersInTurns(const std::vector<std::unique_ptr<BenchParser>>& parsers,
+                                            const std::string& nulTerminatedText, const RunPolicy& policy);
 
-// The same runs for a text that the parser may reject: the best time of its
+// Best runs of one parser for a text that it may reject: the best time of its
 // answer, whichever it is.
 double bestSecondsOfAnyAnswer(BenchParser& parser, const std::string& nulTerminatedText, const RunPolicy& policy);
 
