@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <limits>
 #include <utility>
 
 #include "benchmarks/core/markdown_table.h"
@@ -18,18 +19,44 @@ const std::vector<double> ShapeMegabytes = {1, 4, 16};
 constexpr double LargestGrowth = 1.5;
 constexpr double LargestRatioToPlain = 10;
 
-double millisecondsPerMegabyte(BenchParser& ours, const std::string& text, const RunPolicy& policy) {
-    return bestSecondsOfAnyAnswer(ours, text, policy) * 1000 / megabytes(text.size());
-}
+constexpr const char* PlainDocumentName = "plain generated document";
 
 template <typename MakeText>
-ShapeFigures measureShape(const std::string& name, MakeText makeText, BenchParser& ours, const RunPolicy& policy) {
-    ShapeFigures figures{name, {}};
+std::vector<std::string> textsOfEverySize(MakeText makeText) {
+    std::vector<std::string> texts;
+    texts.reserve(ShapeMegabytes.size());
     for (double size : ShapeMegabytes) {
-        const std::string text = makeText(static_cast<std::size_t>(size * BytesPerMegabyte));
-        figures.millisecondsPerMegabyte.push_back(millisecondsPerMegabyte(ours, text, policy));
+        texts.push_back(makeText(static_cast<std::size_t>(size * BytesPerMegabyte)));
     }
-    std::cerr << "  " << name << "\n";
+    return texts;
+}
+
+double millisecondsPerMegabyte(double seconds, const std::string& text) {
+    return seconds * 1000 / megabytes(text.size());
+}
+
+// The shape's texts take turns with the plain document's, so that the two
+// are compared in the same spells of the machine; the plain document's
+// figures are its best over every shape's turns.
+ShapeFigures measureShape(const AdversarialShape& shape, const std::vector<std::string>& plainTexts,
+                          ShapeFigures& plain, BenchParser& ours, const RunPolicy& policy) {
+    const std::vector<std::string> shapeTexts = textsOfEverySize(shape.make);
+    std::vector<const std::string*> texts;
+    for (const std::string& text : shapeTexts) {
+        texts.push_back(&text);
+    }
+    for (const std::string& text : plainTexts) {
+        texts.push_back(&text);
+    }
+    const std::vector<double> seconds = bestSecondsOfAnyAnswer(ours, texts, policy);
+    ShapeFigures figures{shape.name, {}};
+    for (std::size_t size = 0; size < shapeTexts.size(); ++size) {
+        figures.millisecondsPerMegabyte.push_back(millisecondsPerMegabyte(seconds[size], shapeTexts[size]));
+        const std::size_t plainIndex = shapeTexts.size() + size;
+        plain.millisecondsPerMegabyte[size] = std::min(plain.millisecondsPerMegabyte[size],
+                                                       millisecondsPerMegabyte(seconds[plainIndex], plainTexts[size]));
+    }
+    std::cerr << "  " << shape.name << "\n";
     return figures;
 }
 
@@ -67,10 +94,12 @@ AdversarialFigures measureAdversarialShapes(BenchParser& ours, const RunPolicy& 
     std::cerr << "adversarial shapes at 1, 4 and 16 MB\n";
     AdversarialFigures figures;
     figures.megabytes = ShapeMegabytes;
-    figures.plain = measureShape(
-        "plain generated document", [](std::size_t bytes) { return generateDocument(bytes).text; }, ours, policy);
+    const std::vector<std::string> plainTexts =
+        textsOfEverySize([](std::size_t bytes) { return generateDocument(bytes).text; });
+    figures.plain = ShapeFigures{PlainDocumentName,
+                                 std::vector<double>(ShapeMegabytes.size(), std::numeric_limits<double>::infinity())};
     for (const AdversarialShape& shape : adversarialShapes()) {
-        figures.shapes.push_back(measureShape(shape.name, shape.make, ours, policy));
+        figures.shapes.push_back(measureShape(shape, plainTexts, figures.plain, ours, policy));
     }
     return figures;
 }

@@ -262,7 +262,9 @@ int run(const BenchmarkOptions& options) {
     addUsersSetting(usersResults, results);
     const std::string adversarialTable =
         options.adversarial ? formatAdversarialTable(measureAdversarialShapes(*parsers.front(), policyFor(options)),
-                                                     runsNote(policyFor(options), options.quick))
+                                                     runsNote(policyFor(options), options.quick,
+                                                              ", each shape's three texts taking turns of about "
+                                                              "0.05 s with the plain document's"))
                             : std::string();
     const ReportNotes notes{turnsNote(policyFor(options), options.quick), roundsNote(roundsFor(options), options.quick),
                             SettingsNote, timedWorkDescription(), comparatorVersions()};

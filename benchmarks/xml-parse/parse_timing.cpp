@@ -86,16 +86,29 @@ std::vector<ParseTiming> timeParsersInTurns(const std::vector<std::unique_ptr<Be
     return timings;
 }
 
-double bestSecondsOfAnyAnswer(BenchParser& parser, const std::string& nulTerminatedText, const RunPolicy& policy) {
-    std::string rejection;
-    warmUp(parser, nulTerminatedText, rejection);
-    double bestSeconds = std::numeric_limits<double>::infinity();
-    double totalSeconds = 0;
-    for (int runs = 0; policy.wantsMore(runs, totalSeconds); ++runs) {
-        bool accepted = false;
-        const double seconds = timeOneParse(parser, nulTerminatedText, accepted);
-        totalSeconds += seconds;
-        bestSeconds = std::min(bestSeconds, seconds);
+std::vector<double> bestSecondsOfAnyAnswer(BenchParser& parser, const std::vector<const std::string*>& texts,
+                                           const RunPolicy& policy) {
+    std::vector<double> bestSeconds(texts.size(), std::numeric_limits<double>::infinity());
+    std::vector<int> runs(texts.size(), 0);
+    std::vector<double> totalSeconds(texts.size(), 0.0);
+    for (const std::string* text : texts) {
+        std::string rejection;
+        warmUp(parser, *text, rejection);
+    }
+    auto wantsMore = [&](std::size_t text) { return policy.wantsMore(runs[text], totalSeconds[text]); };
+    for (bool anyWanted = true; anyWanted;) {
+        anyWanted = false;
+        for (std::size_t text = 0; text < texts.size(); ++text) {
+            for (double turnSeconds = 0; wantsMore(text) && (turnSeconds == 0 || turnSeconds < TurnSeconds);) {
+                bool accepted = false;
+                const double seconds = timeOneParse(parser, *texts[text], accepted);
+                ++runs[text];
+                turnSeconds += seconds;
+                totalSeconds[text] += seconds;
+                bestSeconds[text] = std::min(bestSeconds[text], seconds);
+            }
+            anyWanted = anyWanted || wantsMore(text);
+        }
     }
     return bestSeconds;
 }

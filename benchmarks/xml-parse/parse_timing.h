@@ -53,9 +53,12 @@ inline constexpr double TurnSeconds = 0.05;
 std::vector<ParseTiming> timeParsersInTurns(const std::vector<std::unique_ptr<BenchParser>>& parsers,
                                             const std::string& nulTerminatedText, const RunPolicy& policy);
 
-// Best runs of one parser for a text that it may reject: the best time of its
-// answer, whichever it is.
-double bestSecondsOfAnyAnswer(BenchParser& parser, const std::string& nulTerminatedText, const RunPolicy& policy);
+// Best runs of one parser for texts that it may reject: the best time of each
+// text's answer, whichever it is. The texts take turns as the parsers do in
+// timeParsersInTurns, so that figures meant to be compared share the
+// machine's quiet and busy spells.
+std::vector<double> bestSecondsOfAnyAnswer(BenchParser& parser, const std::vector<const std::string*>& texts,
+                                           const RunPolicy& policy);
 
 // The parsers as a program that links one of them meets them: the C
 // allocator at its defaults, a new document for every parse, and the other
