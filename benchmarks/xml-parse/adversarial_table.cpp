@@ -42,6 +42,7 @@ ShapeFigures measureShape(const AdversarialShape& shape, const std::vector<std::
                           ShapeFigures& plain, BenchParser& ours, const RunPolicy& policy) {
     const std::vector<std::string> shapeTexts = textsOfEverySize(shape.make);
     std::vector<const std::string*> texts;
+    texts.reserve(shapeTexts.size() + plainTexts.size());
     for (const std::string& text : shapeTexts) {
         texts.push_back(&text);
     }
