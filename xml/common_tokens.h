@@ -98,19 +98,12 @@ private:
     }
 
     // The body follows quote pairs, so that a ">" inside a quoted value does
-    // not end the tag. A short tag is decided from one block of its bytes; a
-    // tag without a body is never empty.
+    // not end the tag. A short tag is decided from one block of its bytes.
     VEXA_XML_INLINE bool readStartTag(CommonToken& token) {
         ShortStartTag tag{};
         if (findShortStartTag(text_, start_ + 2, end_, tag)) {
             token.nameStart = start_ + 1;
             token.nameEnd = tag.nameEnd;
-            if (tag.close == tag.nameEnd) {
-                token.kind = NodeType::ElementTag;
-                token.lastByte = tag.close;
-                token.empty = false;
-                return true;
-            }
             return finishStartTag(token, tag.close);
         }
         if (!readName(token, start_ + 1, start_ + 2)) {

@@ -18,9 +18,7 @@ class RetainedStorage {
 public:
     DocumentStorage take() {
         const std::lock_guard<std::mutex> guard(lock_);
-        DocumentStorage taken = std::move(kept_);
-        kept_ = DocumentStorage{};
-        return taken;
+        return std::exchange(kept_, DocumentStorage{});
     }
 
     void keep(DocumentStorage storage) {

@@ -61,19 +61,19 @@ struct InputDocument {
     std::int64_t generatorElements = -1;
 };
 
-std::string runsNote(const RunPolicy& policy, bool quick, const char* order = "") {
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer,
-                  "N: at least %d runs and %g s per figure, at most %d, after one untimed warm-up run%s%s",
-                  policy.minimumRuns, policy.minimumSeconds, policy.maximumRuns, order,
-                  quick ? " (quick mode: not for quoting)." : ".");
-    return buffer;
+std::string runsNote(const RunPolicy& policy, bool quick, const std::string& order) {
+    char head[128];
+    std::snprintf(head, sizeof head,
+                  "N: at least %d runs and %g s per figure, at most %d, after one untimed warm-up run",
+                  policy.minimumRuns, policy.minimumSeconds, policy.maximumRuns);
+    return head + order + (quick ? " (quick mode: not for quoting)." : ".");
 }
 
-std::string turnsNote(const RunPolicy& policy, bool quick) {
-    char order[96];
-    std::snprintf(order, sizeof order, ", the parsers taking turns of about %g s of runs each", TurnSeconds);
-    return runsNote(policy, quick, order);
+// `takers` take turns of about TurnSeconds of runs each `with`.
+std::string turnsNote(const RunPolicy& policy, bool quick, const std::string& takers, const std::string& with) {
+    char turn[32];
+    std::snprintf(turn, sizeof turn, "%g", TurnSeconds);
+    return runsNote(policy, quick, ", " + takers + " taking turns of about " + turn + " s of runs each" + with);
 }
 
 std::string roundsNote(const RunPolicy& policy, bool quick) {
@@ -261,13 +261,14 @@ int run(const BenchmarkOptions& options) {
     std::vector<DocumentResult> results = measureLabSetting(parsers, options);
     addUsersSetting(usersResults, results);
     const std::string adversarialTable =
-        options.adversarial ? formatAdversarialTable(measureAdversarialShapes(*parsers.front(), policyFor(options)),
-                                                     runsNote(policyFor(options), options.quick,
-                                                              ", each shape's three texts taking turns of about "
-                                                              "0.05 s with the plain document's"))
-                            : std::string();
-    const ReportNotes notes{turnsNote(policyFor(options), options.quick), roundsNote(roundsFor(options), options.quick),
-                            SettingsNote, timedWorkDescription(), comparatorVersions()};
+        options.adversarial
+            ? formatAdversarialTable(measureAdversarialShapes(*parsers.front(), policyFor(options)),
+                                     turnsNote(policyFor(options), options.quick, "each shape's three texts",
+                                               " with the plain document's"))
+            : std::string();
+    const ReportNotes notes{turnsNote(policyFor(options), options.quick, "the parsers", ""),
+                            roundsNote(roundsFor(options), options.quick), SettingsNote, timedWorkDescription(),
+                            comparatorVersions()};
     const std::string report = formatReport(parserNames(parsers), results, adversarialTable, notes);
     return publishReport(ParseBenchmarkName, {report, {}}, options.markdownFile);
 }

@@ -31,6 +31,30 @@ std::vector<std::size_t> shuffledOrder(std::size_t count, std::mt19937& random) 
     return order;
 }
 
+// Turn after turn, each taker that `policy` and `stillTimed` want more of
+// runs for about TurnSeconds (at least once); `runOnce` runs it once and
+// answers the seconds taken.
+template <typename StillTimed, typename RunOnce>
+void takeTurns(std::size_t takers, const RunPolicy& policy, StillTimed stillTimed, RunOnce runOnce) {
+    std::vector<int> runs(takers, 0);
+    std::vector<double> totalSeconds(takers, 0.0);
+    auto wantsMore = [&](std::size_t taker) {
+        return stillTimed(taker) && policy.wantsMore(runs[taker], totalSeconds[taker]);
+    };
+    for (bool anyWanted = true; anyWanted;) {
+        anyWanted = false;
+        for (std::size_t taker = 0; taker < takers; ++taker) {
+            for (double turnSeconds = 0; wantsMore(taker) && (turnSeconds == 0 || turnSeconds < TurnSeconds);) {
+                const double seconds = runOnce(taker);
+                ++runs[taker];
+                turnSeconds += seconds;
+                totalSeconds[taker] += seconds;
+            }
+            anyWanted = anyWanted || wantsMore(taker);
+        }
+    }
+}
+
 }  // namespace
 
 double timeOneParse(BenchParser& parser, const std::string& nulTerminatedText, bool& accepted) {
@@ -55,61 +79,43 @@ bool warmUp(BenchParser& parser, const std::string& nulTerminatedText, std::stri
 std::vector<ParseTiming> timeParsersInTurns(const std::vector<std::unique_ptr<BenchParser>>& parsers,
                                             const std::string& nulTerminatedText, const RunPolicy& policy) {
     std::vector<ParseTiming> timings(parsers.size());
-    std::vector<double> totalSeconds(parsers.size(), 0.0);
     for (std::size_t parser = 0; parser < parsers.size(); ++parser) {
         timings[parser].accepted = warmUp(*parsers[parser], nulTerminatedText, timings[parser].rejection);
         timings[parser].seconds = std::numeric_limits<double>::infinity();
     }
-    auto wantsMore = [&](std::size_t parser) {
-        return timings[parser].accepted && policy.wantsMore(timings[parser].runs, totalSeconds[parser]);
-    };
-    for (bool anyWanted = true; anyWanted;) {
-        anyWanted = false;
-        for (std::size_t parser = 0; parser < parsers.size(); ++parser) {
+    takeTurns(
+        parsers.size(), policy, [&](std::size_t parser) { return timings[parser].accepted; },
+        [&](std::size_t parser) {
             ParseTiming& timing = timings[parser];
-            for (double turnSeconds = 0; wantsMore(parser) && (turnSeconds == 0 || turnSeconds < TurnSeconds);) {
-                bool accepted = false;
-                const double seconds = timeOneParse(*parsers[parser], nulTerminatedText, accepted);
-                ++timing.runs;
-                turnSeconds += seconds;
-                totalSeconds[parser] += seconds;
-                timing.seconds = std::min(timing.seconds, seconds);
-                // A parser that accepted the text once and not again is broken.
-                if (!accepted) {
-                    timing.accepted = false;
-                    timing.rejection = "rejected on a repeated run";
-                }
+            bool accepted = false;
+            const double seconds = timeOneParse(*parsers[parser], nulTerminatedText, accepted);
+            ++timing.runs;
+            timing.seconds = std::min(timing.seconds, seconds);
+            // A parser that accepted the text once and not again is broken.
+            if (!accepted) {
+                timing.accepted = false;
+                timing.rejection = "rejected on a repeated run";
             }
-            anyWanted = anyWanted || wantsMore(parser);
-        }
-    }
+            return seconds;
+        });
     return timings;
 }
 
 std::vector<double> bestSecondsOfAnyAnswer(BenchParser& parser, const std::vector<const std::string*>& texts,
                                            const RunPolicy& policy) {
     std::vector<double> bestSeconds(texts.size(), std::numeric_limits<double>::infinity());
-    std::vector<int> runs(texts.size(), 0);
-    std::vector<double> totalSeconds(texts.size(), 0.0);
     for (const std::string* text : texts) {
         std::string rejection;
         warmUp(parser, *text, rejection);
     }
-    auto wantsMore = [&](std::size_t text) { return policy.wantsMore(runs[text], totalSeconds[text]); };
-    for (bool anyWanted = true; anyWanted;) {
-        anyWanted = false;
-        for (std::size_t text = 0; text < texts.size(); ++text) {
-            for (double turnSeconds = 0; wantsMore(text) && (turnSeconds == 0 || turnSeconds < TurnSeconds);) {
-                bool accepted = false;
-                const double seconds = timeOneParse(parser, *texts[text], accepted);
-                ++runs[text];
-                turnSeconds += seconds;
-                totalSeconds[text] += seconds;
-                bestSeconds[text] = std::min(bestSeconds[text], seconds);
-            }
-            anyWanted = anyWanted || wantsMore(text);
-        }
-    }
+    takeTurns(
+        texts.size(), policy, [](std::size_t) { return true; },
+        [&](std::size_t text) {
+            bool accepted = false;
+            const double seconds = timeOneParse(parser, *texts[text], accepted);
+            bestSeconds[text] = std::min(bestSeconds[text], seconds);
+            return seconds;
+        });
     return bestSeconds;
 }
 

@@ -57,6 +57,22 @@ void expectSameAsColdParse(XmlDocument& doc, const std::string& text) {
     EXPECT_EQ(blockPointers(doc), kept);
 }
 
+// Every field of every record, folded into one value (FNV-1a), so that a
+// thread can compare a whole tree with a parse from nothing at little cost.
+std::uint64_t recordDigest(const XmlDocument& doc) {
+    std::uint64_t digest = 0xCBF29CE484222325ull;
+    for (ElementIndex i = 0; i < doc.recordCount(); ++i) {
+        const ElementRecord& r = doc.record(i);
+        for (const std::uint32_t field :
+             {static_cast<std::uint32_t>(r.startOffset), static_cast<std::uint32_t>(r.totalLength), r.tagLengths,
+              r.flags, static_cast<std::uint32_t>(r.parentElement), static_cast<std::uint32_t>(r.firstChild),
+              static_cast<std::uint32_t>(r.nextSibling), static_cast<std::uint32_t>(r.previousSibling)}) {
+            digest = (digest ^ field) * 0x100000001B3ull;
+        }
+    }
+    return digest;
+}
+
 class RetainedStorageTest : public ::testing::Test {
 protected:
     void SetUp() override { XmlDocument::releaseRetainedStorage(); }
@@ -171,8 +187,11 @@ TEST_F(RetainedStorageTest, DocumentWithRoomTakesNothing) {
         other.parseText(text.c_str());
     }
     const std::size_t kept = XmlDocument::retainedStorageBytes();
+    const char* ownText = own.text().data();
     own.parseText(text.c_str());
     EXPECT_EQ(XmlDocument::retainedStorageBytes(), kept);
+    // Taking the other's buffer and handing its own back would keep as many bytes.
+    EXPECT_EQ(own.text().data(), ownText);
 }
 
 // The limit is met by dropping the text when it alone is too large, then the
@@ -239,12 +258,14 @@ TEST_F(RetainedStorageTest, DocumentsOnSeveralThreadsShareItSafely) {
                                             manyElements(2 * Block, "<c/>")};
     std::vector<std::int32_t> recordCounts;
     std::vector<std::int32_t> lastTotalLengths;
+    std::vector<std::uint64_t> digests;
     for (const std::string& text : texts) {
         XmlDocument::releaseRetainedStorage();
         XmlDocument cold;
         ASSERT_TRUE(cold.parseText(text.c_str()));
         recordCounts.push_back(cold.recordCount());
         lastTotalLengths.push_back(cold.record(cold.recordCount() - 1).totalLength);
+        digests.push_back(recordDigest(cold));
     }
 
     constexpr int Threads = 4;
@@ -259,7 +280,7 @@ TEST_F(RetainedStorageTest, DocumentsOnSeveralThreadsShareItSafely) {
                 XmlDocument doc;
                 const bool right = doc.parseText(texts[which].c_str()) && doc.recordCount() == recordCounts[which] &&
                                    doc.record(doc.recordCount() - 1).totalLength == lastTotalLengths[which] &&
-                                   doc.text() == texts[which];
+                                   doc.text() == texts[which] && recordDigest(doc) == digests[which];
                 wrong[static_cast<std::size_t>(t)] += right ? 0 : 1;
             }
         });
