@@ -2,6 +2,7 @@
 
 #include "owners/module_export.h"
 #include "stand-ins/log-library/log_file_variable.h"
+#include "support/win32/machine_install_directory.h"
 #include "support/win32/text_encoding.h"
 #include "tests/support/log_file.h"
 
@@ -12,7 +13,7 @@ namespace vexa::test {
 namespace {
 
 using vexa::log_stand_in::LogFileVariable;
-constexpr const char* InstallDirectoryKey = "Software\\VexaSetupPath";
+using vexa::support::MachineInstallDirectoryKey;
 constexpr const char* ScratchKeyParent = "Software\\VexaLauncherTests";
 // Every line of the launcher carries these two values first.
 constexpr const char* LauncherCallerValues = "2048/7";
@@ -95,7 +96,7 @@ LONG ScratchRegistry::create() {
 }
 
 LONG ScratchRegistry::setInstallDirectory(const std::string& text) {
-    return RegSetValueA(root_.get(), InstallDirectoryKey, REG_SZ, text.c_str(), static_cast<DWORD>(text.size()));
+    return RegSetValueA(root_.get(), MachineInstallDirectoryKey, REG_SZ, text.c_str(), static_cast<DWORD>(text.size()));
 }
 
 LONG ScratchRegistry::setRawInstallDirectory(const std::string& bytes) {
@@ -104,7 +105,7 @@ LONG ScratchRegistry::setRawInstallDirectory(const std::string& bytes) {
 
 // Opens the key for writing its default value, creating it when absent.
 LONG ScratchRegistry::createInstallDirectoryKey(RegistryKey& key) const {
-    return RegCreateKeyExA(root_.get(), InstallDirectoryKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+    return RegCreateKeyExA(root_.get(), MachineInstallDirectoryKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
                            nullptr, key.receive(), nullptr);
 }
 
@@ -119,7 +120,7 @@ LONG ScratchRegistry::setInstallDirectoryValue(DWORD type, const std::string& by
 }
 
 LONG ScratchRegistry::removeInstallDirectory() {
-    return RegDeleteTreeA(root_.get(), InstallDirectoryKey);
+    return RegDeleteTreeA(root_.get(), MachineInstallDirectoryKey);
 }
 
 LONG ScratchRegistry::removeInstallDirectoryValue() {

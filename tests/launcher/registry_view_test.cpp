@@ -23,6 +23,7 @@ constexpr int PluginNumber = 3;
 constexpr int InProcessOnly = 1;
 constexpr int NoParameter = 0;
 
+using vexa::support::MachineInstallDirectoryOverride;
 using vexa::support::MachineRegistryView;
 
 constexpr MachineRegistryView View32 = vexa::support::Machine32BitView;
@@ -45,7 +46,10 @@ struct ViewCase {
 class RegistryViewOfTheInstallDirectory : public ::testing::TestWithParam<ViewCase> {
 protected:
     void SetUp() override {
-        clearBothViews();
+        ASSERT_TRUE(machine32_) << machine32_.error();
+        ASSERT_TRUE(machine64_) << machine64_.error();
+        ASSERT_EQ(machine32_.remove(), ERROR_SUCCESS);
+        ASSERT_EQ(machine64_.remove(), ERROR_SUCCESS);
         ASSERT_TRUE(install_.create("vexa_view_install"));
         ASSERT_TRUE(empty_.create("vexa_view_empty"));
         ASSERT_TRUE(install_.writeFile(RegisterFileName,
@@ -54,22 +58,20 @@ protected:
         runPlugin_ = launcherRunPlugin();
         ASSERT_NE(runPlugin_, nullptr);
     }
-    void TearDown() override { clearBothViews(); }
-
-    static void clearBothViews() {
-        View32.remove();
-        View64.remove();
-    }
 
     std::string directory(Names names) const {
         return names == Names::Install ? install_.directory() : empty_.directory();
     }
-    void name(const MachineRegistryView& view, Names names) const {
+    void name(const MachineInstallDirectoryOverride& view, Names names) const {
         if (names != Names::Nothing) {
             ASSERT_EQ(view.set(directory(names)), ERROR_SUCCESS);
         }
     }
 
+    // Whatever the test prefix held in either view is put back when the
+    // test ends, as the host's tests and the benchmarks have it.
+    const MachineInstallDirectoryOverride machine32_{View32};
+    const MachineInstallDirectoryOverride machine64_{View64};
     ScratchInstall install_{failTheTest};
     ScratchInstall empty_{failTheTest};
     LogCapture log_;
@@ -78,8 +80,8 @@ protected:
 
 TEST_P(RegistryViewOfTheInstallDirectory, DecidesWhichDirectoryIsRead) {
     const ViewCase& c = GetParam();
-    name(View32, c.view32);
-    name(View64, c.view64);
+    name(machine32_, c.view32);
+    name(machine64_, c.view64);
     // The prefix keeps the two views apart, as 64-bit Windows does: a value
     // written into one alone is not in the other.
     ASSERT_EQ(View32.holdsKey(), c.view32 != Names::Nothing);
