@@ -47,7 +47,11 @@ style_configure() {
 # headers and clang's own intrinsics, clang finds.
 style_tidy_arguments() {
     local preset=$1 compiler machine folder
-    compiler=$(sed -n 's/^ *"command": "\([^ ]*\) .*/\1/p' "build/$preset/compile_commands.json" | head -n 1)
+    # grep stops at the first command by itself: a head behind the reader
+    # would end the pipe early and, once the commands outgrow a pipe's
+    # buffer, stop the script on SIGPIPE.
+    compiler=$(grep -m 1 -E '^ *"command": "[^ ]+ ' "build/$preset/compile_commands.json" |
+        sed 's/^ *"command": "\([^ ]*\) .*/\1/')
     machine=$("$compiler" -dumpmachine)
     case "$machine" in
         *mingw*) ;;
