@@ -68,7 +68,7 @@ style_tidy_arguments() {
 # The tracked translation units of a build, as paths from the repository root.
 style_tidy_units() {
     local preset=$1
-    sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "build/$preset/compile_commands.json" | sed "s|^$PWD/||" |
+    sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "build/$preset/compile_commands.json" | style_from_root |
         sort -u | comm -12 - <(git ls-files -- '*.cpp' | sort)
 }
 
@@ -91,12 +91,26 @@ style_tidy_jobs() {
     done
 }
 
+# The checkout's path is taken as it is spelled, never as a pattern: read as
+# one, a path such as /home/me/c++/vexa matches nothing, and the findings in
+# our headers would go unreported.
+#
+# The standard input, with the checkout's path taken off the lines that
+# start with it.
+style_from_root() {
+    STYLE_ROOT="$PWD/" awk 'index($0, ENVIRON["STYLE_ROOT"]) == 1 { $0 = substr($0, length(ENVIRON["STYLE_ROOT"]) + 1) } 1'
+}
+# The checkout's path as an extended regular expression that matches only it.
+style_root_pattern() {
+    printf '%s' "$PWD" | sed 's/[][\\.*^$+?(){}|]/\\&/g'
+}
+
 # Our headers: those in the tracked folders, wherever the checkout is; the
 # build folders hold only generated ones.
 style_header_filter() {
     local folders
     folders=$(git ls-files -- '*.h' | sed -n 's|^\([^/]*\)/.*|\1|p' | sort -u | paste -s -d '|')
-    echo "^$PWD/($folders)/"
+    echo "^$(style_root_pattern)/($folders)/"
 }
 
 source tools/jobs.sh

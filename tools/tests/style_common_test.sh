@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# style_tidy_arguments of tools/style-common.sh against compilation databases
-# of a few and of many units, whose compiler is a fake that names its target
-# and its C++ include folders: checks the arguments clang-tidy is given, and
-# that a database larger than a pipe's buffer does not stop the caller.
+# tools/style-common.sh in a checkout whose path reads otherwise as a pattern.
+# style_tidy_arguments against compilation databases of a few and of many
+# units, whose compiler is a fake that names its target and its C++ include
+# folders: checks the arguments clang-tidy is given, and that a database
+# larger than a pipe's buffer does not stop the caller. Then the units and
+# the header filter taken from that checkout.
 set -euo pipefail
 tools=$(cd "$(dirname "$0")/.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-tree="$scratch/tree"
+tree="$scratch/c++ (tree)"
 mkdir -p "$tree/tools" "$scratch/bin" "$scratch/include/c++/12" "$scratch/include/c++/12/backward"
 cp "$tools/style-common.sh" "$tools/jobs.sh" "$tree/tools/"
 
@@ -76,5 +78,52 @@ for row in "${cases[@]}"; do
         failures=$((failures + 1))
     fi
 done
+# Tracked sources in two folders; the database also names a generated unit
+# and one outside the checkout.
+(
+    cd "$tree"
+    mkdir -p xml tests build/demo/generated
+    touch xml/reader.h xml/reader.cpp tests/fixture.h tests/reader_test.cpp build/demo/generated/version.cpp
+    git init -q . && git add xml tests
+)
+{
+    echo '['
+    for unit in "$tree/xml/reader.cpp" "$tree/tests/reader_test.cpp" "$tree/build/demo/generated/version.cpp" \
+        /elsewhere/xml/reader.cpp; do
+        echo "{ \"directory\": \"$tree/build/demo\","
+        echo "  \"command\": \"$scratch/bin/native-g++ -c $unit\","
+        echo "  \"file\": \"$unit\""
+        echo '},'
+    done
+    echo ']'
+} >"$tree/build/demo/compile_commands.json"
+(cd "$tree" && bash -c 'set -euo pipefail; source tools/style-common.sh; style_tidy_units demo' >"$scratch/units" 2>&1) ||
+    true
+units=$(paste -sd';' "$scratch/units")
+if [ "$units" != "tests/reader_test.cpp;xml/reader.cpp" ]; then
+    echo "style_common_test: FAILED the tracked units: '$units'" >&2
+    failures=$((failures + 1))
+fi
+
+filter=$(cd "$tree" && bash -c 'source tools/style-common.sh; style_header_filter')
+# header | whether the filter takes it
+headers=(
+"$tree/xml/reader.h|yes"
+"$tree/tests/fixture.h|yes"
+"$tree/build/demo/generated/version.h|no"
+"/elsewhere/xml/reader.h|no"
+)
+for row in "${headers[@]}"; do
+    IFS='|' read -r header expected <<<"$row"
+    taken=no
+    if printf '%s\n' "$header" | grep -q -E -e "$filter"; then
+        taken=yes
+    fi
+    if [ "$taken" != "$expected" ]; then
+        echo "style_common_test: FAILED the header filter '$filter' takes $header: $taken" >&2
+        failures=$((failures + 1))
+    fi
+done
+
 [ "$failures" -eq 0 ] || exit 1
 echo "style_common_test: passed"
