@@ -63,7 +63,7 @@ tidy_seconds=$((SECONDS - start))
 : >"$work/tidy-findings.txt"
 if [ -f "$work/tidy-failed.txt" ]; then
     # A finding in a header shows in every unit that includes it: list it once.
-    cat "$work"/tidy/*.txt | grep -E '^/.*:[0-9]+:[0-9]+: (warning|error):' | sed "s|^$PWD/||" |
+    cat "$work"/tidy/*.txt | grep -E '^/.*:[0-9]+:[0-9]+: (warning|error):' | style_from_root |
         sort -u -V >"$work/tidy-findings.txt" || true
     # A unit that failed without a finding (a crash, a missing build) is named.
     while read -r preset unit; do

@@ -47,7 +47,11 @@ style_configure() {
 # headers and clang's own intrinsics, clang finds.
 style_tidy_arguments() {
     local preset=$1 compiler machine folder
-    compiler=$(sed -n 's/^ *"command": "\([^ ]*\) .*/\1/p' "build/$preset/compile_commands.json" | head -n 1)
+    # grep stops at the first command by itself: a head behind the reader
+    # would end the pipe early and, once the commands outgrow a pipe's
+    # buffer, stop the script on SIGPIPE.
+    compiler=$(grep -m 1 -E '^ *"command": "[^ ]+ ' "build/$preset/compile_commands.json" |
+        sed 's/^ *"command": "\([^ ]*\) .*/\1/')
     machine=$("$compiler" -dumpmachine)
     case "$machine" in
         *mingw*) ;;
@@ -64,7 +68,7 @@ style_tidy_arguments() {
 # The tracked translation units of a build, as paths from the repository root.
 style_tidy_units() {
     local preset=$1
-    sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "build/$preset/compile_commands.json" | sed "s|^$PWD/||" |
+    sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "build/$preset/compile_commands.json" | style_from_root |
         sort -u | comm -12 - <(git ls-files -- '*.cpp' | sort)
 }
 
@@ -87,12 +91,26 @@ style_tidy_jobs() {
     done
 }
 
+# The checkout's path is taken as it is spelled, never as a pattern: read as
+# one, a path such as /home/me/c++/vexa matches nothing, and the findings in
+# our headers would go unreported.
+#
+# The standard input, with the checkout's path taken off the lines that
+# start with it.
+style_from_root() {
+    STYLE_ROOT="$PWD/" awk 'index($0, ENVIRON["STYLE_ROOT"]) == 1 { $0 = substr($0, length(ENVIRON["STYLE_ROOT"]) + 1) } 1'
+}
+# The checkout's path as an extended regular expression that matches only it.
+style_root_pattern() {
+    printf '%s' "$PWD" | sed 's/[][\\.*^$+?(){}|]/\\&/g'
+}
+
 # Our headers: those in the tracked folders, wherever the checkout is; the
 # build folders hold only generated ones.
 style_header_filter() {
     local folders
     folders=$(git ls-files -- '*.h' | sed -n 's|^\([^/]*\)/.*|\1|p' | sort -u | paste -s -d '|')
-    echo "^$PWD/($folders)/"
+    echo "^$(style_root_pattern)/($folders)/"
 }
 
 source tools/jobs.sh

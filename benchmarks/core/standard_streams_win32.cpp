@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include <optional>
+#include <string>
+
 namespace vexa::bench {
 
 // The standard handles belong to the process; they are used, not owned.
@@ -17,9 +20,12 @@ void writeToStandardStream(StandardStream stream, const std::string& text) {
     DWORD written = 0;
     DWORD mode = 0;
     if (GetConsoleMode(handle, &mode)) {
-        const std::wstring wide = support::utf16FromUtf8(text).value_or(std::wstring());
-        WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-        return;
+        // A text that is not UTF-8 (a path in the ANSI code page, say) goes
+        // out as its bytes below rather than not at all.
+        if (const std::optional<std::wstring> wide = support::utf16FromUtf8(text)) {
+            WriteConsoleW(handle, wide->data(), static_cast<DWORD>(wide->size()), &written, nullptr);
+            return;
+        }
     }
     WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
