@@ -10,6 +10,7 @@
 #include "tests/launcher/test_runtime_control.h"
 #include "tests/support/log_file.h"
 #include "tests/support/module_architecture.h"
+#include "tests/support/test_process.h"
 
 #include <vexa/version.h>
 
@@ -79,20 +80,18 @@ protected:
             const UniqueHandle out = inheritableFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
             const UniqueHandle err = inheritableFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
             EXPECT_TRUE(out && err) << "cannot create the output files";
-            std::string commandLine = "\"" + program + "\" " + arguments;
+            const std::string commandLine = "\"" + program + "\" " + arguments;
             STARTUPINFOA startup{};
             startup.cb = sizeof startup;
             startup.dwFlags = STARTF_USESTDHANDLES;
             startup.hStdInput = input.get();
             startup.hStdOutput = out.get();
             startup.hStdError = err.get();
-            PROCESS_INFORMATION started{};
-            if (!CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                                &started)) {
+            const StartedProcess owned = startTestProcess(program, commandLine, TRUE, startup);
+            if (!owned.process) {
                 ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
                 return run;
             }
-            const StartedProcess owned(started);
             const UniqueHandle& process = owned.process;
             run.processId = owned.processId;
             if (WaitForSingleObject(process.get(), TestWaitBoundMs) != WAIT_OBJECT_0) {

@@ -5,6 +5,7 @@
 
 #include "owners/unique_handle.h"
 #include "support/win32/program_folder.h"
+#include "tests/support/test_process.h"
 
 #include <windows.h>
 
@@ -19,22 +20,16 @@ inline UniqueHandle startProgramCopy(const std::string& filter, const char* vari
     if (program.empty()) {
         return UniqueHandle();
     }
-    std::string commandLine = "\"" + program + "\" --gtest_brief=1 --gtest_filter=" + filter;
+    const std::string commandLine = "\"" + program + "\" --gtest_brief=1 --gtest_filter=" + filter;
     SetEnvironmentVariableA(variable, value.c_str());
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    const BOOL created = CreateProcessA(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                        &startup, &started);
+    StartedProcess started = startTestProcess(program, commandLine, FALSE, startup);
     const DWORD startError = GetLastError();
     SetEnvironmentVariableA(variable, nullptr);
-    if (!created) {
-        // The caller may want to report why.
-        SetLastError(startError);
-        return UniqueHandle();
-    }
-    StartedProcess owned(started);
-    return std::move(owned.process);
+    // The caller may want to report why the copy did not start.
+    SetLastError(startError);
+    return std::move(started.process);
 }
 
 }  // namespace vexa::test
