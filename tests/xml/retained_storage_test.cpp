@@ -73,11 +73,15 @@ std::uint64_t recordDigest(const XmlDocument& doc) {
     return digest;
 }
 
+// Every test starts and ends with nothing kept, whatever ran before it.
 class RetainedStorageTest : public ::testing::Test {
 protected:
     void SetUp() override { XmlDocument::releaseRetainedStorage(); }
     void TearDown() override { XmlDocument::releaseRetainedStorage(); }
 };
+
+template <typename Case>
+class RetainedStorageCaseTest : public RetainedStorageTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_F(RetainedStorageTest, NextDocumentParsesInTheStorageOfTheLastOne) {
     const std::string text = manyElements(Block + 5000, "<a>t</a>");
@@ -114,11 +118,7 @@ void PrintTo(const FollowingText& c, std::ostream* os) {
     *os << c.name;
 }
 
-class RetainedStorageFollowTest : public ::testing::TestWithParam<FollowingText> {
-protected:
-    void SetUp() override { XmlDocument::releaseRetainedStorage(); }
-    void TearDown() override { XmlDocument::releaseRetainedStorage(); }
-};
+using RetainedStorageFollowTest = RetainedStorageCaseTest<FollowingText>;
 
 TEST_P(RetainedStorageFollowTest, ParsesAsFromNothing) {
     const FollowingText& c = GetParam();
@@ -209,11 +209,7 @@ void PrintTo(const LimitCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class RetainedStorageLimitTest : public ::testing::TestWithParam<LimitCase> {
-protected:
-    void SetUp() override { detail::releaseRetainedStorage(); }
-    void TearDown() override { detail::releaseRetainedStorage(); }
-};
+using RetainedStorageLimitTest = RetainedStorageCaseTest<LimitCase>;
 
 TEST_P(RetainedStorageLimitTest, KeepsWhatFits) {
     const LimitCase& c = GetParam();
