@@ -33,9 +33,9 @@ std::vector<std::size_t> shuffledOrder(std::size_t count, std::mt19937& random) 
 
 // Turn after turn, each taker that `policy` and `stillTimed` want more of
 // runs for about TurnSeconds (at least once); `runOnce` runs it once and
-// answers the seconds taken.
+// answers the seconds taken. Answers each taker's runs.
 template <typename StillTimed, typename RunOnce>
-void takeTurns(std::size_t takers, const RunPolicy& policy, StillTimed stillTimed, RunOnce runOnce) {
+std::vector<int> takeTurns(std::size_t takers, const RunPolicy& policy, StillTimed stillTimed, RunOnce runOnce) {
     std::vector<int> runs(takers, 0);
     std::vector<double> totalSeconds(takers, 0.0);
     auto wantsMore = [&](std::size_t taker) {
@@ -44,7 +44,7 @@ void takeTurns(std::size_t takers, const RunPolicy& policy, StillTimed stillTime
     for (bool anyWanted = true; anyWanted;) {
         anyWanted = false;
         for (std::size_t taker = 0; taker < takers; ++taker) {
-            for (double turnSeconds = 0; wantsMore(taker) && (turnSeconds == 0 || turnSeconds < TurnSeconds);) {
+            for (double turnSeconds = 0; wantsMore(taker) && turnSeconds < TurnSeconds;) {
                 const double seconds = runOnce(taker);
                 ++runs[taker];
                 turnSeconds += seconds;
@@ -53,6 +53,7 @@ void takeTurns(std::size_t takers, const RunPolicy& policy, StillTimed stillTime
             anyWanted = anyWanted || wantsMore(taker);
         }
     }
+    return runs;
 }
 
 }  // namespace
@@ -83,13 +84,12 @@ std::vector<ParseTiming> timeParsersInTurns(const std::vector<std::unique_ptr<Be
         timings[parser].accepted = warmUp(*parsers[parser], nulTerminatedText, timings[parser].rejection);
         timings[parser].seconds = std::numeric_limits<double>::infinity();
     }
-    takeTurns(
+    const std::vector<int> runs = takeTurns(
         parsers.size(), policy, [&](std::size_t parser) { return timings[parser].accepted; },
         [&](std::size_t parser) {
             ParseTiming& timing = timings[parser];
             bool accepted = false;
             const double seconds = timeOneParse(*parsers[parser], nulTerminatedText, accepted);
-            ++timing.runs;
             timing.seconds = std::min(timing.seconds, seconds);
             // A parser that accepted the text once and not again is broken.
             if (!accepted) {
@@ -98,6 +98,9 @@ std::vector<ParseTiming> timeParsersInTurns(const std::vector<std::unique_ptr<Be
             }
             return seconds;
         });
+    for (std::size_t parser = 0; parser < parsers.size(); ++parser) {
+        timings[parser].runs = runs[parser];
+    }
     return timings;
 }
 
