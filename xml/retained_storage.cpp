@@ -40,8 +40,7 @@ private:
     DocumentStorage kept_;
 };
 
-// Made on first use, and from XmlDocument's constructor at the latest, so
-// that it outlives every document with static storage duration.
+// Made on first use, and from XmlDocument's constructor at the latest.
 RetainedStorage& retained() {
     static RetainedStorage storage;
     return storage;
@@ -76,6 +75,10 @@ std::size_t DocumentStorage::bytes() const {
         total += bytesOf(block);
     }
     return total;
+}
+
+void makeRetainedStorage() {
+    (void)retained();
 }
 
 DocumentStorage takeRetainedStorage() {

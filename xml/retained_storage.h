@@ -30,6 +30,10 @@ struct DocumentStorage {
 // its address space when it has parsed something larger once.
 constexpr std::size_t RetainedBytesLimit = std::size_t{256} << 20;
 
+// Makes the process's slot if it is not made yet, without taking its lock.
+// A slot made before a document outlives it, so the slot is there when a
+// document with static storage duration hands its storage over at exit.
+void makeRetainedStorage();
 // What the last destroyed document left, now the caller's; empty if nothing.
 DocumentStorage takeRetainedStorage();
 // Keeps `storage` for the next document in place of what was kept, as much of

@@ -26,9 +26,8 @@ bool liesWithin(const char* text, const std::string& copy) {
 }  // namespace
 
 XmlDocument::XmlDocument() {
-    // Made now, the kept storage outlives every document with static storage
-    // duration, whose destructor hands its storage over.
-    (void)detail::retainedStorageBytes();
+    // Before the first document, so that the slot outlives them all.
+    detail::makeRetainedStorage();
     parseText(nullptr);
 }
 
