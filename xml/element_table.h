@@ -110,7 +110,7 @@ public:
     // Gives up the spare blocks that growth has not taken.
     SpareBlocks releaseSpareBlocks();
     // Gives up every block, spare or in use, and leaves the table fit only
-    // for destruction.
+    // for destruction. Throws std::bad_alloc before it gives up any.
     SpareBlocks releaseBlocks();
 
     // The table's three fields as documented. Only capacity() has a reader

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <functional>
 
 #include "xml/retained_storage.h"
@@ -32,7 +33,14 @@ XmlDocument::XmlDocument() {
 }
 
 XmlDocument::~XmlDocument() {
-    detail::retainStorage(detail::DocumentStorage{std::move(text_), table_.releaseBlocks()});
+    // Keeping the storage saves the next document work and is never needed:
+    // when the hand-over fails (its list of blocks needs memory of its own),
+    // the members free what they still hold, and the text it took is freed
+    // with it, rather than the destructor ending the process.
+    try {
+        detail::retainStorage(detail::DocumentStorage{std::move(text_), table_.releaseBlocks()});
+    } catch (const std::exception&) {
+    }
 }
 
 void XmlDocument::releaseRetainedStorage() {
