@@ -19,7 +19,7 @@
 #include "launcher/run_selector.h"
 #include "support/register_text.h"
 #include "support/scratch_install.h"
-#include "support/test_failure.h"
+#include "tests/support/test_failure.h"
 #include "xml/xml_document.h"
 
 namespace vexa {

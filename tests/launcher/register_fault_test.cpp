@@ -3,7 +3,7 @@
 // and a register that another thread keeps rewriting while launches run.
 // Every launch either starts the plugin with its lines or fails with the
 // register line alone.
-#include "support/test_rows.h"
+#include "tests/support/test_rows.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"

@@ -1,10 +1,10 @@
-// Driving the test runtime (stand-ins/test-runtime) from a test: copying it
+// Driving the test runtime (tests/test-runtime) from a test: copying it
 // into an install directory, reading back how it was started, and the
 // events through which it reports and waits.
 #pragma once
 
 #include "owners/unique_handle.h"
-#include "stand-ins/test-runtime/test_runtime_behaviour.h"
+#include "tests/test-runtime/test_runtime_behaviour.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 // HKEY_LOCAL_MACHINE of the test prefix.
 #include "support/win32/machine_install_directory.h"
 #include "owners/unique_handle.h"
-#include "support/test_rows.h"
+#include "tests/support/test_rows.h"
 #include "support/win32/text_encoding.h"
 
 #include <windows.h>

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/test_rows.h"
+#include "tests/support/test_rows.h"
 #include "tests/xml/expected_records.h"
 #include "xml/retained_storage.h"
 #include "xml/xml_document.h"

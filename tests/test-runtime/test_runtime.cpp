@@ -4,7 +4,7 @@
 #include "owners/unique_handle.h"
 #include "stand-ins/runtime-side/plugin_number.h"
 #include "stand-ins/runtime-side/result_pipe_client.h"
-#include "stand-ins/test-runtime/test_runtime_behaviour.h"
+#include "tests/test-runtime/test_runtime_behaviour.h"
 
 #include <windows.h>
 
