@@ -194,20 +194,6 @@ std::string allocationMeterFault() {
     return {};
 }
 
-namespace {
-
-// mallopt's own values for "never": no block gets a mapping of its own, and
-// the heap's free top is never trimmed.
-constexpr int NoMappedBlocks = 0;
-constexpr int NeverTrim = -1;
-
-}  // namespace
-
-bool keepFreedMemoryForReuse() {
-    // mallopt answers 1 for a setting it took.
-    return mallopt(M_MMAP_MAX, NoMappedBlocks) == 1 && mallopt(M_TRIM_THRESHOLD, NeverTrim) == 1;
-}
-
 std::int64_t minorPageFaults() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
