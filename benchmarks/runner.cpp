@@ -134,7 +134,9 @@ std::string usage(const char* program, const std::vector<Benchmark>& benchmarks)
     for (const Benchmark& benchmark : benchmarks) {
         names += std::string(" ") + benchmark.name;
     }
-    return std::string("usage: ") + program + " [--quick] [--corpus DIR] [BENCHMARK...]\nbenchmarks:" + names + "\n";
+    return std::string("usage: ") + program + " [--quick] [--corpus DIR] [BENCHMARK...]\n" +
+           "Runs the benchmarks named (all by default) and prints their markdown; --quick runs fewer rounds of\n" +
+           "smaller documents, --corpus parses the *.xml files of DIR too.\nbenchmarks:" + names + "\n";
 }
 
 const Benchmark* findBenchmark(const std::vector<Benchmark>& benchmarks, const std::string& name) {
@@ -180,6 +182,10 @@ Section runOne(const Benchmark& benchmark, const Options& options) {
 int runBenchmarks(int argc, char** argv, const std::vector<Benchmark>& benchmarks) {
     Options options;
     std::vector<const Benchmark*> chosen;
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::cout << usage(argv[0], benchmarks);
+        return MeasuredStatus;
+    }
     if (!readArguments(argc, argv, benchmarks, options, chosen)) {
         std::cerr << usage(argv[0], benchmarks);
         return UsageStatus;

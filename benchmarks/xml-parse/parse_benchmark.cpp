@@ -281,7 +281,10 @@ constexpr const char* SettingsNote =
     "gets a document made for it and destroyed after it, so that it finds the heap as the other parsers left it "
     "and may pay the page faults of memory that glibc maps afresh for a large block and hands back when it is "
     "freed. Kept document: every parser keeps one document for all its parses and parses into it again, as a "
-    "program that parses many documents does; whatever the parser keeps from the parse before is its own to use.";
+    "program that parses many documents does; whatever the parser keeps from the parse before is its own to use. "
+    "In both the parsers share one heap: a parse that asks for many large blocks after libxml2 freed its tree of "
+    "small ones pays glibc for sorting them, as rapidxml does in the kept setting, where clearing its pool frees "
+    "its 64 KB blocks and the parse asks for them anew.";
 
 }  // namespace
 
