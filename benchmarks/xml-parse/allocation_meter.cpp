@@ -194,6 +194,20 @@ std::string allocationMeterFault() {
     return {};
 }
 
+namespace {
+
+// Above glibc's range of small requests, so that it merges its freed small
+// blocks first.
+constexpr std::size_t LargeRequestBytes = 4096;
+
+}  // namespace
+
+void settleFreedBlocks() {
+    void* block = probeMalloc(LargeRequestBytes);
+    probeEscape = block;
+    std::free(block);
+}
+
 std::int64_t minorPageFaults() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

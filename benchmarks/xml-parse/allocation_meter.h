@@ -30,6 +30,13 @@ std::int64_t meteredPeakBytes();
 // new and through the C library's own allocation; otherwise what it missed.
 std::string allocationMeterFault();
 
+// glibc keeps the small blocks that a destruction frees unmerged until a
+// later request for a large one merges them all, which on a tree of a
+// million nodes takes longer than many a parse. Made here, such a request
+// settles them, so that the next parse does not pay for what an untimed
+// destruction left behind.
+void settleFreedBlocks();
+
 // The minor page faults of the process so far: pages of memory that the
 // kernel mapped in on first touch. Their difference over a parse shows how
 // much fresh memory the parse touched.

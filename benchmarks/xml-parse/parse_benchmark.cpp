@@ -105,6 +105,7 @@ void timeNewDocuments(const Parsers& parsers, const std::string& text, const Pla
                                   count.stop();
                                   parser.dropResult();
                                   parser.dropDocument();
+                                  settleFreedBlocks();
                               }});
     }
     const std::vector<Figures> timed = timeAgainstEachOther(contenders, plan);
@@ -128,6 +129,7 @@ void timeKeptDocuments(const Parsers& parsers, const std::string& text, const Pl
                               [&parser, &count] {
                                   count.stop();
                                   parser.dropResult();
+                                  settleFreedBlocks();
                               }});
     }
     const std::vector<Figures> timed = timeAgainstEachOther(contenders, plan);
@@ -282,9 +284,10 @@ constexpr const char* SettingsNote =
     "and may pay the page faults of memory that glibc maps afresh for a large block and hands back when it is "
     "freed. Kept document: every parser keeps one document for all its parses and parses into it again, as a "
     "program that parses many documents does; whatever the parser keeps from the parse before is its own to use. "
-    "In both the parsers share one heap: a parse that asks for many large blocks after libxml2 freed its tree of "
-    "small ones pays glibc for sorting them, as rapidxml does in the kept setting, where clearing its pool frees "
-    "its 64 KB blocks and the parse asks for them anew.";
+    "The parsers share one heap, and glibc merges the small blocks a destruction freed only at a later request "
+    "for a large block, which after libxml2's tree can take longer than another parser's whole parse: the untimed "
+    "destruction makes such a request, so that the merging falls on it and not on the next parse. A parse into a "
+    "kept document that frees the tree before pays for its own.";
 
 }  // namespace
 
