@@ -1,26 +1,22 @@
 #!/usr/bin/env bash
 # The benchmark command. Sets up a fresh machine if needed (the XML parsers the
 # reader is compared with included), builds the optimised native and win32
-# trees, and runs, one after the other:
-#   - the parse benchmark: the reader against pugixml, rapidxml, tinyxml2,
-#     expat and libxml2 on the corpus and on generated documents of 1, 16 and
-#     128 MB (throughput in the users' setting and in the lab setting, peak
-#     memory, time per MB across sizes), then the reader alone on adversarial
-#     shapes of 1, 4 and 16 MB against a plain document (both in quick runs
-#     too);
-#   - the cost of reading: childText over every leaf, the register lookup;
-#   - under Wine, runPlugin of a loaded plugin against the same calls by hand,
-#     and the register lookup of a 60-entry register with SSE2 scans and
-#     byte by byte.
+# trees, and runs their benchmark programs, one after the other:
+#   - natively, the reader against pugixml, rapidxml, tinyxml2, expat and
+#     libxml2 on the corpus and on generated documents of 1, 16 and 128 MB,
+#     a new document per parse and a kept one parsed again; the reader on
+#     hostile shapes of 1, 4 and 16 MB; the register lookup;
+#   - under Wine, runPlugin against its floors in process and out of
+#     process, and the register lookup of the 32-bit build.
 # It prints their tables and writes them, with the machine they came from,
 # into benchmarks/results.md.
 #   bench.sh [--quick] [--corpus DIR | --no-corpus]
-# --quick runs smaller documents and fewer repetitions, for trying things
-# out; it writes build/bench-results-quick.md instead of the results file.
-# The corpus is ../shared/xml-corpus unless --corpus names another folder,
-# which must exist. Without a corpus (--no-corpus, no ../shared/xml-corpus,
-# or a folder without *.xml files) the corpus rows are left out and the
-# results say so; everything else is measured as with one. VEXA_JOBS sets the
+# --quick runs smaller documents and fewer rounds, for trying things out; it
+# writes build/bench-results-quick.md instead of the results file. The
+# corpus is ../shared/xml-corpus unless --corpus names another folder, which
+# must exist. Without a corpus (--no-corpus, no ../shared/xml-corpus, or a
+# folder without *.xml files) the corpus rows are left out and the results
+# say so; everything else is measured as with one. VEXA_JOBS sets the
 # build's parallel jobs (default: every core).
 set -euo pipefail
 # A relative --corpus names a folder from where the command was given.
@@ -72,7 +68,7 @@ else
     corpus_note=$corpus_label
 fi
 if [ ${#corpus_options[@]} -eq 0 ]; then
-    corpus_note="$corpus_note; the rows and the section of the corpus documents are left out"
+    corpus_note="$corpus_note; the rows of the corpus documents are left out"
     echo "== corpus: $corpus_note" >&2
 fi
 
@@ -87,17 +83,10 @@ win32="$root/build/bench-win32"
 stop_wine() { (cd "$win32" && "$root/cmake/wine-run.sh" --stop) || true; }
 trap 'stop_wine; rm -rf "$sections"' EXIT
 
-echo "== parse throughput and memory" >&2
-build/bench-native/benchmarks/xml-parse/vexa_parse_benchmark "${corpus_options[@]}" "${quick[@]}" \
-    --markdown "$sections/1-parse.md" >/dev/null
-echo "== the cost of reading" >&2
-build/bench-native/benchmarks/reading/vexa_reading_benchmark "${corpus_options[@]}" \
-    --markdown "$sections/2-reading.md" >/dev/null
-echo "== runPlugin under Wine" >&2
-# Log lines go where they go for a host without a log file: the stand-in's
-# OutputDebugStringA.
-(cd "$win32" && env -u VEXA_LOG_FILE "$root/cmake/wine-run.sh" bin/vexa_run_plugin_benchmark.exe \
-    --markdown run-plugin.md >/dev/null && mv run-plugin.md "$sections/3-run-plugin.md")
+echo "== natively" >&2
+build/bench-native/benchmarks/vexa_benchmarks "${corpus_options[@]}" "${quick[@]}" >"$sections/1-native.md"
+echo "== under Wine" >&2
+(cd "$win32" && "$root/cmake/wine-run.sh" bin/vexa_benchmarks.exe "${quick[@]}") >"$sections/2-wine.md"
 
 machine() {
     local cpu memory commit

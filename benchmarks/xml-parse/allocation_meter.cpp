@@ -196,16 +196,16 @@ std::string allocationMeterFault() {
 
 namespace {
 
-// mallopt's own values for "never": no block gets a mapping of its own, and
-// the heap's free top is never trimmed.
-constexpr int NoMappedBlocks = 0;
-constexpr int NeverTrim = -1;
+// Above glibc's range of small requests, so that it merges its freed small
+// blocks first.
+constexpr std::size_t LargeRequestBytes = 4096;
 
 }  // namespace
 
-bool keepFreedMemoryForReuse() {
-    // mallopt answers 1 for a setting it took.
-    return mallopt(M_MMAP_MAX, NoMappedBlocks) == 1 && mallopt(M_TRIM_THRESHOLD, NeverTrim) == 1;
+void settleFreedBlocks() {
+    void* block = probeMalloc(LargeRequestBytes);
+    probeEscape = block;
+    std::free(block);
 }
 
 std::int64_t minorPageFaults() {

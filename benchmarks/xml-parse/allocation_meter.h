@@ -1,5 +1,5 @@
 // The C allocator under the benchmark: heap use of a stretch of code, and
-// how the allocator treats freed memory between runs.
+// the page faults of the process.
 //
 // For the heap use, the C allocator functions are replaced in this
 // executable and hand every call on to glibc's own; the shared libraries'
@@ -30,19 +30,16 @@ std::int64_t meteredPeakBytes();
 // new and through the C library's own allocation; otherwise what it missed.
 std::string allocationMeterFault();
 
-// Makes glibc keep the memory that a run frees for the next run, instead of
-// handing large blocks and the heap's free top back to the kernel. Otherwise
-// every run pays the page faults of memory the kernel has to map in again:
-// on a virtual machine that can cost more than the parse itself, and how much
-// of it a run pays depends on what ran before. With the memory kept, the
-// warm-up run faults it in and the timed runs measure the parse alone, the
-// same way at every size and in every order. False when glibc refuses.
-bool keepFreedMemoryForReuse();
+// glibc keeps the small blocks that a destruction frees unmerged until a
+// later request for a large one merges them all, which on a tree of a
+// million nodes takes longer than many a parse. Made here, such a request
+// settles them, so that the next parse does not pay for what an untimed
+// destruction left behind.
+void settleFreedBlocks();
 
 // The minor page faults of the process so far: pages of memory that the
 // kernel mapped in on first touch. Their difference over a parse shows how
-// much fresh memory the parse touched, which is what the users' setting pays
-// for and the lab setting does not.
+// much fresh memory the parse touched.
 std::int64_t minorPageFaults();
 
 }  // namespace vexa::bench

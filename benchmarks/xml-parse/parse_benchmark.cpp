@@ -1,292 +1,330 @@
-// The reader's parse against pugixml, rapidxml, tinyxml2, expat and libxml2 on
-// the same bytes: throughput, peak heap use, and time per MB across sizes;
-// then the reader alone on adversarial shapes.
-// A benchmark, not a test: nothing here runs under the test command.
+// How the reader compares with pugixml, rapidxml, tinyxml2, expat and
+// libxml2 on the same bytes, in the two ways a program parses: into a new
+// document each time, and again into a document it keeps. The C allocator
+// stays at its defaults, as a program that links a parser gets it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <exception>
-#include <iostream>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "benchmarks/core/command_line.h"
-#include "benchmarks/core/corpus.h"
-#include "benchmarks/core/results.h"
-#include "benchmarks/xml-parse/adversarial_table.h"
+#include "benchmarks/benchmark_list.h"
 #include "benchmarks/xml-parse/allocation_meter.h"
-#include "benchmarks/xml-parse/benchmark_options.h"
 #include "benchmarks/xml-parse/document_generator.h"
-#include "benchmarks/xml-parse/parse_timing.h"
 #include "benchmarks/xml-parse/parsers.h"
-#include "benchmarks/xml-parse/report.h"
 
 namespace vexa::bench {
 namespace {
 
-// At least 5 runs and 0.5 s per figure, so that a best time is not one
-// lucky run; 200 at most, so small documents do not run for long. Five runs
-// hold for 128 MB too: with the warm-up and the metered run that is seven
-// parses per parser, and the whole benchmark stays near a minute and a half.
-constexpr RunPolicy FullPolicy{5, 0.5, 200};
+// At least 11 rounds, so that the median holds against a few that another
+// process slows down, and a second in all against a slow stretch of the
+// machine, which would otherwise cover every round of a small document.
+constexpr Plan FullPlan{11, 200, 1.0, 0.02};
 // For trying the benchmark out, not for figures to quote.
-constexpr RunPolicy QuickPolicy{2, 0.1, 20};
+constexpr Plan QuickPlan{3, 20, 0.2, 0.02};
+const std::vector<double> FullSizes = {1, 16, 128};
+const std::vector<double> QuickSizes = {1, 16};
 
-// Rounds of the users' setting: a median of at least 15 holds against a few
-// rounds that another process on the machine slows down, and a second of
-// rounds at least against a slow stretch of the machine, which would
-// otherwise cover every round of a small document.
-constexpr RunPolicy FullRounds{15, 1.0, 200};
-constexpr RunPolicy QuickRounds{5, 0.2, 20};
+constexpr const char* RejectedCell = "rejected";
 
-// The reader takes texts below 2^31 bytes, as do expat and libxml2.
-constexpr std::size_t LargestDocumentBytes = 0x7FFFFFFE;
-
-const RunPolicy& policyFor(const BenchmarkOptions& options) {
-    return options.quick ? QuickPolicy : FullPolicy;
-}
-
-const RunPolicy& roundsFor(const BenchmarkOptions& options) {
-    return options.quick ? QuickRounds : FullRounds;
-}
-
-struct InputDocument {
+struct Document {
     std::string name;
     std::string text;
-    bool generated = false;
+    // Generated documents only.
     std::int64_t generatorElements = -1;
 };
 
-std::string runsNote(const RunPolicy& policy, bool quick, const std::string& order) {
-    char head[128];
-    std::snprintf(head, sizeof head,
-                  "N: at least %d runs and %g s per figure, at most %d, after one untimed warm-up run",
-                  policy.minimumRuns, policy.minimumSeconds, policy.maximumRuns);
-    return head + order + (quick ? " (quick mode: not for quoting)." : ".");
+struct ParserFigures {
+    Figures newDocument;
+    Figures keptDocument;
+    // Minor page faults per parse.
+    double newDocumentFaults = 0;
+    double keptDocumentFaults = 0;
+    std::int64_t peakBytes = -1;
+    // Empty when the parser accepts the text.
+    std::string rejection;
+};
+
+struct DocumentFigures {
+    std::string name;
+    std::size_t bytes = 0;
+    std::int64_t oursElements = -1;
+    std::int64_t pugixmlElements = -1;
+    std::int64_t generatorElements = -1;
+    std::vector<ParserFigures> parsers;
+};
+
+using Parsers = std::vector<std::unique_ptr<BenchParser>>;
+
+// The most heap the parse held at once beyond what was in use before it,
+// in a new document, with the parser's rejection when it rejects the text.
+void meterOneParse(BenchParser& parser, const std::string& text, ParserFigures& figures) {
+    parser.makeDocument();
+    startAllocationMeter();
+    const bool accepted = parser.parse(text);
+    stopAllocationMeter();
+    figures.peakBytes = accepted ? meteredPeakBytes() : -1;
+    figures.rejection = accepted ? std::string() : parser.rejection();
+    parser.dropResult();
+    parser.dropDocument();
 }
 
-// `takers` take turns of about TurnSeconds of runs each `with`.
-std::string turnsNote(const RunPolicy& policy, bool quick, const std::string& takers, const std::string& with) {
-    char turn[32];
-    std::snprintf(turn, sizeof turn, "%g", TurnSeconds);
-    return runsNote(policy, quick, ", " + takers + " taking turns of about " + turn + " s of runs each" + with);
-}
-
-std::string roundsNote(const RunPolicy& policy, bool quick) {
-    char buffer[300];
-    std::snprintf(buffer, sizeof buffer,
-                  "R: at least %d rounds and %g s of parsing in all, at most %d, after one untimed round; in each, "
-                  "every parser parses the text once into a new document, in an order shuffled for each round "
-                  "from a fixed seed%s",
-                  policy.minimumRuns, policy.minimumSeconds, policy.maximumRuns,
-                  quick ? " (quick mode: not for quoting)." : ".");
-    return buffer;
-}
-
-constexpr const char* SettingsNote =
-    "Two settings. Lab: the C allocator is told to keep all freed memory (no block is mapped on its own, the heap "
-    "is never trimmed), the parsers take turns of short batches of runs after a warm-up run each, so that a slower "
-    "spell of this shared machine falls on all of them, and a figure is the best run: the timed runs reuse the "
-    "pages that the warm-up faulted in, so the figure is the parse's own work. Users': "
-    "the allocator at its defaults, as a program that links a parser gets it, with the parsers interleaved round "
-    "by round in one process, each parse into a new document, and a figure is the median round. There, glibc "
-    "may map a large block afresh and hand it back to the kernel when it is freed, and trims the heap's free top, "
-    "so a parse can pay the page faults of the fresh memory it touches, and a parse that asks for a large block "
-    "after another parser freed a tree of small ones pays glibc for merging them; how much depends on what ran "
-    "before. The page-fault table shows what the median round paid; where it is nothing, the gap between the "
-    "settings is that of a median round against the best run, in a heap and caches that the other parsers left. "
-    "Ours keeps the text buffer and record blocks of the document destroyed last for the next document (at most "
-    "one document's worth, up to 256 MB), so after its first round it asks the allocator for no large block; the "
-    "other parsers free everything with their document. The order of the parsers is shuffled for each round, as "
-    "in a fixed order the parse after libxml2's freed tree would always pay for the merging. The users' setting "
-    "runs first, as the lab setting changes the allocator for the rest of the process; the peak memory is "
-    "measured in the lab setting, for ours from nothing (its kept storage released first).";
-
-std::string generatedName(double megabytes) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "generated-%gMB", megabytes);
-    return buffer;
-}
-
-InputDocument makeGeneratedDocument(double megabytes) {
-    GeneratedDocument generated = generateDocument(static_cast<std::size_t>(megabytes * BytesPerMegabyte));
-    InputDocument document{generatedName(megabytes), std::move(generated.text), true, generated.elementCount};
-    std::cerr << document.name << ": " << document.text.size() << " bytes, " << document.generatorElements
-              << " elements generated\n";
-    return document;
-}
-
-// What the reader rejects is a fault of the reader or of the input, and the
-// figures would compare unequal work; and the reader holds a copy of the text
-// at least, so less means the meter missed allocations and every memory
-// figure is in doubt. Either stops the benchmark.
-void checkOurs(const InputDocument& document, const ParserResult& ours) {
-    if (!ours.timing.accepted) {
-        std::cerr << ParseBenchmarkName << ": ours rejected " << document.name << ": " << ours.timing.rejection << "\n";
-        std::exit(exit_code::Problem);
+// Counts the minor page faults of the operations between before() and
+// after() of each contender: pages of memory that the kernel mapped in on
+// first touch during the parse.
+class FaultCount {
+public:
+    void start() { before_ = minorPageFaults(); }
+    void stop() {
+        faults_ += minorPageFaults() - before_;
+        ++parses_;
     }
-    if (ours.peakBytes < static_cast<std::int64_t>(document.text.size())) {
-        std::cerr << ParseBenchmarkName << ": the allocation meter saw " << ours.peakBytes << " bytes for ours on "
-                  << document.name << ", less than its copy of the " << document.text.size() << "-byte text\n";
-        std::exit(exit_code::Problem);
+    double perParse() const { return parses_ == 0 ? 0 : static_cast<double>(faults_) / static_cast<double>(parses_); }
+
+private:
+    std::int64_t before_ = 0;
+    std::int64_t faults_ = 0;
+    std::int64_t parses_ = 0;
+};
+
+// Each parse into a document made for it and destroyed after it.
+void timeNewDocuments(const Parsers& parsers, const std::string& text, const Plan& plan,
+                      std::vector<ParserFigures>& figures) {
+    std::vector<FaultCount> faults(parsers.size());
+    std::vector<Contender> contenders;
+    for (std::size_t index = 0; index < parsers.size(); ++index) {
+        BenchParser& parser = *parsers[index];
+        FaultCount& count = faults[index];
+        contenders.push_back({std::string(parser.name()), [&parser, &text] { return parser.parse(text); },
+                              [&parser, &count] {
+                                  parser.makeDocument();
+                                  count.start();
+                              },
+                              [&parser, &count] {
+                                  count.stop();
+                                  parser.dropResult();
+                                  parser.dropDocument();
+                                  settleFreedBlocks();
+                              }});
+    }
+    const std::vector<Figures> timed = timeAgainstEachOther(contenders, plan);
+    for (std::size_t index = 0; index < parsers.size(); ++index) {
+        figures[index].newDocument = timed[index];
+        figures[index].newDocumentFaults = faults[index].perParse();
     }
 }
 
-ParserResult meteredResult(BenchParser& parser, const InputDocument& document, ParseTiming timing) {
-    ParserResult result;
-    result.timing = std::move(timing);
-    if (result.timing.accepted) {
-        result.peakBytes = peakParseBytes(parser, document.text);
+// Every parser keeps one document for all its parses, as long as the timing lasts.
+void timeKeptDocuments(const Parsers& parsers, const std::string& text, const Plan& plan,
+                       std::vector<ParserFigures>& figures) {
+    std::vector<FaultCount> faults(parsers.size());
+    std::vector<Contender> contenders;
+    for (std::size_t index = 0; index < parsers.size(); ++index) {
+        BenchParser& parser = *parsers[index];
+        FaultCount& count = faults[index];
+        parser.makeDocument();
+        contenders.push_back({std::string(parser.name()), [&parser, &text] { return parser.parse(text); },
+                              [&count] { count.start(); },
+                              [&parser, &count] {
+                                  count.stop();
+                                  parser.dropResult();
+                                  settleFreedBlocks();
+                              }});
     }
-    std::cerr << "  " << parser.name() << ": "
-              << (result.timing.accepted ? std::to_string(result.timing.runs) + " runs" : "rejected") << "\n";
-    return result;
+    const std::vector<Figures> timed = timeAgainstEachOther(contenders, plan);
+    for (std::size_t index = 0; index < parsers.size(); ++index) {
+        figures[index].keptDocument = timed[index];
+        figures[index].keptDocumentFaults = faults[index].perParse();
+        parsers[index]->dropDocument();
+    }
 }
 
-DocumentResult measureDocument(const std::vector<std::unique_ptr<BenchParser>>& parsers, const InputDocument& document,
-                               const BenchmarkOptions& options) {
-    DocumentResult result;
+DocumentFigures measureDocument(const Parsers& parsers, const Document& document, const Plan& plan) {
+    progress(document.name + " (" + std::to_string(document.text.size()) + " bytes)");
+    DocumentFigures result;
     result.name = document.name;
     result.bytes = document.text.size();
-    result.generated = document.generated;
     result.generatorElements = document.generatorElements;
     result.oursElements = countElementsWithOurs(document.text);
     result.pugixmlElements = countElementsWithPugixml(document.text);
-    std::vector<ParseTiming> timings = timeParsersInTurns(parsers, document.text, policyFor(options));
-    for (std::size_t parser = 0; parser < parsers.size(); ++parser) {
-        result.parsers.push_back(meteredResult(*parsers[parser], document, std::move(timings[parser])));
+    result.parsers.resize(parsers.size());
+    for (std::size_t index = 0; index < parsers.size(); ++index) {
+        meterOneParse(*parsers[index], document.text, result.parsers[index]);
     }
-    checkOurs(document, result.parsers.front());
+    timeNewDocuments(parsers, document.text, plan, result.parsers);
+    timeKeptDocuments(parsers, document.text, plan, result.parsers);
     return result;
 }
 
-// The corpus files, then the generated documents, each named on the
-// standard error as it comes; one in memory at a time, so that the largest
-// sets the peak.
-template <typename Visit>
-void forEachDocument(const BenchmarkOptions& options, Visit visit) {
-    auto checked = [&](const InputDocument& document) {
-        if (document.text.size() > LargestDocumentBytes) {
-            throw std::runtime_error(document.name + " is too large for the parsers' 32-bit sizes");
-        }
-        std::cerr << document.name << " (" << document.text.size() << " bytes)\n";
-        visit(document);
-    };
-    if (!options.corpusDirectory.empty()) {
-        for (const auto& file : corpusFiles(options.corpusDirectory)) {
-            checked(InputDocument{file.filename().string(), readWholeFile(file)});
-        }
-    }
-    for (double megabytes : options.generatedMegabytes) {
-        checked(makeGeneratedDocument(megabytes));
-    }
+std::string generatedName(double size) {
+    char name[64];
+    std::snprintf(name, sizeof name, "generated-%gMB", size);
+    return name;
 }
 
-// One document's figures of the users' setting, with what it was measured on.
-struct UsersSettingResult {
-    std::string name;
-    std::size_t bytes = 0;
-    std::vector<ParseTiming> timings;  // per parser
-};
-
-// Before the lab setting changes the allocator.
-std::vector<UsersSettingResult> measureUsersSetting(const std::vector<std::unique_ptr<BenchParser>>& parsers,
-                                                    const BenchmarkOptions& options) {
-    std::cerr << "== users' setting\n";
-    std::vector<UsersSettingResult> results;
-    forEachDocument(options, [&](const InputDocument& document) {
+// The corpus files, then the generated documents; one in memory at a time,
+// so that the largest sets the peak.
+std::vector<DocumentFigures> measureDocuments(const Parsers& parsers, const Options& options) {
+    const Plan& plan = options.quick ? QuickPlan : FullPlan;
+    std::vector<DocumentFigures> results;
+    if (!options.corpus.empty()) {
+        for (const auto& file : corpusFiles(options.corpus)) {
+            results.push_back(measureDocument(parsers, {file.filename().string(), readWholeFile(file)}, plan));
+        }
+    }
+    for (double size : options.quick ? QuickSizes : FullSizes) {
+        GeneratedDocument generated = generateDocument(static_cast<std::size_t>(size * BytesPerMegabyte));
         results.push_back(
-            {document.name, document.text.size(), timeInterleavedRounds(parsers, document.text, roundsFor(options))});
-    });
+            measureDocument(parsers, {generatedName(size), std::move(generated.text), generated.elementCount}, plan));
+    }
     return results;
 }
 
-// The corpus is read once for each setting, so a file that another process
-// adds, removes or rewrites in between would put one document's figures in
-// another's row.
-void addUsersSetting(std::vector<UsersSettingResult>& usersResults, std::vector<DocumentResult>& results) {
-    if (usersResults.empty()) {
-        return;
-    }
-    if (usersResults.size() != results.size()) {
-        throw std::runtime_error("the corpus changed between the two settings");
-    }
-    for (std::size_t document = 0; document < results.size(); ++document) {
-        if (usersResults[document].name != results[document].name ||
-            usersResults[document].bytes != results[document].bytes) {
-            throw std::runtime_error(results[document].name + " changed between the two settings");
-        }
-        results[document].usersSetting = std::move(usersResults[document].timings);
-    }
-}
-
-std::vector<DocumentResult> measureLabSetting(const std::vector<std::unique_ptr<BenchParser>>& parsers,
-                                              const BenchmarkOptions& options) {
-    std::cerr << "== lab setting\n";
-    std::vector<DocumentResult> results;
-    forEachDocument(options, [&](const InputDocument& document) {
-        results.push_back(measureDocument(parsers, document, options));
-    });
-    return results;
-}
-
-std::vector<std::string> parserNames(const std::vector<std::unique_ptr<BenchParser>>& parsers) {
-    std::vector<std::string> names;
-    names.reserve(parsers.size());
+std::vector<std::string> headings(const Parsers& parsers, std::vector<std::string> first) {
     for (const auto& parser : parsers) {
-        names.emplace_back(parser->name());
+        first.emplace_back(parser->name());
     }
-    return names;
+    return first;
 }
 
-int run(const BenchmarkOptions& options) {
-    const std::string meterFault = allocationMeterFault();
-    if (!meterFault.empty()) {
-        std::cerr << ParseBenchmarkName << ": " << meterFault << "\n";
-        return exit_code::Problem;
+std::size_t indexOf(const Parsers& parsers, const char* name) {
+    std::size_t index = 0;
+    while (index < parsers.size() && parsers[index]->name() != name) {
+        ++index;
     }
-    const auto parsers = makeParsers();
-    std::vector<UsersSettingResult> usersResults;
-    if (!options.labOnly) {
-        usersResults = measureUsersSetting(parsers, options);
-    }
-    if (!keepFreedMemoryForReuse()) {
-        std::cerr << ParseBenchmarkName << ": glibc refuses to keep freed memory for reuse\n";
-        return exit_code::Problem;
-    }
-    std::vector<DocumentResult> results = measureLabSetting(parsers, options);
-    addUsersSetting(usersResults, results);
-    const std::string adversarialTable =
-        options.adversarial
-            ? formatAdversarialTable(measureAdversarialShapes(*parsers.front(), policyFor(options)),
-                                     turnsNote(policyFor(options), options.quick, "each shape's three texts",
-                                               " with the plain document's"))
-            : std::string();
-    const ReportNotes notes{turnsNote(policyFor(options), options.quick, "the parsers", ""),
-                            roundsNote(roundsFor(options), options.quick), SettingsNote, timedWorkDescription(),
-                            comparatorVersions()};
-    const std::string report = formatReport(parserNames(parsers), results, adversarialTable, notes);
-    return publishReport(ParseBenchmarkName, {report, {}}, options.markdownFile);
+    return index;
 }
+
+// MB/s of one setting, with the reader's speed over pugixml's and rapidxml's.
+std::string throughputTable(const Parsers& parsers, const std::vector<DocumentFigures>& documents,
+                            Figures ParserFigures::*setting) {
+    const std::size_t ours = indexOf(parsers, OursName);
+    const std::size_t pugixml = indexOf(parsers, PugixmlName);
+    const std::size_t rapidxml = indexOf(parsers, RapidxmlName);
+    std::vector<std::string> columns = headings(parsers, {"document", "MB", "elements"});
+    columns.push_back(std::string(OursName) + "/" + PugixmlName);
+    columns.push_back(std::string(OursName) + "/" + RapidxmlName);
+    std::vector<std::vector<std::string>> rows;
+    for (const DocumentFigures& document : documents) {
+        std::vector<std::string> row = {document.name, fixed(megabytes(document.bytes), 1),
+                                        std::to_string(document.oursElements)};
+        for (const ParserFigures& parser : document.parsers) {
+            const Figures& figures = parser.*setting;
+            row.push_back(figures.measured ? fixed(megabytes(document.bytes) / figures.medianSeconds, 1)
+                                           : RejectedCell);
+        }
+        const auto seconds = [&document, setting](std::size_t parser) {
+            const Figures& figures = document.parsers[parser].*setting;
+            return figures.measured ? figures.medianSeconds : 0.0;
+        };
+        row.push_back(ratioCell(seconds(pugixml), seconds(ours)));
+        row.push_back(ratioCell(seconds(rapidxml), seconds(ours)));
+        rows.push_back(std::move(row));
+    }
+    return table(columns, rows);
+}
+
+// One figure per parser and document.
+template <typename Cell>
+std::string perParserTable(const Parsers& parsers, const std::vector<DocumentFigures>& documents, Cell cell) {
+    std::vector<std::vector<std::string>> rows;
+    for (const DocumentFigures& document : documents) {
+        std::vector<std::string> row = {document.name, fixed(megabytes(document.bytes), 1)};
+        for (const ParserFigures& parser : document.parsers) {
+            row.push_back(parser.rejection.empty() ? cell(document, parser) : RejectedCell);
+        }
+        rows.push_back(std::move(row));
+    }
+    return table(headings(parsers, {"document", "MB"}), rows);
+}
+
+// Only warnings: a different count says the trees differ, which the reader's
+// own tests judge, not the benchmark.
+std::string checkNotes(const Parsers& parsers, const std::vector<DocumentFigures>& documents) {
+    std::string notes;
+    for (const DocumentFigures& document : documents) {
+        if (document.oursElements != document.pugixmlElements ||
+            (document.generatorElements >= 0 && document.oursElements != document.generatorElements)) {
+            notes += "- Warning: " + document.name + " has " + std::to_string(document.oursElements) +
+                     " elements by ours, " + std::to_string(document.pugixmlElements) + " by pugixml, " +
+                     std::to_string(document.generatorElements) + " as generated (-1: not generated)\n";
+        }
+        for (std::size_t parser = 0; parser < parsers.size(); ++parser) {
+            std::string rejection = document.parsers[parser].rejection;
+            // The libraries' messages may hold line breaks, which would end a list item.
+            for (char& character : rejection) {
+                character = character == '\n' || character == '\r' ? ' ' : character;
+            }
+            if (!rejection.empty()) {
+                notes += "- " + std::string(parsers[parser]->name()) + " rejected " + document.name + ": " + rejection +
+                         "\n";
+            }
+        }
+    }
+    return notes.empty() ? "- Element counts of ours agree with pugixml's (and the generator's) on every document.\n"
+                         : notes;
+}
+
+std::vector<std::string> problemsOf(const std::vector<DocumentFigures>& documents) {
+    std::vector<std::string> problems;
+    for (const DocumentFigures& document : documents) {
+        const ParserFigures& ours = document.parsers.front();
+        if (!ours.rejection.empty() || !ours.newDocument.measured || !ours.keptDocument.measured) {
+            // Unequal work: a fault of the reader or of the input.
+            problems.push_back("ours rejected " + document.name + ": " + ours.rejection);
+        }
+    }
+    return problems;
+}
+
+constexpr const char* SettingsNote =
+    "Both settings parse the same bytes in memory with the C allocator at its defaults. New document: each parse "
+    "gets a document made for it and destroyed after it, so that it finds the heap as the other parsers left it "
+    "and may pay the page faults of memory that glibc maps afresh for a large block and hands back when it is "
+    "freed. Kept document: every parser keeps one document for all its parses and parses into it again, as a "
+    "program that parses many documents does; whatever the parser keeps from the parse before is its own to use. "
+    "The parsers share one heap, and glibc merges the small blocks a destruction freed only at a later request "
+    "for a large block, which after libxml2's tree can take longer than another parser's whole parse: the untimed "
+    "destruction makes such a request, so that the merging falls on it and not on the next parse. A parse into a "
+    "kept document that frees the tree before pays for its own.";
 
 }  // namespace
-}  // namespace vexa::bench
 
-int main(int argc, char** argv) {
-    int exitCode = 0;
-    const std::optional<vexa::bench::BenchmarkOptions> options =
-        vexa::bench::parseBenchmarkOptions(argc, argv, exitCode);
-    if (!options) {
-        return exitCode;
+Section parseBenchmark(const Options& options) {
+    const std::string meterFault = allocationMeterFault();
+    if (!meterFault.empty()) {
+        return {"", {meterFault}};
     }
-    try {
-        return vexa::bench::run(*options);
-    } catch (const std::exception& error) {
-        std::cerr << vexa::bench::ParseBenchmarkName << ": " << error.what() << "\n";
-        return vexa::bench::exit_code::Problem;
-    }
+    const Parsers parsers = makeParsers();
+    const std::vector<DocumentFigures> documents = measureDocuments(parsers, options);
+    const std::string plan = describe(options.quick ? QuickPlan : FullPlan);
+    Section section;
+    section.markdown =
+        "# XML parse benchmark\n\n"
+        "## Parse throughput, a new document per parse (MB/s)\n\n" +
+        throughputTable(parsers, documents, &ParserFigures::newDocument) +
+        "\n## Parse throughput, a kept document parsed again (MB/s)\n\n" +
+        throughputTable(parsers, documents, &ParserFigures::keptDocument) +
+        "\n## Page faults per parse, new document / kept document\n\n"
+        "Minor page faults: pages the kernel mapped in on first touch during the parse, on average over the "
+        "parses of each setting.\n\n" +
+        perParserTable(parsers, documents,
+                       [](const DocumentFigures&, const ParserFigures& parser) {
+                           return fixed(parser.newDocumentFaults, 0) + " / " + fixed(parser.keptDocumentFaults, 0);
+                       }) +
+        "\n## Peak memory per byte of input\n\n"
+        "Bytes of heap per byte of input: the most that a parse into a new document held at once beyond what was "
+        "in use before it, in malloc_usable_size terms, from a run of its own.\n\n" +
+        perParserTable(parsers, documents,
+                       [](const DocumentFigures& document, const ParserFigures& parser) {
+                           return fixed(static_cast<double>(parser.peakBytes) / static_cast<double>(document.bytes), 2);
+                       }) +
+        "\n## Notes\n\n- " + SettingsNote + "\n- Timing: " + plan + (options.quick ? " (quick: not for quoting)" : "") +
+        ". ours/pugixml and ours/rapidxml are the reader's speed over theirs.\n- " + timedWorkDescription() + "\n- " +
+        comparatorVersions() + "\n" + checkNotes(parsers, documents);
+    section.problems = problemsOf(documents);
+    return section;
 }
+
+}  // namespace vexa::bench

@@ -8,8 +8,6 @@
 #include <pugixml.hpp>
 #include <rapidxml/rapidxml.hpp>
 
-#include <cstring>
-
 #include "xml/xml_document.h"
 
 namespace vexa::bench {
@@ -18,14 +16,13 @@ namespace {
 class OursParser final : public BenchParser {
 public:
     std::string_view name() const override { return OursName; }
-    void prepare() override { document_ = std::make_unique<vexa::xml::XmlDocument>(); }
+    void makeDocument() override { document_ = std::make_unique<vexa::xml::XmlDocument>(); }
     // The reader copies the text itself; that copy is part of its parse.
     bool parse(const std::string& nulTerminatedText) override {
         return document_->parseText(nulTerminatedText.c_str());
     }
-    void release() override { document_.reset(); }
+    void dropDocument() override { document_.reset(); }
     std::string rejection() const override { return document_ ? document_->errorText() : std::string(); }
-    void forgetKeptStorage() override { vexa::xml::XmlDocument::releaseRetainedStorage(); }
 
 private:
     std::unique_ptr<vexa::xml::XmlDocument> document_;
@@ -34,13 +31,13 @@ private:
 class PugixmlParser final : public BenchParser {
 public:
     std::string_view name() const override { return PugixmlName; }
-    void prepare() override { document_ = std::make_unique<pugi::xml_document>(); }
-    // load_buffer copies the text, as the reader does.
+    void makeDocument() override { document_ = std::make_unique<pugi::xml_document>(); }
+    // load_buffer copies the text, as the reader does, and resets a kept document first.
     bool parse(const std::string& nulTerminatedText) override {
         result_ = document_->load_buffer(nulTerminatedText.data(), nulTerminatedText.size());
         return static_cast<bool>(result_);
     }
-    void release() override { document_.reset(); }
+    void dropDocument() override { document_.reset(); }
     std::string rejection() const override {
         return std::string(result_.description()) + " at offset " + std::to_string(result_.offset);
     }
@@ -51,74 +48,91 @@ private:
 };
 
 // rapidxml parses in place and so writes into its text: the copy it needs is
-// part of its parse, as the reader's own copy is part of the reader's.
+// part of its parse, as the reader's own copy is part of the reader's. A kept
+// document keeps the copy's buffer too, and its memory pool is cleared, as
+// rapidxml's parse alone would let the pool grow with every parse.
 class RapidxmlParser final : public BenchParser {
 public:
     std::string_view name() const override { return RapidxmlName; }
-    void prepare() override { document_ = std::make_unique<rapidxml::xml_document<>>(); }
+    void makeDocument() override {
+        document_ = std::make_unique<rapidxml::xml_document<>>();
+        copy_ = std::vector<char>();
+    }
     bool parse(const std::string& nulTerminatedText) override {
-        const std::size_t bytesWithNul = nulTerminatedText.size() + 1;
-        copy_.reset(new char[bytesWithNul]);
-        std::memcpy(copy_.get(), nulTerminatedText.c_str(), bytesWithNul);
+        document_->clear();
+        copy_.assign(nulTerminatedText.c_str(), nulTerminatedText.c_str() + nulTerminatedText.size() + 1);
         try {
-            document_->parse<0>(copy_.get());
+            document_->parse<0>(copy_.data());
             return true;
         } catch (const rapidxml::parse_error& error) {
-            rejection_ = std::string(error.what()) + " at offset " + std::to_string(error.where<char>() - copy_.get());
+            rejection_ = std::string(error.what()) + " at offset " + std::to_string(error.where<char>() - copy_.data());
             return false;
         }
     }
     // The document points into the copy, so it goes first.
-    void release() override {
+    void dropDocument() override {
         document_.reset();
-        copy_.reset();
+        copy_ = std::vector<char>();
     }
     std::string rejection() const override { return rejection_; }
 
 private:
     std::unique_ptr<rapidxml::xml_document<>> document_;
-    std::unique_ptr<char[]> copy_;
+    std::vector<char> copy_;
     std::string rejection_;
 };
 
 class Tinyxml2Parser final : public BenchParser {
 public:
     std::string_view name() const override { return "tinyxml2"; }
-    void prepare() override { document_ = std::make_unique<tinyxml2::XMLDocument>(); }
+    void makeDocument() override { document_ = std::make_unique<tinyxml2::XMLDocument>(); }
     bool parse(const std::string& nulTerminatedText) override {
         return document_->Parse(nulTerminatedText.data(), nulTerminatedText.size()) == tinyxml2::XML_SUCCESS;
     }
-    void release() override { document_.reset(); }
+    void dropDocument() override { document_.reset(); }
     std::string rejection() const override { return document_ ? document_->ErrorStr() : std::string(); }
 
 private:
     std::unique_ptr<tinyxml2::XMLDocument> document_;
 };
 
-// A streaming parser builds no document: creating and freeing the parser is
-// all the setup it has, so both are timed, and a handler counts the elements
-// so that the start tags are delivered somewhere.
+// A streaming parser builds no document: the parser is what a program makes
+// or keeps, and a handler counts the elements so that the start tags are
+// delivered somewhere. A reset clears the handlers too.
 class ExpatParser final : public BenchParser {
 public:
+    ~ExpatParser() override { dropDocument(); }
+    ExpatParser() = default;
+    ExpatParser(const ExpatParser&) = delete;
+    ExpatParser& operator=(const ExpatParser&) = delete;
+
     std::string_view name() const override { return "expat"; }
-    void prepare() override { elementCount_ = 0; }
+    void makeDocument() override {
+        dropDocument();
+        parser_ = XML_ParserCreate(nullptr);
+    }
     bool parse(const std::string& nulTerminatedText) override {
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        if (parser == nullptr) {
-            rejection_ = "XML_ParserCreate failed";
+        if (parser_ == nullptr || XML_ParserReset(parser_, nullptr) == XML_FALSE) {
+            rejection_ = "no parser";
             return false;
         }
-        XML_SetUserData(parser, &elementCount_);
-        XML_SetStartElementHandler(parser, countElement);
-        const bool accepted = XML_Parse(parser, nulTerminatedText.data(), static_cast<int>(nulTerminatedText.size()),
+        elementCount_ = 0;
+        XML_SetUserData(parser_, &elementCount_);
+        XML_SetStartElementHandler(parser_, countElement);
+        const bool accepted = XML_Parse(parser_, nulTerminatedText.data(), static_cast<int>(nulTerminatedText.size()),
                                         XML_TRUE) == XML_STATUS_OK;
         if (!accepted) {
-            rejection_ = describeError(parser);
+            rejection_ = std::string(XML_ErrorString(XML_GetErrorCode(parser_))) + " at line " +
+                         std::to_string(XML_GetCurrentLineNumber(parser_));
         }
-        XML_ParserFree(parser);
         return accepted;
     }
-    void release() override {}
+    void dropDocument() override {
+        if (parser_ != nullptr) {
+            XML_ParserFree(parser_);
+            parser_ = nullptr;
+        }
+    }
     std::string rejection() const override { return rejection_; }
 
 private:
@@ -126,15 +140,13 @@ private:
         ++*static_cast<long long*>(userData);
     }
 
-    static std::string describeError(XML_Parser parser) {
-        return std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
-               std::to_string(XML_GetCurrentLineNumber(parser));
-    }
-
+    XML_Parser parser_ = nullptr;
     long long elementCount_ = 0;
     std::string rejection_;
 };
 
+// The parser context is what a program keeps; the document it reads is a
+// result of its own, freed apart.
 class LibXml2Parser final : public BenchParser {
 public:
     LibXml2Parser() {
@@ -144,26 +156,34 @@ public:
         xmlSetGenericErrorFunc(nullptr, ignoreMessage);
     }
     ~LibXml2Parser() override {
-        release();
+        dropDocument();
         xmlCleanupParser();
     }
     LibXml2Parser(const LibXml2Parser&) = delete;
     LibXml2Parser& operator=(const LibXml2Parser&) = delete;
 
     std::string_view name() const override { return "libxml2"; }
-    // The last error is global, so an older one must not pass for this parse's.
-    void prepare() override { xmlResetLastError(); }
+    void makeDocument() override {
+        dropDocument();
+        context_ = xmlNewParserCtxt();
+    }
     bool parse(const std::string& nulTerminatedText) override {
-        document_ = xmlReadMemory(nulTerminatedText.data(), static_cast<int>(nulTerminatedText.size()), DocumentUrl,
-                                  nullptr, ParseOptions);
+        dropResult();
+        document_ = xmlCtxtReadMemory(context_, nulTerminatedText.data(), static_cast<int>(nulTerminatedText.size()),
+                                      DocumentUrl, nullptr, ParseOptions);
         return document_ != nullptr;
     }
-    void release() override {
+    void dropResult() override {
         xmlFreeDoc(document_);
         document_ = nullptr;
     }
+    void dropDocument() override {
+        dropResult();
+        xmlFreeParserCtxt(context_);
+        context_ = nullptr;
+    }
     std::string rejection() const override {
-        const xmlError* error = xmlGetLastError();
+        const xmlError* error = context_ == nullptr ? nullptr : xmlCtxtGetLastError(context_);
         if (error == nullptr || error->message == nullptr) {
             return "no error recorded";
         }
@@ -179,6 +199,7 @@ private:
 
     static void ignoreMessage(void*, const char*, ...) {}
 
+    xmlParserCtxtPtr context_ = nullptr;
     xmlDocPtr document_ = nullptr;
 };
 
@@ -220,10 +241,13 @@ std::string comparatorVersions() {
 
 std::string timedWorkDescription() {
     return "Timed: ours, parseText (including its copy of the text); pugixml, load_buffer (which copies too); "
-           "rapidxml, a copy of the text plus parse<0> on it; tinyxml2, Parse (which copies too); "
-           "expat, XML_ParserCreate + XML_Parse with an element-counting handler + XML_ParserFree; "
-           "libxml2, xmlReadMemory. Not timed, in either setting: making a fresh document before the parse and "
-           "destroying it after.";
+           "rapidxml, clear() of the document, a copy of the text into its buffer and parse<0> on it; tinyxml2, "
+           "Parse (which copies too); expat, XML_ParserReset and XML_Parse with an element-counting handler; "
+           "libxml2, xmlCtxtReadMemory on its parser context. A kept document is a kept xml_document "
+           "(pugixml, rapidxml with its copy's buffer), XMLDocument (tinyxml2), XML_Parser (expat) or "
+           "xmlParserCtxt (libxml2); a parse into it drops the tree of the one before, which pugixml, rapidxml and "
+           "tinyxml2 free then, and ours reuses. Not timed, in either setting: making the document, parser or "
+           "context, destroying it, and libxml2's xmlFreeDoc of its result.";
 }
 
 std::int64_t countElementsWithOurs(const std::string& nulTerminatedText) {

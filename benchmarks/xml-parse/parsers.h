@@ -1,6 +1,6 @@
-// One adapter per parser, so that timing and metering treat all alike. Each
-// adapter's parse() is exactly what is timed; making a fresh document before
-// it and destroying the result after it are not.
+// One adapter per parser, so that timing and metering treat all alike, in
+// the two ways a program parses: into a new document each time, or again
+// into a document (a pool, a parser) that it keeps.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 namespace vexa::bench {
 
 // The parsers that the report singles out: the reader, and the two it is
-// set against in the ratio columns and the size table.
+// set against in the ratio columns.
 inline constexpr const char* OursName = "ours";
 inline constexpr const char* PugixmlName = "pugixml";
 inline constexpr const char* RapidxmlName = "rapidxml";
@@ -22,18 +22,20 @@ public:
     virtual ~BenchParser() = default;
 
     virtual std::string_view name() const = 0;
-    // Untimed: a fresh document for the next parse.
-    virtual void prepare() = 0;
-    // Timed. The text has its terminating NUL after text.size() bytes, which
-    // only the parsers that want one read. False when the parser rejects it.
+    // Untimed: a new document (or pool, or parser) for the parses to come.
+    virtual void makeDocument() = 0;
+    // Timed: parses into the document made last, whatever an earlier parse
+    // left in it, and so drops that earlier tree. The text has its NUL after
+    // text.size() bytes, which only the parsers that want one read. False
+    // when the parser rejects it.
     virtual bool parse(const std::string& nulTerminatedText) = 0;
-    // Untimed: destroys what the parse made.
-    virtual void release() = 0;
-    // Why the last parse returned false; read before release().
+    // Untimed: frees a result that the parse handed out apart from the
+    // document, as libxml2's xmlDoc is; most parsers have none.
+    virtual void dropResult() {}
+    // Untimed: the document and everything in it.
+    virtual void dropDocument() = 0;
+    // Why the last parse returned false; read before dropDocument().
     virtual std::string rejection() const = 0;
-    // Untimed: frees what the parser keeps from one document for the next,
-    // so that a peak of memory counts a parse that starts from nothing.
-    virtual void forgetKeptStorage() {}
 };
 
 // The reader first, then the comparators in the order of the report's columns.
