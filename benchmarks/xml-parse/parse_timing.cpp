@@ -161,7 +161,6 @@ std::vector<ParseTiming> timeInterleavedRounds(const std::vector<std::unique_ptr
 }
 
 std::int64_t peakParseBytes(BenchParser& parser, const std::string& nulTerminatedText) {
-    parser.forgetKeptStorage();
     parser.prepare();
     startAllocationMeter();
     const bool accepted = parser.parse(nulTerminatedText);

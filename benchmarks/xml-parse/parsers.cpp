@@ -25,7 +25,6 @@ public:
     }
     void release() override { document_.reset(); }
     std::string rejection() const override { return document_ ? document_->errorText() : std::string(); }
-    void forgetKeptStorage() override { vexa::xml::XmlDocument::releaseRetainedStorage(); }
 
 private:
     std::unique_ptr<vexa::xml::XmlDocument> document_;

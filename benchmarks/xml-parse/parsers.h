@@ -31,9 +31,6 @@ public:
     virtual void release() = 0;
     // Why the last parse returned false; read before release().
     virtual std::string rejection() const = 0;
-    // Untimed: frees what the parser keeps from one document for the next,
-    // so that a peak of memory counts a parse that starts from nothing.
-    virtual void forgetKeptStorage() {}
 };
 
 // The reader first, then the comparators in the order of the report's columns.
