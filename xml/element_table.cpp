@@ -2,24 +2,23 @@
 #include "xml/element_table.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <new>
+
+#include "xml/table_storage.h"
 
 namespace vexa::xml {
 
 namespace {
 
-// Blocks come from the C allocator, so that a block that grows is resized in
-// place where the allocator can: a large block is then remapped rather than
-// copied into fresh memory, which would cost a page fault per 4 KB on top of
-// the copy. Records are trivially copyable, so moving them bytewise is sound.
+// Records are trivially copyable, so a block that grows may be moved bytewise.
 struct BlockDeleter {
-    void operator()(ElementRecord* block) const { std::free(block); }
+    void operator()(ElementRecord* block) const { detail::freeTableStorage(block); }
 };
 // A block allocated but not yet stored in the table: freed again if a later
-// allocation of the same growth step throws.
+// allocation of the same growth step fails.
 using PendingBlock = std::unique_ptr<ElementRecord, BlockDeleter>;
 
 std::size_t blockBytes(std::int32_t records) {
@@ -29,7 +28,7 @@ std::size_t blockBytes(std::int32_t records) {
 // Storage is deliberately left uninitialised: a record means something only
 // once the parse has written it.
 PendingBlock allocateBlock(std::int32_t records) {
-    auto* block = static_cast<ElementRecord*>(std::malloc(blockBytes(records)));
+    auto* block = static_cast<ElementRecord*>(detail::allocateTableStorage(blockBytes(records)));
     if (block == nullptr) {
         throw std::bad_alloc();
     }
@@ -39,7 +38,7 @@ PendingBlock allocateBlock(std::int32_t records) {
 // The block with room for `records`, its first records kept. On failure the
 // old block is untouched and still the table's.
 ElementRecord* resizeBlock(ElementRecord* block, std::int32_t records) {
-    auto* resized = static_cast<ElementRecord*>(std::realloc(block, blockBytes(records)));
+    auto* resized = static_cast<ElementRecord*>(detail::resizeTableStorage(block, blockBytes(records)));
     if (resized == nullptr) {
         throw std::bad_alloc();
     }
@@ -51,17 +50,23 @@ ElementRecord* resizeBlock(ElementRecord* block, std::int32_t records) {
 ElementTable::~ElementTable() {
     const std::int32_t blocks = blocksInUse();
     for (std::int32_t block = 0; block < blocks; ++block) {
-        std::free(segments_[block]);
+        detail::freeTableStorage(segments_[block]);
     }
-    delete[] segments_;
+    detail::freeTableStorage(static_cast<void*>(segments_));
 }
 
+// On failure the old array is untouched and still the table's.
 void ElementTable::growPointerArray(std::int32_t lastBlockNeeded) {
     const std::int32_t slots = 2 * lastBlockNeeded + 4;
-    std::unique_ptr<ElementRecord*[]> grown(new ElementRecord*[static_cast<std::size_t>(slots)]);
-    std::copy(segments_, segments_ + blocksInUse(), grown.get());
-    delete[] segments_;
-    segments_ = grown.release();
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): the array holds pointers to blocks, not records.
+    const std::size_t bytes = static_cast<std::size_t>(slots) * sizeof(ElementRecord*);
+    auto** grown = static_cast<ElementRecord**>(detail::allocateTableStorage(bytes));
+    if (grown == nullptr) {
+        throw std::bad_alloc();
+    }
+    std::copy(segments_, segments_ + blocksInUse(), grown);
+    detail::freeTableStorage(static_cast<void*>(segments_));
+    segments_ = grown;
     segmentSlots_ = slots;
 }
 

@@ -74,7 +74,8 @@ public:
 
     // Grows the storage towards `target` records, by at most one block beyond
     // the current last one per call. Throws std::bad_alloc and then leaves the
-    // table as it was, apart from a last block that may already be full-size.
+    // capacity and the records as they were; the pointer array may already
+    // have grown and the last block may already be full-size.
     void reserve(std::int32_t target);
 
     // The table's three fields as documented. Only capacity() has a reader

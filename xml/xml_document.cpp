@@ -29,6 +29,29 @@ XmlDocument::XmlDocument() {
 }
 
 bool XmlDocument::parseText(const char* newText) {
+    try {
+        return replaceTextAndParse(newText);
+    } catch (...) {
+        clearAfterFailedParse();
+        throw;
+    }
+}
+
+// A parse that failed on the way may have left records that point past the
+// text or were never closed; none of them stays reachable. Nothing here
+// allocates, and the table keeps its storage.
+void XmlDocument::clearAfterFailedParse() noexcept {
+    text_.clear();
+    errorText_.clear();
+    limitExceeded_ = false;
+    recordCount_ = 1;
+    if (table_.capacity() > 0) {
+        table_.recordAt(0) = ElementRecord{};
+    }
+    resetPosition();
+}
+
+bool XmlDocument::replaceTextAndParse(const char* newText) {
     const std::size_t length = newText != nullptr ? std::strlen(newText) : 0;
     errorText_.clear();
     limitExceeded_ = false;

@@ -28,7 +28,9 @@ public:
     XmlDocument& operator=(const XmlDocument&) = delete;
 
     // Replaces the text by a copy of `text` (empty for null) and parses it.
-    // Returns isValidDocument().
+    // Returns isValidDocument(). An exhausted allocator's std::bad_alloc
+    // passes out, and leaves the document holding no text, no message and no
+    // element (not valid), with its storage kept for the next parse.
     bool parseText(const char* text);
 
     // No parse error, and exactly one top-level element.
@@ -93,6 +95,8 @@ public:
 private:
     friend class detail::TreeBuilder;
 
+    bool replaceTextAndParse(const char* text);
+    void clearAfterFailedParse() noexcept;
     bool parseDocument(detail::TrailingCopy& text);
     ElementIndex buildTree(ElementIndex start, ScanCursor& cursor, detail::TrailingCopy& text);
     void resetPosition();

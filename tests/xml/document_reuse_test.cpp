@@ -11,15 +11,16 @@
 
 #include "support/test_rows.h"
 #include "tests/xml/expected_records.h"
+#include "tests/xml/table_growth_model.h"
 #include "xml/xml_document.h"
 
 namespace vexa::xml {
 namespace {
 
+using support::operator<<;
 using support::RowName;
 using namespace test_records;
-
-constexpr std::int32_t Block = ElementTable::segmentSize;
+using namespace test_model;
 
 // More elements than one block holds, so that the table has full blocks
 // and a partly used last one.
@@ -33,56 +34,6 @@ std::vector<const ElementRecord*> blockPointers(const XmlDocument& doc) {
     const ElementTable& table = doc.table();
     return std::vector<const ElementRecord*>(table.segments(), table.segments() + table.blocksInUse());
 }
-
-// The table's documented fields, as a test model sees them.
-struct TableShape {
-    std::int32_t capacity;
-    std::int32_t segmentSlots;
-    std::int32_t blocks;
-};
-
-bool operator==(const TableShape& a, const TableShape& b) {
-    return a.capacity == b.capacity && a.segmentSlots == b.segmentSlots && a.blocks == b.blocks;
-}
-
-void PrintTo(const TableShape& s, std::ostream* os) {
-    *os << "capacity " << s.capacity << ", " << s.segmentSlots << " slots, " << s.blocks << " blocks";
-}
-
-TableShape shapeOf(const XmlDocument& doc) {
-    return {doc.table().capacity(), doc.table().segmentSlots(), doc.table().blocksInUse()};
-}
-
-// The table's growth rule, written from its description rather than from the
-// code: a request within the capacity changes nothing, one call reaches at
-// most the end of the block after the current last one, and the pointer
-// array grows to 2 N + 4 entries when block N is first needed.
-void modelReserve(TableShape& shape, std::int64_t target) {
-    if (shape.capacity >= target) return;
-    const std::int64_t lastBlock = shape.capacity > 0 ? (shape.capacity - 1) / Block : 0;
-    std::int64_t targetBlock = (target - 1) / Block;
-    if (targetBlock > lastBlock + 1) {
-        targetBlock = lastBlock + 1;
-        target = (lastBlock + 2) * Block;
-    }
-    if (shape.segmentSlots <= targetBlock) shape.segmentSlots = static_cast<std::int32_t>(2 * targetBlock + 4);
-    shape.capacity = static_cast<std::int32_t>(target);
-    shape.blocks = static_cast<std::int32_t>((target - 1) / Block + 1);
-}
-
-// A parse of `textLength` bytes that takes `recordCount` records, from a table
-// of shape `before`: one record per 64 bytes plus 8 first, then half again
-// the records in use whenever they fill the capacity.
-TableShape modelParse(TableShape before, std::size_t textLength, std::int32_t recordCount) {
-    modelReserve(before, static_cast<std::int64_t>(textLength / 64 + 8));
-    while (before.capacity < recordCount) {
-        modelReserve(before, static_cast<std::int64_t>(before.capacity) + before.capacity / 2);
-    }
-    return before;
-}
-
-// A fresh document's table: one block of 8 records, a pointer array of 4.
-constexpr TableShape FreshTable = {8, 4, 1};
 
 // Every field of every record, the text and the message of `doc`'s last
 // parse, against a document that parsed the same text from nothing.
@@ -116,19 +67,11 @@ std::uint64_t recordDigest(const XmlDocument& doc) {
 TEST(DocumentReuseTest, TheModelGivesAFreshDocumentsGrowth) {
     // The model is checked against the table's documented answers first, so
     // that the comparisons below rest on something other than the code.
-    EXPECT_EQ(modelParse({0, 0, 0}, 0, 1), FreshTable);
-    TableShape grown = FreshTable;
-    modelReserve(grown, 12);
-    EXPECT_EQ(grown, (TableShape{12, 4, 1}));
-    TableShape promoted = {60000, 4, 1};
-    modelReserve(promoted, 90000);
-    EXPECT_EQ(promoted, (TableShape{90000, 4, 2}));
-    TableShape far = FreshTable;
-    modelReserve(far, 300000);
-    EXPECT_EQ(far, (TableShape{2 * Block, 4, 2}));
-    TableShape fifthBlock = {4 * Block, 4, 4};
-    modelReserve(fifthBlock, 4 * Block + 1);
-    EXPECT_EQ(fifthBlock, (TableShape{4 * Block + 1, 12, 5}));
+    EXPECT_EQ(modelParse(EmptyTable, 0, 1), FreshTable);
+    EXPECT_EQ(modelReserve(FreshTable, 12).after, (TableShape{12, 4, 1}));
+    EXPECT_EQ(modelReserve({60000, 4, 1}, 90000).after, (TableShape{90000, 4, 2}));
+    EXPECT_EQ(modelReserve(FreshTable, 300000).after, (TableShape{2 * Block, 4, 2}));
+    EXPECT_EQ(modelReserve({4 * Block, 4, 4}, 4 * Block + 1).after, (TableShape{4 * Block + 1, 12, 5}));
 }
 
 // A document that parses a text of the same size again takes no new storage:
