@@ -13,7 +13,6 @@ namespace vexa::xml {
 
 namespace {
 
-// Records are trivially copyable, so a block that grows may be moved bytewise.
 struct BlockDeleter {
     void operator()(ElementRecord* block) const { detail::freeTableStorage(block); }
 };
@@ -35,8 +34,9 @@ PendingBlock allocateBlock(std::int32_t records) {
     return PendingBlock(block);
 }
 
-// The block with room for `records`, its first records kept. On failure the
-// old block is untouched and still the table's.
+// The block with room for `records`, its first records kept: moved bytewise
+// where the block cannot grow in place, which trivially copyable records
+// allow. On failure the old block is untouched and still the table's.
 ElementRecord* resizeBlock(ElementRecord* block, std::int32_t records) {
     auto* resized = static_cast<ElementRecord*>(detail::resizeTableStorage(block, blockBytes(records)));
     if (resized == nullptr) {
@@ -52,7 +52,7 @@ ElementTable::~ElementTable() {
     for (std::int32_t block = 0; block < blocks; ++block) {
         detail::freeTableStorage(segments_[block]);
     }
-    detail::freeTableStorage(static_cast<void*>(segments_));
+    detail::freeTableStorage(segments_);
 }
 
 // On failure the old array is untouched and still the table's.
@@ -65,7 +65,7 @@ void ElementTable::growPointerArray(std::int32_t lastBlockNeeded) {
         throw std::bad_alloc();
     }
     std::copy(segments_, segments_ + blocksInUse(), grown);
-    detail::freeTableStorage(static_cast<void*>(segments_));
+    detail::freeTableStorage(segments_);
     segments_ = grown;
     segmentSlots_ = slots;
 }
