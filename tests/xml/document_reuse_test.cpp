@@ -64,7 +64,7 @@ std::uint64_t recordDigest(const XmlDocument& doc) {
     return digest;
 }
 
-TEST(DocumentReuseTest, TheModelGivesAFreshDocumentsGrowth) {
+TEST(DocumentReuseTest, TheModelGivesTheDocumentedGrowth) {
     // The model is checked against the table's documented answers first, so
     // that the comparisons below rest on something other than the code.
     EXPECT_EQ(modelParse(EmptyTable, 0, 1), FreshTable);
@@ -72,6 +72,14 @@ TEST(DocumentReuseTest, TheModelGivesAFreshDocumentsGrowth) {
     EXPECT_EQ(modelReserve({60000, 4, 1}, 90000).after, (TableShape{90000, 4, 2}));
     EXPECT_EQ(modelReserve(FreshTable, 300000).after, (TableShape{2 * Block, 4, 2}));
     EXPECT_EQ(modelReserve({4 * Block, 4, 4}, 4 * Block + 1).after, (TableShape{4 * Block + 1, 12, 5}));
+    // One allocation per step, one more to make the old last block full-size,
+    // one more for a larger pointer array; none when nothing changes.
+    EXPECT_EQ(modelReserve(FreshTable, 12).allocations, 1);
+    EXPECT_EQ(modelReserve({60000, 4, 1}, 90000).allocations, 2);
+    EXPECT_EQ(modelReserve({4 * Block, 4, 4}, 4 * Block + 1).allocations, 2);
+    EXPECT_EQ(modelReserve({4 * Block - 1, 4, 4}, 4 * Block + 1).allocations, 3);
+    EXPECT_EQ(modelReserve(EmptyTable, 8).allocations, 2);
+    EXPECT_EQ(modelReserve(FreshTable, 8).allocations, 0);
 }
 
 // A document that parses a text of the same size again takes no new storage:
