@@ -85,7 +85,7 @@ inline GrowthCall modelReserve(const TableShape& before, std::int64_t target) {
 // records, from a table of shape `before`, that change the table.
 inline std::vector<GrowthCall> modelParseCalls(TableShape before, std::size_t textLength, std::int32_t recordCount) {
     std::vector<GrowthCall> calls;
-    GrowthCall call = modelReserve(before, static_cast<std::int64_t>(textLength / 64 + 8));
+    GrowthCall call = modelReserve(before, static_cast<std::int64_t>(textLength) / 64 + 8);
     while (true) {
         if (call.allocations > 0) calls.push_back(call);
         if (call.after.capacity >= recordCount) return calls;
