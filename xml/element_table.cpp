@@ -2,39 +2,43 @@
 #include "xml/element_table.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
-#include <utility>
+
+#include "xml/table_storage.h"
 
 namespace vexa::xml {
 
 namespace {
 
-// Blocks come from the C allocator, so that a block that grows is resized in
-// place where the allocator can: a large block is then remapped rather than
-// copied into fresh memory, which would cost a page fault per 4 KB on top of
-// the copy. Records are trivially copyable, so moving them bytewise is sound.
+struct BlockDeleter {
+    void operator()(ElementRecord* block) const { detail::freeTableStorage(block); }
+};
+// A block allocated but not yet stored in the table: freed again if a later
+// allocation of the same growth step fails.
+using PendingBlock = std::unique_ptr<ElementRecord, BlockDeleter>;
+
 std::size_t blockBytes(std::int32_t records) {
     return static_cast<std::size_t>(records) * sizeof(ElementRecord);
 }
 
 // Storage is deliberately left uninitialised: a record means something only
 // once the parse has written it.
-RecordBlock allocateBlock(std::int32_t records) {
-    auto* block = static_cast<ElementRecord*>(std::malloc(blockBytes(records)));
+PendingBlock allocateBlock(std::int32_t records) {
+    auto* block = static_cast<ElementRecord*>(detail::allocateTableStorage(blockBytes(records)));
     if (block == nullptr) {
         throw std::bad_alloc();
     }
-    return RecordBlock(block);
+    return PendingBlock(block);
 }
 
-// The block with room for `records`, its first records kept. On failure the
-// old block is untouched and still the table's.
+// The block with room for `records`, its first records kept: moved bytewise
+// where the block cannot grow in place, which trivially copyable records
+// allow. On failure the old block is untouched and still the table's.
 ElementRecord* resizeBlock(ElementRecord* block, std::int32_t records) {
-    auto* resized = static_cast<ElementRecord*>(std::realloc(block, blockBytes(records)));
+    auto* resized = static_cast<ElementRecord*>(detail::resizeTableStorage(block, blockBytes(records)));
     if (resized == nullptr) {
         throw std::bad_alloc();
     }
@@ -44,100 +48,25 @@ ElementRecord* resizeBlock(ElementRecord* block, std::int32_t records) {
 }  // namespace
 
 ElementTable::~ElementTable() {
-    // Released blocks leave null behind, which free() takes.
     const std::int32_t blocks = blocksInUse();
     for (std::int32_t block = 0; block < blocks; ++block) {
-        std::free(segments_[block]);
+        detail::freeTableStorage(segments_[block]);
     }
-    delete[] segments_;
+    detail::freeTableStorage(segments_);
 }
 
-void ElementTable::adoptSpareBlocks(SpareBlocks blocks) {
-    for (SpareBlock& block : blocks) {
-        spareBlocks_.push_back(std::move(block));
-    }
-}
-
-SpareBlocks ElementTable::releaseSpareBlocks() {
-    return std::exchange(spareBlocks_, SpareBlocks{});
-}
-
-// The partly used last block goes first, so that the next table takes the
-// full-size ones before it.
-SpareBlocks ElementTable::releaseBlocks() {
-    SpareBlocks released;
-    const std::int32_t blocks = blocksInUse();
-    released.reserve(spareBlocks_.size() + static_cast<std::size_t>(blocks));
-    if (blocks > 0) {
-        released.push_back(SpareBlock{RecordBlock(std::exchange(segments_[blocks - 1], nullptr)), lastBlockRoom_});
-    }
-    for (std::int32_t block = blocks - 2; block >= 0; --block) {
-        released.push_back(SpareBlock{RecordBlock(std::exchange(segments_[block], nullptr)), segmentSize});
-    }
-    for (SpareBlock& spare : spareBlocks_) {
-        released.push_back(std::move(spare));
-    }
-    spareBlocks_.clear();
-    return released;
-}
-
-// The spare block that suits `records` best placed to be taken, or -1. The
-// spares are few: one document's blocks at most.
-std::ptrdiff_t ElementTable::spareFor(std::int32_t records) const {
-    for (auto spare = static_cast<std::ptrdiff_t>(spareBlocks_.size()) - 1; spare >= 0; --spare) {
-        const SpareBlock& block = spareBlocks_[static_cast<std::size_t>(spare)];
-        if (storageSuits(static_cast<std::size_t>(block.room), static_cast<std::size_t>(records))) {
-            return spare;
-        }
-    }
-    return -1;
-}
-
-// A new last block: a spare one where one suits, else fresh storage.
-RecordBlock ElementTable::newBlock(std::int32_t records) {
-    const std::ptrdiff_t spare = spareFor(records);
-    if (spare >= 0) {
-        const auto taken = spareBlocks_.begin() + spare;
-        RecordBlock block = std::move(taken->storage);
-        lastBlockRoom_ = taken->room;
-        spareBlocks_.erase(taken);
-        return block;
-    }
-    RecordBlock block = allocateBlock(records);
-    lastBlockRoom_ = records;
-    return block;
-}
-
-// The last block with room for `records`, its records kept. Within its room
-// nothing moves; beyond it, a spare block that suits takes the records where
-// there is one, and the block it replaces becomes a spare in its place, so
-// that no storage a document left is freed while a later block may need it.
-ElementRecord* ElementTable::growLastBlock(std::int32_t lastBlock, std::int32_t records) {
-    ElementRecord* block = segments_[lastBlock];
-    if (records <= lastBlockRoom_) {
-        return block;
-    }
-    const std::ptrdiff_t spare = spareFor(records);
-    if (spare >= 0) {
-        SpareBlock& chosen = spareBlocks_[static_cast<std::size_t>(spare)];
-        std::memcpy(chosen.storage.get(), block, blockBytes(capacity_ - lastBlock * segmentSize));
-        ElementRecord* grown = chosen.storage.release();
-        const std::int32_t grownRoom = chosen.room;
-        chosen = SpareBlock{RecordBlock(block), lastBlockRoom_};
-        lastBlockRoom_ = grownRoom;
-        return grown;
-    }
-    ElementRecord* resized = resizeBlock(block, records);
-    lastBlockRoom_ = records;
-    return resized;
-}
-
+// On failure the old array is untouched and still the table's.
 void ElementTable::growPointerArray(std::int32_t lastBlockNeeded) {
     const std::int32_t slots = 2 * lastBlockNeeded + 4;
-    std::unique_ptr<ElementRecord*[]> grown(new ElementRecord*[static_cast<std::size_t>(slots)]);
-    std::copy(segments_, segments_ + blocksInUse(), grown.get());
-    delete[] segments_;
-    segments_ = grown.release();
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): the array holds pointers to blocks, not records.
+    const std::size_t bytes = static_cast<std::size_t>(slots) * sizeof(ElementRecord*);
+    auto** grown = static_cast<ElementRecord**>(detail::allocateTableStorage(bytes));
+    if (grown == nullptr) {
+        throw std::bad_alloc();
+    }
+    std::copy(segments_, segments_ + blocksInUse(), grown);
+    detail::freeTableStorage(segments_);
+    segments_ = grown;
     segmentSlots_ = slots;
 }
 
@@ -170,21 +99,21 @@ void ElementTable::reserve(std::int32_t requestedTarget) {
     // that no block but the last is ever copied again. An empty table's first
     // block does not count as in use until the capacity says so, so it is
     // stored only once the whole step has succeeded, or it would leak.
-    RecordBlock firstBlock;
+    PendingBlock firstBlock;
     if (lastBlock < targetBlock && lastBlockRecords < segmentSize) {
         if (lastBlockRecords > 0) {
-            segments_[lastBlock] = growLastBlock(lastBlock, segmentSize);
+            segments_[lastBlock] = resizeBlock(segments_[lastBlock], segmentSize);
         } else {
-            firstBlock = newBlock(segmentSize);
+            firstBlock = allocateBlock(segmentSize);
         }
     }
 
     const auto targetBlockRecords =
         static_cast<std::int32_t>(target - static_cast<std::int64_t>(targetBlock) * segmentSize);
     if (targetBlock == lastBlock && lastBlockRecords > 0) {
-        segments_[targetBlock] = growLastBlock(lastBlock, targetBlockRecords);
+        segments_[targetBlock] = resizeBlock(segments_[lastBlock], targetBlockRecords);
     } else {
-        segments_[targetBlock] = newBlock(targetBlockRecords).release();
+        segments_[targetBlock] = allocateBlock(targetBlockRecords).release();
     }
     if (firstBlock) {
         segments_[lastBlock] = firstBlock.release();

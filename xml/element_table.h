@@ -6,12 +6,8 @@
 // its index stays valid.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <type_traits>
-#include <vector>
 
 namespace vexa::xml {
 
@@ -58,28 +54,6 @@ struct ElementRecord {
 static_assert(sizeof(ElementRecord) == 32, "ElementRecord must be eight 32-bit fields");
 static_assert(std::is_trivial<ElementRecord>::value, "ElementRecord must stay trivial");
 
-// A block of records from the C allocator, so that a block that grows can be
-// resized in place.
-struct RecordBlockDeleter {
-    void operator()(ElementRecord* block) const { std::free(block); }
-};
-using RecordBlock = std::unique_ptr<ElementRecord, RecordBlockDeleter>;
-// Blocks that no table uses, each with the records it has room for.
-struct SpareBlock {
-    RecordBlock storage;
-    std::int32_t room;
-};
-using SpareBlocks = std::vector<SpareBlock>;
-
-// Whether storage of `room` units suits a request for `needed`: enough, and
-// not so much more that a small document would hold on to a large one's
-// storage for as long as it lives.
-constexpr bool storageSuits(std::size_t room, std::size_t needed) {
-    constexpr std::size_t SlackFactor = 4;
-    constexpr std::size_t SlackUnits = 2048;
-    return room >= needed && room <= SlackFactor * needed + SlackUnits;
-}
-
 class ElementTable {
 public:
     static constexpr int SegmentShift = 16;
@@ -100,18 +74,9 @@ public:
 
     // Grows the storage towards `target` records, by at most one block beyond
     // the current last one per call. Throws std::bad_alloc and then leaves the
-    // table as it was, apart from a last block that may already be full-size.
+    // capacity and the records as they were; the pointer array may already
+    // have grown and the last block may already be full-size.
     void reserve(std::int32_t target);
-
-    // Blocks that the growth takes before it asks the allocator, where they
-    // suit the request. What they hold is never read: a record means
-    // something only once the parse has written it.
-    void adoptSpareBlocks(SpareBlocks blocks);
-    // Gives up the spare blocks that growth has not taken.
-    SpareBlocks releaseSpareBlocks();
-    // Gives up every block, spare or in use, and leaves the table fit only
-    // for destruction. Throws std::bad_alloc before it gives up any.
-    SpareBlocks releaseBlocks();
 
     // The table's three fields as documented. Only capacity() has a reader
     // in the reader itself; segments() and segmentSlots() are there for the
@@ -125,17 +90,10 @@ public:
 
 private:
     void growPointerArray(std::int32_t lastBlockNeeded);
-    RecordBlock newBlock(std::int32_t records);
-    std::ptrdiff_t spareFor(std::int32_t records) const;
-    ElementRecord* growLastBlock(std::int32_t lastBlock, std::int32_t records);
 
     ElementRecord** segments_ = nullptr;
     std::int32_t capacity_ = 0;
     std::int32_t segmentSlots_ = 0;
-    // The records that the last block's storage holds: a spare block may be
-    // larger than the capacity says, and then growth within it is free.
-    std::int32_t lastBlockRoom_ = 0;
-    SpareBlocks spareBlocks_;
 };
 
 }  // namespace vexa::xml

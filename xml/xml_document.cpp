@@ -3,10 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <functional>
 
-#include "xml/retained_storage.h"
 #include "xml/trailing_copy.h"
 
 namespace vexa::xml {
@@ -27,53 +25,33 @@ bool liesWithin(const char* text, const std::string& copy) {
 }  // namespace
 
 XmlDocument::XmlDocument() {
-    // Before the first document, so that the slot outlives them all.
-    detail::makeRetainedStorage();
     parseText(nullptr);
 }
 
-XmlDocument::~XmlDocument() {
-    // Keeping the storage saves the next document work and is never needed:
-    // when the hand-over fails (its list of blocks needs memory of its own),
-    // the members free what they still hold, and the text it took is freed
-    // with it, rather than the destructor ending the process.
-    try {
-        detail::retainStorage(detail::DocumentStorage{std::move(text_), table_.releaseBlocks()});
-    } catch (const std::exception&) {
-    }
-}
-
-void XmlDocument::releaseRetainedStorage() {
-    detail::releaseRetainedStorage();
-}
-
-std::size_t XmlDocument::retainedStorageBytes() {
-    return detail::retainedStorageBytes();
-}
-
-// A document whose own storage is short of the text takes what the last
-// destroyed document left, as far as it suits the text; the rest waits in
-// `kept` for returnUnusedStorage. True when it took anything.
-bool XmlDocument::takeRetainedStorageFor(std::size_t length, detail::DocumentStorage& kept) {
-    if (text_.capacity() >= length) {
-        return false;
-    }
-    kept = detail::takeRetainedStorage();
-    if (storageSuits(kept.text.capacity(), length)) {
-        text_.swap(kept.text);
-    }
-    table_.adoptSpareBlocks(std::move(kept.blocks));
-    return true;
-}
-
-// What the parse did not use goes back, so that a small document does not
-// hold on to a large one's storage.
-void XmlDocument::returnUnusedStorage(detail::DocumentStorage& kept) {
-    kept.blocks = table_.releaseSpareBlocks();
-    detail::retainStorage(std::move(kept));
-}
-
 bool XmlDocument::parseText(const char* newText) {
+    try {
+        return replaceTextAndParse(newText);
+    } catch (...) {
+        clearAfterFailedParse();
+        throw;
+    }
+}
+
+// A parse that failed on the way may have left records that point past the
+// text or were never closed; none of them stays reachable. Nothing here
+// allocates, and the table keeps its storage.
+void XmlDocument::clearAfterFailedParse() noexcept {
+    text_.clear();
+    errorText_.clear();
+    limitExceeded_ = false;
+    recordCount_ = 1;
+    if (table_.capacity() > 0) {
+        table_.recordAt(0) = ElementRecord{};
+    }
+    resetPosition();
+}
+
+bool XmlDocument::replaceTextAndParse(const char* newText) {
     const std::size_t length = newText != nullptr ? std::strlen(newText) : 0;
     errorText_.clear();
     limitExceeded_ = false;
@@ -94,17 +72,12 @@ bool XmlDocument::parseText(const char* newText) {
         return parseDocument(nothingToCopy);
     }
     text_.clear();
-    detail::DocumentStorage kept;
-    const bool tookStorage = takeRetainedStorageFor(length, kept);
     if (text_.capacity() < length) {
         text_.reserve(length);
     }
     detail::TrailingCopy copy(text_, newText, static_cast<std::int32_t>(length));
     const bool valid = parseDocument(copy);
     copy.finish();
-    if (tookStorage) {
-        returnUnusedStorage(kept);
-    }
     return valid;
 }
 

@@ -18,28 +18,20 @@ namespace vexa::xml {
 namespace detail {
 class TreeBuilder;
 class TrailingCopy;
-struct DocumentStorage;
 }  // namespace detail
 
 class XmlDocument {
 public:
     // Parses an empty text, so a new document reads "Empty document".
     XmlDocument();
-    // Leaves the text buffer and the record blocks for the next document to
-    // parse a text of like size; see releaseRetainedStorage().
-    ~XmlDocument();
     XmlDocument(const XmlDocument&) = delete;
     XmlDocument& operator=(const XmlDocument&) = delete;
 
     // Replaces the text by a copy of `text` (empty for null) and parses it.
-    // Returns isValidDocument().
+    // Returns isValidDocument(). An exhausted allocator's std::bad_alloc
+    // passes out, and leaves the document holding no text, no message and no
+    // element (not valid), with its storage kept for the next parse.
     bool parseText(const char* text);
-
-    // The process keeps the storage of the document destroyed last, up to
-    // 256 MB, so that the next document parses without fresh memory. A program
-    // done with large documents hands it back to the allocator here.
-    static void releaseRetainedStorage();
-    static std::size_t retainedStorageBytes();
 
     // No parse error, and exactly one top-level element.
     bool isValidDocument() const;
@@ -103,9 +95,9 @@ public:
 private:
     friend class detail::TreeBuilder;
 
+    bool replaceTextAndParse(const char* text);
+    void clearAfterFailedParse() noexcept;
     bool parseDocument(detail::TrailingCopy& text);
-    bool takeRetainedStorageFor(std::size_t length, detail::DocumentStorage& kept);
-    void returnUnusedStorage(detail::DocumentStorage& kept);
     ElementIndex buildTree(ElementIndex start, ScanCursor& cursor, detail::TrailingCopy& text);
     void resetPosition();
     ElementIndex findFollowingElement(ElementIndex parent, ElementIndex after, const char* name) const;
