@@ -158,8 +158,8 @@ inline unsigned insideDoubleQuotes(unsigned doubleQuotes) {
 
 // A start tag read from one block of its bytes.
 struct ShortStartTag {
-    std::int32_t nameEnd;
-    std::int32_t close;  // the ">" that closes it
+    std::int32_t afterName;  // the byte that ends the name
+    std::int32_t close;      // the ">" that closes the tag
 };
 
 // For a start tag whose name goes on at `position`: the end of its name and
@@ -185,13 +185,13 @@ VEXA_XML_INLINE bool findShortStartTag(const unsigned char* text, std::int32_t p
     if (low == 0) {
         return false;
     }
-    const unsigned nameEndBit = low & (0u - low);
-    const std::int32_t nameEnd = position + lowestSetBit(low);
+    const unsigned afterNameBit = low & (0u - low);
+    const std::int32_t afterName = position + lowestSetBit(low);
     const auto closes = static_cast<unsigned>(_mm_movemask_epi8(matchAny<'>'>(block)));
-    unsigned closeBit = closes & nameEndBit;
+    unsigned closeBit = closes & afterNameBit;
     // A tag without a body needs no look at quotes.
     if (closeBit == 0) {
-        if (!endsTagName(text[nameEnd])) {
+        if (!endsTagName(text[afterName])) {
             return false;
         }
         const unsigned inside = insideDoubleQuotes(static_cast<unsigned>(_mm_movemask_epi8(matchAny<'"'>(block))));
@@ -202,7 +202,7 @@ VEXA_XML_INLINE bool findShortStartTag(const unsigned char* text, std::int32_t p
             return false;
         }
     }
-    found = ShortStartTag{nameEnd, position + lowestSetBit(closeBit)};
+    found = ShortStartTag{afterName, position + lowestSetBit(closeBit)};
     return true;
 #else
     (void)text;
