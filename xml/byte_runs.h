@@ -37,17 +37,6 @@
 
 namespace vexa::xml::detail {
 
-// A set of byte values known when the reader is compiled.
-template <unsigned char... Members>
-struct ByteSet {
-    static constexpr std::array<bool, 256> table() {
-        std::array<bool, 256> members{};
-        ((members[Members] = true), ...);
-        return members;
-    }
-    static constexpr std::array<bool, 256> Contains = table();
-};
-
 #if defined(VEXA_XML_BYTE_RUNS_SSE2)
 
 inline int lowestSetBit(unsigned mask) {
@@ -69,6 +58,12 @@ inline __m128i matchAny(__m128i block) {
     } else {
         return _mm_or_si128(first, matchAny<Rest...>(block));
     }
+}
+
+// As matchAny, for a list of bytes that a rule names.
+template <unsigned char... Members>
+inline __m128i matchAnyOf(ByteSet<Members...> /*members*/, __m128i block) {
+    return matchAny<Members...>(block);
 }
 
 #endif
@@ -105,17 +100,26 @@ inline std::int32_t findFirstOf(const unsigned char* text, std::int32_t position
     return findRunEnd<false, Stops...>(text, position, end);
 }
 
+// As findFirstOf, for a list of bytes that a rule names.
+template <unsigned char... Stops>
+inline std::int32_t findFirstOf(ByteSet<Stops...> /*stops*/, const unsigned char* text, std::int32_t position,
+                                std::int32_t end) {
+    return findRunEnd<false, Stops...>(text, position, end);
+}
+
 // The first byte at or after `position` that is none of Members, or `end`.
 template <unsigned char... Members>
 inline std::int32_t skipRunOf(const unsigned char* text, std::int32_t position, std::int32_t end) {
     return findRunEnd<true, Members...>(text, position, end);
 }
 
-// The end of a tag name from `position` on: the first of whitespace, "/"
-// and ">", or `end`. Every such byte lies below "?", and names are mostly
-// letters, which lie above: the first byte below "?" usually ends the name,
-// and one test finds it. Where a digit, "-", "." or ":" comes first, the
-// block is searched for the bytes themselves.
+// The end of a tag name from `position` on: the first of TagNameEnds, or
+// `end`. Every such byte lies below "?", and names are mostly letters, which
+// lie above: the first byte below "?" usually ends the name, and one test
+// finds it. Where a digit, "-", "." or ":" comes first, the block is searched
+// for the bytes themselves. findShortStartTag relies on the same bound.
+static_assert(TagNameEnds::allBelow('?'), "the block scans take a byte below '?' for a possible end of a name");
+
 VEXA_XML_INLINE std::int32_t findNameEnd(const unsigned char* text, std::int32_t position, std::int32_t end) {
 #if defined(VEXA_XML_BYTE_RUNS_SSE2)
     constexpr int BlockSize = 16;
@@ -128,8 +132,7 @@ VEXA_XML_INLINE std::int32_t findNameEnd(const unsigned char* text, std::int32_t
             if (endsTagName(text[first])) {
                 return first;
             }
-            const auto ends =
-                static_cast<unsigned>(_mm_movemask_epi8(matchAny<' ', '\t', '\n', '\r', '/', '>'>(block)));
+            const auto ends = static_cast<unsigned>(_mm_movemask_epi8(matchAnyOf(TagNameEnds{}, block)));
             if (ends != 0) {
                 return position + lowestSetBit(ends);
             }
@@ -137,7 +140,7 @@ VEXA_XML_INLINE std::int32_t findNameEnd(const unsigned char* text, std::int32_t
         position += BlockSize;
     }
 #endif
-    return findFirstOf<' ', '\t', '\n', '\r', '/', '>'>(text, position, end);
+    return findFirstOf(TagNameEnds{}, text, position, end);
 }
 
 #if defined(VEXA_XML_BYTE_RUNS_SSE2)
@@ -158,8 +161,8 @@ inline unsigned insideDoubleQuotes(unsigned doubleQuotes) {
 
 // A start tag read from one block of its bytes.
 struct ShortStartTag {
-    std::int32_t nameEnd;
-    std::int32_t close;  // the ">" that closes it
+    std::int32_t afterName;  // the byte that ends the name
+    std::int32_t close;      // the ">" that closes the tag
 };
 
 // For a start tag whose name goes on at `position`: the end of its name and
@@ -185,13 +188,13 @@ VEXA_XML_INLINE bool findShortStartTag(const unsigned char* text, std::int32_t p
     if (low == 0) {
         return false;
     }
-    const unsigned nameEndBit = low & (0u - low);
-    const std::int32_t nameEnd = position + lowestSetBit(low);
+    const unsigned afterNameBit = low & (0u - low);
+    const std::int32_t afterName = position + lowestSetBit(low);
     const auto closes = static_cast<unsigned>(_mm_movemask_epi8(matchAny<'>'>(block)));
-    unsigned closeBit = closes & nameEndBit;
+    unsigned closeBit = closes & afterNameBit;
     // A tag without a body needs no look at quotes.
     if (closeBit == 0) {
-        if (!endsTagName(text[nameEnd])) {
+        if (!endsTagName(text[afterName])) {
             return false;
         }
         const unsigned inside = insideDoubleQuotes(static_cast<unsigned>(_mm_movemask_epi8(matchAny<'"'>(block))));
@@ -202,7 +205,7 @@ VEXA_XML_INLINE bool findShortStartTag(const unsigned char* text, std::int32_t p
             return false;
         }
     }
-    found = ShortStartTag{nameEnd, position + lowestSetBit(closeBit)};
+    found = ShortStartTag{afterName, position + lowestSetBit(closeBit)};
     return true;
 #else
     (void)text;

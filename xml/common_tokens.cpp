@@ -4,6 +4,7 @@
 // through the general machine.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "xml/common_tokens.h"
 #include "xml/node_tokenizer.h"
@@ -15,24 +16,26 @@ namespace {
 using detail::CommonToken;
 using detail::CommonTokenReader;
 
+std::string_view nameOf(const CommonToken& read, const ScanCursor& cursor) {
+    return std::string_view(cursor.text + read.nameStart, static_cast<std::size_t>(read.nameEnd + 1 - read.nameStart));
+}
+
 void record(const CommonToken& read, ScanCursor& cursor, NodeToken& token) {
     token.kind = read.kind;
     token.length = read.lastByte + 1 - token.start;
     cursor.position = read.lastByte + 1;
     switch (read.kind) {
         case NodeType::ElementTag:
-            token.name.assign(cursor.text + read.nameStart, static_cast<std::size_t>(read.nameEnd - read.nameStart));
+            token.name.assign(nameOf(read, cursor));
             if (read.empty) {
                 token.flags |= NodeToken::EmptyElement;
             }
             break;
-        case NodeType::ProcessingInstruction:
-            token.name.assign(cursor.text + read.nameStart, static_cast<std::size_t>(read.nameEnd - read.nameStart));
-            break;
+        case NodeType::ProcessingInstruction: token.name.assign(nameOf(read, cursor)); break;
         case NodeType::ElementEndTag:
-            // An end tag's name stays in the text; the parse reads it from the cursor.
+            // An end tag's name stays in the text; the cursor bounds it.
             cursor.nameStart = read.nameStart;
-            cursor.nameEnd = read.nameEnd - 1;
+            cursor.nameEnd = read.nameEnd;
             break;
         case NodeType::Error: token.name = detail::openingErrorMessage(read.errorSubject, token.start); break;
         default: break;

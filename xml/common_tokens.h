@@ -24,8 +24,12 @@ namespace vexa::xml::detail {
 struct CommonToken {
     NodeType kind = NodeType::Error;
     std::int32_t lastByte = 0;
+    // The name that a start tag, an end tag or a processing instruction opens
+    // with, bounded as the cursor bounds a name: from its first byte through
+    // its last, nameStart - 1 when it is empty. scanNode copies an end tag's
+    // bounds into the cursor and the others' names into the token.
     std::int32_t nameStart = 0;
-    std::int32_t nameEnd = 0;  // exclusive
+    std::int32_t nameEnd = -1;
     bool empty = false;
     // For an Error: what its opening got wrong, for openingErrorMessage. The
     // message's offset is the token's start: outside a document type
@@ -63,7 +67,36 @@ public:
         }
     }
 
+    // As readMarkup, for the end tag at the start when it names `name`, which
+    // holds no byte that ends names (a start tag's name) and lies in the text
+    // before it. Comparing the bytes spares the search for the name's end: the
+    // end tag's name is `name` exactly when one such byte follows them. False,
+    // with nothing written, when it names something else or readMarkup would
+    // leave it to the general machine.
+    VEXA_XML_INLINE bool readEndTagNamed(std::string_view name, CommonToken& token) {
+        const std::int32_t nameStart = start_ + EndTagNameOffset;
+        const auto length = static_cast<std::int32_t>(name.size());
+        const std::int32_t readable = end_ - nameStart;
+        // The byte after the name has to be read as well.
+        if (length >= readable ||
+            !sameBytes(reinterpret_cast<const unsigned char*>(name.data()), text_ + nameStart, length, readable)) {
+            return false;
+        }
+        return finishEndTag(token, nameStart, nameStart + length);
+    }
+
 private:
+    // Where the names start, counted from the "<".
+    static constexpr std::int32_t StartTagNameOffset = 1;               // "<name"
+    static constexpr std::int32_t EndTagNameOffset = 2;                 // "</name"
+    static constexpr std::int32_t ProcessingInstructionNameOffset = 2;  // "<?target"
+
+    // The name runs from `nameStart` up to `afterName`, the byte that ends it.
+    static void recordName(CommonToken& token, std::int32_t nameStart, std::int32_t afterName) {
+        token.nameStart = nameStart;
+        token.nameEnd = afterName - 1;
+    }
+
     // Whitespace up to markup or the end is a token of its own; anything else
     // that follows it, like any other first byte, starts a text. The byte that
     // starts a text never ends it.
@@ -85,37 +118,26 @@ private:
         return true;
     }
 
-    // The name of a start tag, an end tag or a processing instruction: it ends
-    // at the first byte that ends names, which goes on to the body.
-    VEXA_XML_INLINE bool readName(CommonToken& token, std::int32_t nameStart, std::int32_t searchFrom) {
-        const std::int32_t nameEnd = findNameEnd(text_, searchFrom, end_);
-        if (nameEnd == end_) {
-            return false;
-        }
-        token.nameStart = nameStart;
-        token.nameEnd = nameEnd;
-        return true;
-    }
-
     // The body follows quote pairs, so that a ">" inside a quoted value does
     // not end the tag. A short tag is decided from one block of its bytes.
+    // The name's first byte opened the tag, so its end is sought after it.
     VEXA_XML_INLINE bool readStartTag(CommonToken& token) {
+        const std::int32_t nameStart = start_ + StartTagNameOffset;
         ShortStartTag tag{};
-        if (findShortStartTag(text_, start_ + 2, end_, tag)) {
-            token.nameStart = start_ + 1;
-            token.nameEnd = tag.nameEnd;
-            return finishStartTag(token, tag.close);
+        if (findShortStartTag(text_, nameStart + 1, end_, tag)) {
+            return finishStartTag(token, nameStart, tag.afterName, tag.close);
         }
-        if (!readName(token, start_ + 1, start_ + 2)) {
+        const std::int32_t afterName = findNameEnd(text_, nameStart + 1, end_);
+        if (afterName == end_) {
             return false;
         }
-        std::int32_t position = token.nameEnd;
+        std::int32_t position = afterName;
         if (text_[position] == '>') {
-            return finishStartTag(token, position);
+            return finishStartTag(token, nameStart, afterName, position);
         }
         const std::int32_t close = findTagCloseAmongDoubleQuotes(text_, position, end_);
         if (close >= 0) {
-            return finishStartTag(token, close);
+            return finishStartTag(token, nameStart, afterName, close);
         }
         while (text_[position] != '>') {
             position = findFirstOf<'>', '"', '\''>(text_, position, end_);
@@ -133,17 +155,20 @@ private:
             }
             position = closingQuote + 1;
         }
-        return finishStartTag(token, position);
+        return finishStartTag(token, nameStart, afterName, position);
     }
 
-    // The body runs from the name's end to the ">" at `close`.
-    VEXA_XML_INLINE bool finishStartTag(CommonToken& token, std::int32_t close) {
-        const std::int32_t body = token.nameEnd;
+    // The name runs up to `afterName`, where the body begins; the ">" at
+    // `close` ends the tag.
+    VEXA_XML_INLINE bool finishStartTag(CommonToken& token, std::int32_t nameStart, std::int32_t afterName,
+                                        std::int32_t close) {
         token.kind = NodeType::ElementTag;
         token.lastByte = close;
+        recordName(token, nameStart, afterName);
         // The rule looks at the body's last two bytes, 0 where it has none.
         // Both bytes before the ">" lie within the tag ("<" and at least one
         // name byte), so they are read either way and then chosen.
+        const std::int32_t body = afterName;
         const unsigned char last = text_[close - 1];
         const unsigned char beforeLast = text_[close - 2];
         token.empty = closesEmptyElement(close - 1 >= body ? last : 0, close - 2 >= body ? beforeLast : 0);
@@ -152,25 +177,43 @@ private:
 
     // The name starts right after the "/", so it may be empty.
     VEXA_XML_INLINE bool readEndTag(CommonToken& token) {
-        if (!readName(token, start_ + 2, start_ + 2)) {
+        const std::int32_t nameStart = start_ + EndTagNameOffset;
+        const std::int32_t afterName = findNameEnd(text_, nameStart, end_);
+        if (afterName == end_) {
             return false;
         }
-        // Usually the ">" follows the name at once.
-        const std::int32_t close =
-            text_[token.nameEnd] == '>' ? token.nameEnd : findFirstOf<'>'>(text_, token.nameEnd, end_);
-        if (close == end_) {
-            return false;
+        return finishEndTag(token, nameStart, afterName);
+    }
+
+    // The end tag whose name runs up to `afterName`, below the text's end: a
+    // byte that ends names must stand there, and usually it is the ">"
+    // itself. Quotes are not followed.
+    VEXA_XML_INLINE bool finishEndTag(CommonToken& token, std::int32_t nameStart, std::int32_t afterName) {
+        const unsigned char next = text_[afterName];
+        std::int32_t close = afterName;
+        if (next != '>') {
+            if (!endsTagName(next)) {
+                return false;
+            }
+            close = findFirstOf<'>'>(text_, afterName + 1, end_);
+            if (close == end_) {
+                return false;
+            }
         }
         token.kind = NodeType::ElementEndTag;
         token.lastByte = close;
+        recordName(token, nameStart, afterName);
         return true;
     }
 
     bool readProcessingInstruction(CommonToken& token) {
-        if (!readName(token, start_ + 2, start_ + 2)) {
+        const std::int32_t nameStart = start_ + ProcessingInstructionNameOffset;
+        const std::int32_t afterName = findNameEnd(text_, nameStart, end_);
+        if (afterName == end_) {
             return false;
         }
-        return readUntilTerminator(token, NodeType::ProcessingInstruction, token.nameEnd, ProcessingInstructionEnd);
+        recordName(token, nameStart, afterName);
+        return readUntilTerminator(token, NodeType::ProcessingInstruction, afterName, ProcessingInstructionEnd);
     }
 
     // "<!--" opens a comment and "<![C" a CDATA section; a wrong byte after

@@ -113,43 +113,31 @@ private:
         return findFirstOf<'<'>(reinterpret_cast<const unsigned char*>(text_), from, cursor_.textEnd);
     }
 
-    // The usual end tag, which closes the innermost open element: it is
-    // recognised by comparing it with that element's name, which spares the
-    // search for the name's end. False, with nothing changed, for any other
-    // markup, which the tokenizer then reads.
+    // The usual end tag, which closes the innermost open element: the reader
+    // recognises it by that element's name, which spares the search for the
+    // name's end. False, with nothing changed, for any other markup, which
+    // the tokenizer then reads.
     VEXA_XML_INLINE bool closeInnermostAt(std::int32_t position) {
         if (text_[position + 1] != '/' || openTags_.empty()) {
             return false;
         }
-        const auto* text = reinterpret_cast<const unsigned char*>(text_);
-        const TagName& innermost = openTags_.innermost();
-        const std::int32_t nameStart = position + 2;
-        const std::int32_t readable = cursor_.textEnd - nameStart;
-        if (innermost.length > readable ||
-            !sameBytes(text + innermost.start, text + nameStart, innermost.length, readable)) {
+        CommonToken endTag;
+        if (!CommonTokenReader(cursor_, position).readEndTagNamed(nameOf(openTags_.innermost()), endTag)) {
             return false;
         }
-        // The start tag's name holds no byte that ends names, so the end
-        // tag's name is the same exactly when one such byte follows; usually
-        // that is the ">" itself.
-        const std::int32_t nameEnd = nameStart + innermost.length;
-        std::int32_t close = nameEnd;
-        if (text[nameEnd] != '>') {
-            if (!endsTagName(text[nameEnd])) {
-                return false;
-            }
-            close = findFirstOf<'>'>(text, nameEnd, cursor_.textEnd);
-            if (close == cursor_.textEnd) {
-                return false;
-            }
-        }
-        if (static_cast<std::uint32_t>(close + 1 - position) > ElementRecord::MaxEndTagLength) {
+        const std::int32_t length = endTag.lastByte + 1 - position;
+        if (!endTagFitsRecord(length)) {
             return false;
         }
-        openElement_ = closeElement(openElement_, position, close + 1 - position);
+        openElement_ = closeElement(openElement_, position, length);
         openTags_.pop();
-        cursor_.position = close + 1;
+        cursor_.position = endTag.lastByte + 1;
         return true;
+    }
+
+    // An end tag too long for its record's field is refused by closeByEndTag.
+    static bool endTagFitsRecord(std::int32_t endTagLength) {
+        return static_cast<std::uint32_t>(endTagLength) <= ElementRecord::MaxEndTagLength;
     }
 
     // The markup at `position`, as far as the tree needs it; the cursor moves past it.
@@ -165,7 +153,7 @@ private:
             keepFirstMessage([&] { return openingErrorMessage(read.errorSubject, position); });
             return read.kind;
         }
-        tag = TagBounds{position, read.lastByte + 1 - position, TagName{read.nameStart, read.nameEnd - read.nameStart},
+        tag = TagBounds{position, read.lastByte + 1 - position, TagName::bounded(read.nameStart, read.nameEnd),
                         read.empty};
         return read.kind;
     }
@@ -177,16 +165,16 @@ private:
         const NodeType kind = scanNodeStepwise(cursor_, token_, messages);
         switch (kind) {
             case NodeType::ElementTag:
-                // The name is the bytes after the "<".
+                // The token holds a copy of the name, which stands right
+                // after the "<"; the tree keeps the name in place.
                 tag = TagBounds{token_.start, token_.length,
                                 TagName{token_.start + 1, static_cast<std::int32_t>(token_.name.size())},
                                 (token_.flags & NodeToken::EmptyElement) != 0};
                 break;
             case NodeType::ElementEndTag:
-                // The end tag's name stays in the text; the tokenizer leaves
-                // its bounds in the cursor rather than in the token.
-                tag = TagBounds{token_.start, token_.length,
-                                TagName{cursor_.nameStart, cursor_.nameEnd - cursor_.nameStart + 1}, false};
+                // The tokenizer leaves an end tag's name in the cursor.
+                tag =
+                    TagBounds{token_.start, token_.length, TagName::bounded(cursor_.nameStart, cursor_.nameEnd), false};
                 break;
             case NodeType::Error:
                 markError();
@@ -281,7 +269,7 @@ private:
     // tag closes the innermost open element that it names, and every element
     // opened after it implicitly.
     void closeByEndTag(const TagBounds& endTag) {
-        if (static_cast<std::uint32_t>(endTag.length) > ElementRecord::MaxEndTagLength) {
+        if (!endTagFitsRecord(endTag.length)) {
             rejectForLimit([&] { return endTagTooLongMessage(endTag.start); });
             return;
         }
@@ -301,7 +289,8 @@ private:
         }
         const ElementIndex parent = closeElement(matched, endTag.start, endTag.length);
         if (matchedDepth < static_cast<std::int32_t>(openTags_.size())) {
-            const EndTagContext context{name, endTag.name.start - 1};
+            // The message names the "/", which follows the "<".
+            const EndTagContext context{name, endTag.start + 1};
             closeImplicitly(matchedDepth, &context);
         }
         openElement_ = parent;

@@ -24,6 +24,10 @@ namespace vexa::xml::detail {
 struct TagName {
     std::int32_t start;
     std::int32_t length;
+
+    // The name from `first` through `last`, both inclusive, as a cursor bounds
+    // it; `last` is `first` - 1 when it is empty.
+    static TagName bounded(std::int32_t first, std::int32_t last) { return TagName{first, last + 1 - first}; }
 };
 
 // The entries that a name names, by the rule of tag_name_match.h: a start

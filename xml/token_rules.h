@@ -5,10 +5,9 @@
 // cannot drift apart.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
-
-#include "xml/node_tokenizer.h"
 
 namespace vexa::xml::detail {
 
@@ -24,10 +23,28 @@ inline bool opensTagName(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || c == '_' || c == ':' || c >= 0x61;
 }
 
+// A set of byte values known when the reader is compiled: a rule tests one
+// byte against it, and the scans of byte_runs.h search for its members.
+template <unsigned char... Members>
+struct ByteSet {
+    static constexpr std::array<bool, 256> table() {
+        std::array<bool, 256> members{};
+        ((members[Members] = true), ...);
+        return members;
+    }
+    static constexpr std::array<bool, 256> Contains = table();
+
+    static constexpr bool contains(unsigned char c) { return ((c == Members) || ...); }
+    static constexpr bool allBelow(unsigned char bound) { return ((Members < bound) && ...); }
+};
+
 // The bytes that end the name of a start tag, an end tag or a processing
-// instruction (besides the end of the text); the byte goes on to the tag's body.
+// instruction (besides the end of the text): whitespace, "/" and ">". The
+// byte goes on to the tag's body.
+using TagNameEnds = ByteSet<' ', '\t', '\n', '\r', '/', '>'>;
+
 inline bool endsTagName(unsigned char c) {
-    return isXmlWhitespace(c) || c == '/' || c == '>';
+    return TagNameEnds::contains(c);
 }
 
 // A start tag is empty when the ">" that closes it follows a "/" that stands
