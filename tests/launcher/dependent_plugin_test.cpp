@@ -107,8 +107,8 @@ std::vector<DependentLaunch> dependentLaunches() {
     return launches;
 }
 
-// What the loader ran in the process that loaded the plugin: the plugin's
-// line naming its helper, or the load failure.
+// What the process that loads the plugin logs: the plugin's line naming its
+// helper, or the load failure.
 std::vector<LogLine> pluginLoadLines(const std::string& modulePath, bool loaded) {
     std::vector<LogLine> lines = inProcessLaunchLines(modulePath);
     if (loaded) {
@@ -223,6 +223,7 @@ TEST_P(WhereTheHelperLies, TheLaunchTakesOnlyTheHelperBesideThePlugin) {
     if (!launch.inProcess) {
         installRuntime();
     }
+    ASSERT_FALSE(HasFatalFailure());
     writeRegister({{PluginNumber,
                     std::string(PluginsFolder) + "\\" + PluginFileName,
                     {launch.inProcess ? "InProcess" : "OutProcess"}}});
@@ -244,6 +245,7 @@ INSTANTIATE_TEST_SUITE_P(DependentPlugin, WhereTheHelperLies, ::testing::ValuesI
 // be loaded, as any other path that names no module does.
 TEST_F(DependentPluginLaunch, AModulePathThatIsNotFullyQualifiedFailsAsALoadFailure) {
     placeHelpers({true, true});
+    ASSERT_FALSE(HasFatalFailure());
     const std::string registered = " " + modulePath();
     writeRegister({{PluginNumber, registered, {"InProcess"}}});
 
