@@ -48,11 +48,7 @@ std::string builtHelper(const std::string& identity) {
 std::string sampleInstall() {
     return absolutePath(programFolder() + "\\..\\sample-install");
 }
-const std::vector<std::string>& runtimeFiles() {
-    static const std::vector<std::string> files = {RuntimeFileName, "VexaPluginLauncher.dll", "VexaLog.dll",
-                                                   "VexaLock.dll"};
-    return files;
-}
+constexpr const char* RuntimeFiles[] = {RuntimeFileName, "VexaPluginLauncher.dll", "VexaLog.dll", "VexaLock.dll"};
 
 bool copyInto(const std::string& source, const std::string& folder, const std::string& fileName) {
     return CopyFileA(source.c_str(), (folder + "\\" + fileName).c_str(), FALSE) != FALSE;
@@ -124,7 +120,7 @@ std::vector<LogLine> pluginLoadLines(const std::string& modulePath, bool loaded)
 // in-process lines between the launch's first line and its reading of the
 // result, since it connects only after its own launch has ended.
 std::vector<LogLine> expectedLines(const DependentLaunch& launch, const std::string& modulePath) {
-    const std::vector<LogLine> loadLines = pluginLoadLines(modulePath, launch.starts());
+    std::vector<LogLine> loadLines = pluginLoadLines(modulePath, launch.starts());
     if (launch.inProcess) {
         return loadLines;
     }
@@ -186,7 +182,7 @@ protected:
     }
 
     void installRuntime() const {
-        for (const std::string& file : runtimeFiles()) {
+        for (const char* file : RuntimeFiles) {
             ASSERT_TRUE(copyInto(sampleInstall() + "\\" + file, install_.directory(), file)) << file;
         }
     }

@@ -88,7 +88,7 @@ run_step("build" SUCCESS out "${CMAKE_COMMAND}" --build "${consumer_build}" --co
 # the toolchain file leaves out. Names compare as Windows compares them.
 load_cache("${consumer_build}" READ_WITH_PREFIX consumer_ CMAKE_OBJDUMP)
 set(plugin_module "${consumer_build}/plugin/ConsumerPlugin.dll")
-run_step("the import table of ConsumerPlugin.dll" SUCCESS tables "${consumer_CMAKE_OBJDUMP}" -p "${plugin_module}")
+run_step("reading the import table of ConsumerPlugin.dll" SUCCESS tables "${consumer_CMAKE_OBJDUMP}" -p "${plugin_module}")
 set(imports "")
 string(REPLACE "\n" ";" lines "${tables}")
 foreach(line IN LISTS lines)
@@ -102,6 +102,7 @@ set(expected_imports consumerhelper.dll kernel32.dll msvcrt.dll)
 if(NOT imports STREQUAL expected_imports)
     message(FATAL_ERROR "ConsumerPlugin.dll imports ${imports} instead of ${expected_imports}")
 endif()
+message(STATUS "ConsumerPlugin.dll imports ${imports}")
 
 # The names GCC exports for PluginInstance* createPlugintInstance() of C++
 # linkage, and for it with C linkage and __stdcall. x86-64 has one calling
@@ -155,9 +156,10 @@ if(NOT EXISTS "${host_dir}/VexaPluginLauncher.dll")
     message(FATAL_ERROR "the consumer's build did not put the launcher DLL beside its host")
 endif()
 
-# The loader searches the plugin's folder, the host's and the system folders;
-# the host runs in the launcher's build folder. None holds a MinGW DLL that
-# could stand in for one the modules failed to link in.
+# The loader searches the plugin's folder, the host's, the system folders and,
+# for the host's own imports, its current directory: the launcher's build
+# folder. None holds a MinGW DLL that could stand in for one that a module
+# failed to link in.
 foreach(folder IN ITEMS "${install_dir}/Plugins" "${host_dir}" "${BUILD_DIR}")
     file(GLOB mingw_dlls "${folder}/libgcc_s_*.dll" "${folder}/libstdc++-*.dll" "${folder}/libwinpthread-*.dll")
     if(mingw_dlls)
