@@ -2,7 +2,8 @@
 //   consumer_host INSTALL_DIRECTORY PLUGIN_NUMBER PARAMETER
 // with HKEY_LOCAL_MACHINE of this process redirected to a scratch key that
 // names INSTALL_DIRECTORY, so the machine's registry is left alone. Exit 0
-// when runPlugin returned true and the plugin ran with the parameter.
+// when runPlugin returned true and the plugin ran with the parameter, and
+// its own DLL answered the parameter's square.
 #include <vexa/plugin_launcher.h>
 
 #include <windows.h>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr const char* InstallDirectoryKey = "Software\\VexaSetupPath";
 constexpr const char* RanVariable = "VEXA_CONSUMER_PLUGIN_RAN";
+constexpr const char* HelperVariable = "VEXA_CONSUMER_HELPER_ANSWER";
 constexpr int ExpectedArguments = 4;
 
 class RegistryKey {
@@ -108,6 +110,9 @@ int main(int argc, char** argv) {
     std::printf("runPlugin(%d, vexa::InProcessOnly, %d) returned %s\n", pluginNumber, parameter,
                 started ? "true" : "false");
     std::printf("the plugin %s\n", ran.empty() ? "did not run" : ("ran with parameter " + ran).c_str());
+    const std::string answer = environmentValue(HelperVariable);
+    std::printf("its own DLL answered %s\n", answer.empty() ? "nothing" : answer.c_str());
+    const bool helperAnswered = answer == std::to_string(parameter * parameter);
 
     // The exported class, through the import library as well.
     DebugPrint debugPrint{};
@@ -115,5 +120,5 @@ int main(int argc, char** argv) {
     const bool flagKept = debugPrint.getPrintFlag();
     std::printf("DebugPrint keeps its flag: %s\n", flagKept ? "yes" : "no");
 
-    return started && ran == std::to_string(parameter) && flagKept ? 0 : 1;
+    return started && ran == std::to_string(parameter) && helperAnswered && flagKept ? 0 : 1;
 }

@@ -5,12 +5,17 @@
 # 1. Installs the runtime, both development components and the stand-ins of
 #    BUILD_DIR into a scratch prefix, and moves that prefix elsewhere: the
 #    package must work wherever it lies.
-# 2. Configures and builds tests/package-consumer against the moved prefix: a
-#    host linked through the import library and a plugin made by
-#    vexa_add_plugin. Plugins whose factory is exported under another name
+# 2. Configures and builds tests/package-consumer against the moved prefix,
+#    with TOOLCHAIN_FILE, a plugin writer's toolchain file that names only the
+#    compilers and the find-root rules: a host linked through the import
+#    library and a plugin made by vexa_add_plugin that starts a thread, takes
+#    a mutex and imports a DLL of its own. The plugin must import only that
+#    DLL and system DLLs. Plugins whose factory is exported under another name
 #    must fail their builds.
 # 3. Runs the host under Wine against a scratch install directory whose
-#    register names that plugin: runPlugin returns true and the plugin ran.
+#    register names that plugin, with its DLL beside it and no MinGW DLL in
+#    any folder the loader searches: runPlugin returns true, the plugin ran
+#    and its DLL answered.
 # 4. Asks for versions the package does not satisfy: each configure must fail
 #    on the version. With OTHER_TOOLCHAIN_FILE, a project of the other
 #    architecture must not find the package either.
@@ -24,6 +29,8 @@ endforeach()
 
 set(plugin_number 31)
 set(plugin_parameter 42)
+# The plugin's own DLL squares the parameter.
+math(EXPR helper_answer "${plugin_parameter} * ${plugin_parameter}")
 
 # Runs a command; `expect` is SUCCESS or FAILURE. The output goes to out_var.
 function(run_step name expect out_var)
@@ -77,6 +84,26 @@ set(consumer_build "${SCRATCH_DIR}/consumer-build")
 configure_consumer("configure asking for ${VERSION}" SUCCESS "${consumer_build}" "${VERSION}" out)
 run_step("build" SUCCESS out "${CMAKE_COMMAND}" --build "${consumer_build}" --config "${CONFIG}")
 
+# The plugin imports its own DLL and system DLLs, nothing of MinGW's, whatever
+# the toolchain file leaves out. Names compare as Windows compares them.
+load_cache("${consumer_build}" READ_WITH_PREFIX consumer_ CMAKE_OBJDUMP)
+set(plugin_module "${consumer_build}/plugin/ConsumerPlugin.dll")
+run_step("reading the import table of ConsumerPlugin.dll" SUCCESS tables "${consumer_CMAKE_OBJDUMP}" -p "${plugin_module}")
+set(imports "")
+string(REPLACE "\n" ";" lines "${tables}")
+foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*DLL Name:[ \t]*([^ \t\r]+)")
+        string(TOLOWER "${CMAKE_MATCH_1}" name)
+        list(APPEND imports "${name}")
+    endif()
+endforeach()
+list(SORT imports)
+set(expected_imports consumerhelper.dll kernel32.dll msvcrt.dll)
+if(NOT imports STREQUAL expected_imports)
+    message(FATAL_ERROR "ConsumerPlugin.dll imports ${imports} instead of ${expected_imports}")
+endif()
+message(STATUS "ConsumerPlugin.dll imports ${imports}")
+
 # The names GCC exports for PluginInstance* createPlugintInstance() of C++
 # linkage, and for it with C linkage and __stdcall. x86-64 has one calling
 # convention: __stdcall changes nothing there, the name stays undecorated, and
@@ -114,7 +141,7 @@ endforeach()
 # and lock libraries (the stand-ins) beside the host, as in a product folder.
 set(install_dir "${SCRATCH_DIR}/install-directory")
 file(MAKE_DIRECTORY "${install_dir}/Plugins")
-file(COPY "${consumer_build}/ConsumerPlugin.dll" DESTINATION "${install_dir}/Plugins")
+file(COPY "${plugin_module}" "${consumer_build}/plugin/ConsumerHelper.dll" DESTINATION "${install_dir}/Plugins")
 file(WRITE "${install_dir}/PluginsRegisterList.xml"
     "<PluginsRegisterList>\n"
     "  <Plugin>\n"
@@ -129,6 +156,17 @@ if(NOT EXISTS "${host_dir}/VexaPluginLauncher.dll")
     message(FATAL_ERROR "the consumer's build did not put the launcher DLL beside its host")
 endif()
 
+# The loader searches the plugin's folder, the host's, the system folders and,
+# for the host's own imports, its current directory: the launcher's build
+# folder. None holds a MinGW DLL that could stand in for one that a module
+# failed to link in.
+foreach(folder IN ITEMS "${install_dir}/Plugins" "${host_dir}" "${BUILD_DIR}")
+    file(GLOB mingw_dlls "${folder}/libgcc_s_*.dll" "${folder}/libstdc++-*.dll" "${folder}/libwinpthread-*.dll")
+    if(mingw_dlls)
+        message(FATAL_ERROR "MinGW's DLLs lie where the loader looks: ${mingw_dlls}")
+    endif()
+endforeach()
+
 windows_path("${install_dir}" install_dir_windows)
 # From the launcher's build folder, so that Wine runs in its prefix.
 execute_process(COMMAND "${EMULATOR}" "${host_dir}/consumer_host.exe" "${install_dir_windows}" ${plugin_number}
@@ -137,13 +175,15 @@ execute_process(COMMAND "${EMULATOR}" "${host_dir}/consumer_host.exe" "${install
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
 set(expected "runPlugin(${plugin_number}, vexa::InProcessOnly, ${plugin_parameter}) returned true\n"
              "the plugin ran with parameter ${plugin_parameter}\n"
+             "its own DLL answered ${helper_answer}\n"
              "DebugPrint keeps its flag: yes\n")
 string(REPLACE "\r" "" out "${out}")
 string(CONCAT expected ${expected})
 if(NOT status EQUAL 0 OR NOT out STREQUAL expected)
     message(FATAL_ERROR "the consumer's host (exit ${status}) printed\n${out}\ninstead of\n${expected}")
 endif()
-message(STATUS "the consumer's host: runPlugin returned true and the plugin ran with parameter ${plugin_parameter}")
+message(STATUS "the consumer's host: runPlugin returned true, the plugin ran with parameter ${plugin_parameter} "
+               "and its own DLL answered")
 
 # 4. Versions the package must refuse.
 string(REPLACE "." ";" numbers "${VERSION}")
