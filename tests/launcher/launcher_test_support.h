@@ -8,9 +8,9 @@
 #include "owners/unique_handle.h"
 #include "support/register_text.h"
 #include "support/scratch_install.h"
-#include "tests/support/test_failure.h"
 #include "support/win32/program_folder.h"
 #include "support/win32/temporary_folder.h"
+#include "tests/support/test_failure.h"
 
 #include <windows.h>
 

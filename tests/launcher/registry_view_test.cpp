@@ -4,10 +4,10 @@
 // HKEY_LOCAL_MACHINE of the test prefix (a redirection to a key under
 // HKEY_CURRENT_USER would not do: that hive has a single view).
 #include "owners/unique_handle.h"
-#include "tests/support/test_rows.h"
 #include "support/win32/machine_install_directory.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
+#include "tests/support/test_rows.h"
 
 #include <ostream>
 #include <string>

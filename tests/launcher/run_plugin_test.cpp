@@ -2,10 +2,10 @@
 // it makes of the install directory in the registry, how the selector and
 // the register's run modes choose the launch, and the exact GBK log lines of
 // every way a launch ends.
-#include "tests/support/test_rows.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
+#include "tests/support/test_rows.h"
 
 #include <climits>
 #include <cstddef>

@@ -4,8 +4,8 @@
 // HKEY_LOCAL_MACHINE of the test prefix.
 #include "support/win32/machine_install_directory.h"
 #include "owners/unique_handle.h"
-#include "tests/support/test_rows.h"
 #include "support/win32/text_encoding.h"
+#include "tests/support/test_rows.h"
 
 #include <windows.h>
 
