@@ -1,5 +1,6 @@
 #include "host/exit_status.h"
 #include "host/host_commands.h"
+#include "host/launcher_library.h"
 #include "host/log_capture.h"
 #include "host/selector_names.h"
 #include "launcher/install_directory.h"
@@ -46,7 +47,7 @@ void reportLogLines(const LogCapture& capture, const ConsoleOutput& out) {
 int runLaunchCommand(const HostCommand& command, const ConsoleOutput& out, const ConsoleOutput& err) {
     const bool installDirectoryKnown = reportInstallDirectory(out);
     const LogCapture capture;
-    const LoadedModule library(LoadLibraryA(LauncherLibraryName));
+    const LoadedModule library = loadLauncherLibrary();
     if (!library) {
         err.write(launcherLoadFailure(GetLastError()));
         return exit_status::SetupError;

@@ -179,6 +179,11 @@ TEST_F(HostProgramTest, VersionNamesTheHostsVersionAndArchitectureAndThatOfTheLi
 struct VersionCase {
     const char* name;
     const char* libraryCopiedFrom;  // copied beside the host as VexaPluginLauncher.dll; null for none
+    // A working library, with its log and lock libraries, in the current
+    // directory the host is started in, where a bare name would find it.
+    bool libraryInCurrentDirectory;
+    // Follows "cannot load PATH " when the library does not load at all.
+    const char* loadFailure;
     const char* err;
 };
 
@@ -187,15 +192,44 @@ std::string otherArchitecturePlugin() {
     return sizeof(void*) == 8 ? "..\\win32-test-modules\\bin\\" + std::string(GoodPlugin) : std::string();
 }
 
+// The current directory of this process, and so of the programs it starts,
+// for as long as the object lives.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::string& directory) {
+        char previous[MAX_PATH] = {};
+        const DWORD length = GetCurrentDirectoryA(MAX_PATH, previous);
+        previous_.assign(previous, length < MAX_PATH ? length : 0);
+        changed_ = !previous_.empty() && SetCurrentDirectoryA(directory.c_str());
+    }
+    ~CurrentDirectory() {
+        if (changed_) {
+            SetCurrentDirectoryA(previous_.c_str());
+        }
+    }
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+    explicit operator bool() const { return changed_; }
+
+private:
+    std::string previous_;
+    bool changed_ = false;
+};
+
 TEST_F(HostProgramTest, VersionFailsWithoutALibraryThatCarriesAVersion) {
     std::vector<VersionCase> cases = {
-        {"no library", nullptr, "VexaHost: cannot load VexaPluginLauncher.dll (error 126)"},
-        {"a library without a version resource", GoodPlugin, "VexaPluginLauncher.dll carries no version resource\n"},
+        {"no library", nullptr, false, "(error 126: there is no library beside VexaHost.exe)", nullptr},
+        {"no library beside it, one in the current directory", nullptr, true,
+         "(error 126: there is no library beside VexaHost.exe)", nullptr},
+        {"the library beside it, its log and lock libraries only in the current directory", "VexaPluginLauncher.dll",
+         true, "(error 126); it belongs beside VexaHost.exe, with VexaLog.dll and VexaLock.dll", nullptr},
+        {"a library without a version resource", GoodPlugin, false, nullptr,
+         "VexaPluginLauncher.dll carries no version resource\n"},
     };
     const std::string otherArchitecture = otherArchitecturePlugin();
     if (!otherArchitecture.empty()) {
-        cases.push_back({"a library of the other architecture", otherArchitecture.c_str(),
-                         "VexaHost: cannot load VexaPluginLauncher.dll (error 193: not a 64-bit DLL, as VexaHost is)"});
+        cases.push_back({"a library of the other architecture", otherArchitecture.c_str(), false,
+                         "(error 193: not a 64-bit DLL, as VexaHost is)", nullptr});
     }
     for (const VersionCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,15 +237,29 @@ TEST_F(HostProgramTest, VersionFailsWithoutALibraryThatCarriesAVersion) {
         ASSERT_TRUE(folder.create("vexa_host_version_"));
         const std::string host = folder.directory() + "\\VexaHost.exe";
         ASSERT_TRUE(CopyFileA(inProgramFolder("VexaHost.exe").c_str(), host.c_str(), TRUE));
+        const std::string library = folder.directory() + "\\VexaPluginLauncher.dll";
         if (c.libraryCopiedFrom != nullptr) {
-            const std::string library = folder.directory() + "\\VexaPluginLauncher.dll";
             ASSERT_TRUE(CopyFileA(inProgramFolder(c.libraryCopiedFrom).c_str(), library.c_str(), TRUE));
         }
+        ScratchInstall elsewhere{failTheTest};
+        ASSERT_TRUE(elsewhere.create("vexa_host_elsewhere_"));
+        if (c.libraryInCurrentDirectory) {
+            for (const char* name : {"VexaPluginLauncher.dll", "VexaLog.dll", "VexaLock.dll"}) {
+                const std::string copy = elsewhere.directory() + "\\" + name;
+                ASSERT_TRUE(CopyFileA(inProgramFolder(name).c_str(), copy.c_str(), TRUE)) << name;
+            }
+        }
+        const CurrentDirectory current(elsewhere.directory());
+        ASSERT_TRUE(current);
         const HostRun run = runProgram(host, "--version");
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, exit_status::SetupError);
         EXPECT_EQ(run.out, hostVersionLine());
-        EXPECT_TRUE(contains(run.err, c.err));
+        if (c.loadFailure != nullptr) {
+            EXPECT_TRUE(contains(run.err, "VexaHost: cannot load " + library + " " + c.loadFailure));
+        } else {
+            EXPECT_TRUE(contains(run.err, c.err));
+        }
     }
 }
 
