@@ -49,7 +49,8 @@ std::string launcherLoadFailure(unsigned long error) {
     std::string cause;
     if (error == OtherArchitectureError) {
         cause = std::string(": not a ") + HostArchitecture + " DLL, as VexaHost is";
-    } else if (error == MissingModuleError && !path.empty() && GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    } else if (error == MissingModuleError && !path.empty() &&
+               GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
         cause = ": there is no library beside VexaHost.exe";
     }
     return "VexaHost: cannot load " + where + " (error " + std::to_string(error) + cause +
