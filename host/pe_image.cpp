@@ -200,10 +200,10 @@ private:
         }
         nameBudget_ -= cost;
         if (end == std::string_view::npos) {
-            return fail(image, std::string(what) + " at RVA " + hex(address) +
-                                   (length > NameLengthLimit ? " is longer than " + std::to_string(NameLengthLimit) +
-                                                                   " bytes"
-                                                             : std::string(" runs past the end of its section")));
+            return fail(image,
+                        std::string(what) + " at RVA " + hex(address) +
+                            (length > NameLengthLimit ? " is longer than " + std::to_string(NameLengthLimit) + " bytes"
+                                                      : std::string(" runs past the end of its section")));
         }
         name.assign(scanned.substr(0, end));
         return true;
