@@ -1,5 +1,7 @@
 #include "host/exit_status.h"
 #include "host/host_commands.h"
+#include "host/launch_files.h"
+#include "host/machine_files.h"
 #include "host/register_explanation.h"
 #include "launcher/install_directory.h"
 
@@ -29,7 +31,16 @@ int runExplainCommand(const HostCommand& command, const ConsoleOutput& out, cons
     }
     const LaunchChoice choice = chooseLaunch(reading, *command.pluginNumber, command.selector);
     out.write("\n" + describeChoice(reading, *command.pluginNumber, command.selector, choice));
-    return choice.accepted ? exit_status::Started : exit_status::NotStarted;
+    if (!choice.accepted) {
+        return exit_status::NotStarted;
+    }
+    const LaunchSetting setting = machineLaunchSetting();
+    const FileCheck files =
+        choice.inProcess
+            ? checkInProcessFiles(choice.modulePath, setting, machineFileAccess())
+            : checkOutOfProcessFiles(installDirectory, choice.modulePath, setting, machineFileAccess());
+    out.write("\n" + describeFileCheck(files));
+    return files.passed ? exit_status::Started : exit_status::NotStarted;
 }
 
 }  // namespace vexa::host

@@ -247,6 +247,16 @@ FileCheck checkOutOfProcessFiles(const std::string& installDirectory, const std:
     return check;
 }
 
+std::string describeFileCheck(const FileCheck& check) {
+    std::string out = "The files the launch opens:\n";
+    for (const std::string& finding : check.findings) {
+        out += "  - " + finding + "\n";
+    }
+    out += check.passed ? "They are all there as the launch needs them; init and run are the plugin's own.\n"
+                        : "So the launch would fail: runPlugin returns false.\n";
+    return out;
+}
+
 std::string describeNonAsciiPath(const std::string& path, unsigned int ansiCodePage) {
     const auto first = std::find_if(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     if (first == path.end()) {

@@ -52,6 +52,9 @@ FileCheck checkInProcessFiles(const std::string& modulePath, const LaunchSetting
 FileCheck checkOutOfProcessFiles(const std::string& installDirectory, const std::string& modulePath,
                                  const LaunchSetting& setting, const FileAccess& files);
 
+// The findings as the host prints them, with what they mean for the launch.
+std::string describeFileCheck(const FileCheck& check);
+
 // How a path reaches LoadLibraryExA when it holds bytes outside ASCII; empty
 // for a path of ASCII alone.
 std::string describeNonAsciiPath(const std::string& path, unsigned int ansiCodePage);
