@@ -36,9 +36,8 @@ int runExplainCommand(const HostCommand& command, const ConsoleOutput& out, cons
     }
     const LaunchSetting setting = machineLaunchSetting();
     const FileCheck files =
-        choice.inProcess
-            ? checkInProcessFiles(choice.modulePath, setting, machineFileAccess())
-            : checkOutOfProcessFiles(installDirectory, choice.modulePath, setting, machineFileAccess());
+        choice.inProcess ? checkInProcessFiles(choice.modulePath, setting, machineFileAccess())
+                         : checkOutOfProcessFiles(installDirectory, choice.modulePath, setting, machineFileAccess());
     out.write("\n" + describeFileCheck(files));
     return files.passed ? exit_status::Started : exit_status::NotStarted;
 }

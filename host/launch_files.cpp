@@ -90,8 +90,8 @@ public:
                         describeMachine(machine) + " and loads only modules of its own: the load fails with error 193");
         }
         if (!image.problem.empty()) {
-            return fail(what + " " + path + " is " + describeMachine(image.machine) + ", but its tables are broken: " +
-                        image.problem);
+            return fail(what + " " + path + " is " + describeMachine(image.machine) +
+                        ", but its tables are broken: " + image.problem);
         }
         say(what + " " + path + ": a " + describeMachine(image.machine) + " " + kind);
         return true;
@@ -228,8 +228,8 @@ FileCheck checkOutOfProcessFiles(const std::string& installDirectory, const std:
     if (!checker.readModule(runtimePath, "runtime", 0, {}, runtime)) {
         return check;
     }
-    const bool runnable = runtime.machine == pe_machine::I386 ||
-                          (runtime.machine == pe_machine::Amd64 && setting.runs64BitPrograms);
+    const bool runnable =
+        runtime.machine == pe_machine::I386 || (runtime.machine == pe_machine::Amd64 && setting.runs64BitPrograms);
     if (!runnable || runtime.isDll) {
         check.passed = false;
         check.findings.push_back(std::string(RuntimeExecutableName) + " is " + describeMachine(runtime.machine) +
@@ -258,7 +258,8 @@ std::string describeFileCheck(const FileCheck& check) {
 }
 
 std::string describeNonAsciiPath(const std::string& path, unsigned int ansiCodePage) {
-    const auto first = std::find_if(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    const auto first =
+        std::find_if(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     if (first == path.end()) {
         return {};
     }
@@ -266,7 +267,11 @@ std::string describeNonAsciiPath(const std::string& path, unsigned int ansiCodeP
     bool utf8 = true;
     for (std::size_t at = 0; at < path.size() && utf8;) {
         const auto byte = static_cast<unsigned char>(path[at]);
-        const std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+        const std::size_t length = byte < 0x80           ? 1
+                                   : (byte >> 5) == 0x6  ? 2
+                                   : (byte >> 4) == 0xE  ? 3
+                                   : (byte >> 3) == 0x1E ? 4
+                                                         : 0;
         if (length == 0 || at + length > path.size()) {
             utf8 = false;
             break;
@@ -280,8 +285,10 @@ std::string describeNonAsciiPath(const std::string& path, unsigned int ansiCodeP
                        std::to_string(first - path.begin() + 1) + "): LoadLibraryExA reads it in the ANSI code page " +
                        std::to_string(ansiCodePage);
     if (utf8 && ansiCodePage != Utf8CodePage) {
-        text += "; they look like UTF-8, which in that code page names another file: write the register's path in "
-                "code page " + std::to_string(ansiCodePage);
+        text +=
+            "; they look like UTF-8, which in that code page names another file: write the register's path in "
+            "code page " +
+            std::to_string(ansiCodePage);
     }
     return text;
 }

@@ -284,9 +284,11 @@ TEST_F(HostProgramTest, ExplainTellsWhatTheLookupMakesOfARegister) {
         {"valid",
          registerDocument({{1, "C:\\Tools\\A.dll", {"InProcess"}}, {2, "B.dll", {"OutProcess"}}}),
          "2 any",
-         exit_status::Started,
+         // The register chooses a launch; the install holds none of its files.
+         exit_status::NotStarted,
          {"2 entries, the Plugin children of the root in document order:\n",
-          "Plugin 2, selector any (0): starts out of process\n"}},
+          "Plugin 2, selector any (0): starts out of process\n", "VexaRunTime.exe is not there",
+          "So the launch would fail: runPlugin returns false.\n"}},
         {"valid, no plugin asked",
          registerDocument({{1, "A.dll", {"InProcess"}}}),
          "",
@@ -328,6 +330,121 @@ TEST_F(HostProgramTest, ExplainTellsWhatTheLookupMakesOfARegister) {
             EXPECT_TRUE(contains(run.out, part));
         }
         EXPECT_EQ(run.err, "");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Explaining the files of a launch: real modules of the build
+
+struct LaunchFilesCase {
+    const char* name;
+    // Copied into the install directory: a path from the program folder, and
+    // the name it gets there.
+    std::vector<std::pair<std::string, std::string>> copies;
+    const char* runMode;
+    int exitCode;
+    // Parts of the output; "INSTALL" stands for the install directory.
+    std::vector<std::string> parts;
+};
+
+std::string withInstall(std::string text, const std::string& install) {
+    const std::string marker = "INSTALL";
+    for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + install.size())) {
+        text.replace(at, marker.size(), install);
+    }
+    return text;
+}
+
+TEST_F(HostProgramTest, ExplainChecksTheFilesTheLaunchWouldOpen) {
+    const std::string fixtures = "host-fixtures\\";
+    const std::pair<std::string, std::string> plugin{GoodPlugin, "P.dll"};
+    const std::vector<std::pair<std::string, std::string>> runtimeAndLibraries = {
+        {"..\\sample-install\\VexaRunTime.exe", "VexaRunTime.exe"},
+        {"VexaPluginLauncher.dll", "VexaPluginLauncher.dll"},
+        {"VexaLog.dll", "VexaLog.dll"},
+        {"VexaLock.dll", "VexaLock.dll"},
+    };
+    std::vector<LaunchFilesCase> cases = {
+        {"a good plugin",
+         {plugin},
+         "InProcess",
+         exit_status::Started,
+         {"module INSTALL\\P.dll: a " + std::string(sizeof(void*) == 8 ? "64-bit (x86-64)" : "32-bit (x86)") + " DLL\n",
+          "  - it exports createPlugintInstance\n", "They are all there as the launch needs them"}},
+        {"no module",
+         {},
+         "InProcess",
+         exit_status::NotStarted,
+         {"  - module INSTALL\\P.dll is not there (or cannot be read)\n", "So the launch would fail"}},
+        {"a misnamed factory",
+         {{"TestPluginMisnamedFactory.dll", "P.dll"}},
+         "InProcess",
+         exit_status::NotStarted,
+         {"it exports createPluginInstance instead, spelled without the contract's \"t\""}},
+        {"a factory with C++ linkage",
+         {{fixtures + "HostFixtureMangledFactory.dll", "P.dll"}},
+         "InProcess",
+         exit_status::NotStarted,
+         {"it exports _Z21createPlugintInstancev instead, a C++ name as GCC mangles it: declare the factory "
+          "extern \"C\""}},
+        {"a helper DLL nowhere",
+         {{fixtures + "HostFixtureMissingImport.dll", "P.dll"}},
+         "InProcess",
+         exit_status::NotStarted,
+         {"  - it imports HostFixtureHelper.dll, which is in none of the places the load looks: its own folder "
+          "INSTALL, the host's folder " +
+          programFolder() + ", the system folder "}},
+        {"a helper DLL beside it",
+         {{fixtures + "HostFixtureMissingImport.dll", "P.dll"},
+          {fixtures + "helper\\HostFixtureHelper.dll", "HostFixtureHelper.dll"}},
+         "InProcess",
+         exit_status::Started,
+         {"  - it imports HostFixtureHelper.dll, found in its own folder\n"}},
+        {"out of process without a runtime",
+         {plugin},
+         "OutProcess",
+         exit_status::NotStarted,
+         {"  - runtime INSTALL\\VexaRunTime.exe is not there (or cannot be read)\n"}},
+        {"out of process, a runtime without its library",
+         {plugin, runtimeAndLibraries[0]},
+         "OutProcess",
+         exit_status::NotStarted,
+         {"VexaRunTime.exe imports VexaPluginLauncher.dll, which is in none of the places the load looks: the install "
+          "directory INSTALL, the system folder "}},
+    };
+    LaunchFilesCase whole{"out of process, a whole install",
+                          {plugin},
+                          "OutProcess",
+                          exit_status::Started,
+                          {"VexaRunTime.exe imports VexaPluginLauncher.dll, found in the install directory\n",
+                           "VexaPluginLauncher.dll imports VexaLog.dll, found in the install directory\n",
+                           "They are all there as the launch needs them"}};
+    whole.copies.insert(whole.copies.end(), runtimeAndLibraries.begin(), runtimeAndLibraries.end());
+    cases.push_back(whole);
+    const std::string otherArchitecture = otherArchitecturePlugin();
+    if (!otherArchitecture.empty()) {
+        cases.push_back({"a plugin of the other architecture",
+                         {{otherArchitecture, "P.dll"}},
+                         "InProcess",
+                         exit_status::NotStarted,
+                         {"  - module INSTALL\\P.dll is 32-bit (x86), but the library is 64-bit (x86-64) and loads "
+                          "only modules of its own: the load fails with error 193\n"}});
+    }
+    for (const LaunchFilesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchInstall install{failTheTest};
+        ASSERT_TRUE(install.create("vexa_host_files_"));
+        for (const auto& copy : c.copies) {
+            const std::string target = install.directory() + "\\" + copy.second;
+            ASSERT_TRUE(CopyFileA(inProgramFolder(copy.first).c_str(), target.c_str(), TRUE)) << copy.first;
+        }
+        ASSERT_TRUE(install.writeFile("PluginsRegisterList.xml", registerDocument({{1, "P.dll", {c.runMode}}})));
+        const HostRun run = runHost("explain 1 --install-dir \"" + install.directory() + "\"");
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        for (const std::string& part : c.parts) {
+            EXPECT_TRUE(contains(run.out, withInstall(part, install.directory())));
+        }
     }
 }
 

@@ -73,7 +73,9 @@ inline BuiltImage buildImage(const Layout& layout) {
 
     // The section's bytes, addressed by RVA from SectionAddress.
     std::string data;
-    const auto rva = [&](std::size_t offsetInData) { return static_cast<std::uint32_t>(SectionAddress + offsetInData); };
+    const auto rva = [&](std::size_t offsetInData) {
+        return static_cast<std::uint32_t>(SectionAddress + offsetInData);
+    };
     const std::size_t exportTable = 0;
     data.resize(40, '\0');
     const std::size_t names = data.size();
