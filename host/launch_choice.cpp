@@ -12,7 +12,7 @@
 #include "host/selector_names.h"
 #include "launcher/plugin_register.h"
 #include "launcher/register_format.h"
-#include "launcher/run_selector.h"
+#include "launcher/run_plugin_arguments.h"
 
 namespace vexa::host {
 
@@ -38,9 +38,9 @@ void recordStep(void* context, const LookupStep& step) {
 // The run mode texts a selector lets through, for the reasons.
 std::string acceptedModes(int selector) {
     switch (selector) {
-        case run_selector::AnyMode: return "InProcess or OutProcess";
-        case run_selector::InProcessOnly: return "only InProcess";
-        case run_selector::OutProcessOnly: return "only OutProcess";
+        case AnyRunMode: return "InProcess or OutProcess";
+        case InProcessOnly: return "only InProcess";
+        case OutOfProcessOnly: return "only OutProcess";
         default: return "no run mode";
     }
 }
