@@ -1,6 +1,8 @@
 // Portable standard C++: this file includes no Windows header.
 //
 // The texts the host prints for a register and for a choice.
+#include <cctype>
+
 #include "host/register_explanation.h"
 #include "host/register_wording.h"
 #include "host/selector_names.h"
@@ -69,8 +71,26 @@ std::string describeInvalidity(const RegisterReading& reading) {
 
 }  // namespace
 
+std::string describeInstallDirectoryValue(const std::string& directory, bool expandable) {
+    std::string out;
+    const auto isBlank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    if (!directory.empty() && (isBlank(directory.front()) || isBlank(directory.back()))) {
+        const char* where = isBlank(directory.front()) && isBlank(directory.back()) ? "begins and ends"
+                            : isBlank(directory.front())                            ? "begins"
+                                                                                    : "ends";
+        out += "The value " + quoted(directory) + " " + where +
+               " with a blank, which runPlugin keeps as part of the path.\n";
+    }
+    if (expandable) {
+        out += "The value is of type REG_EXPAND_SZ, which runPlugin uses as it stands, unexpanded";
+        out +=
+            directory.find('%') != std::string::npos ? ": a %NAME% in it names a folder of that very name.\n" : ".\n";
+    }
+    return out;
+}
+
 std::string describeRegister(const RegisterReading& reading) {
-    std::string out = "Install directory: " + reading.installDirectory + "\n";
+    std::string out = "Install directory: " + shownPath(reading.installDirectory) + "\n";
     if (!reading.opened) {
         out += "Register: " + reading.registerPath + " cannot be opened (" + reading.openError +
                "), so every lookup fails.\n";

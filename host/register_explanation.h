@@ -101,6 +101,11 @@ struct LaunchChoice {
 
 LaunchChoice chooseLaunch(const RegisterReading& reading, int pluginNumber, int selector);
 
+// What is worth saying about the registry value the install directory comes
+// from: blanks at its ends, which belong to the path, and a REG_EXPAND_SZ
+// type, which runPlugin does not expand. Empty when nothing is.
+std::string describeInstallDirectoryValue(const std::string& directory, bool expandable);
+
 // Texts for the host to print, narrow text in the register's own bytes.
 std::string describeRegister(const RegisterReading& reading);
 std::string describeChoice(const RegisterReading& reading, int pluginNumber, int selector, const LaunchChoice& choice);

@@ -59,6 +59,7 @@ UniqueHandle inheritableFile(const std::string& path, DWORD access, DWORD dispos
 // The machine's install directory value, set for one test and put back as
 // it was afterwards. Written, as the product's 32-bit setup writes it, in the
 // registry's 32-bit view, which a 64-bit host reads as well.
+using support::Machine32BitView;
 using support::MachineInstallDirectoryOverride;
 
 class HostProgramTest : public ::testing::Test {
@@ -132,7 +133,8 @@ struct UsageCase {
 
 TEST_F(HostProgramTest, ArgumentsGiveUsageOrAClearErrorAndTheirExitStatus) {
     const std::vector<UsageCase> cases = {
-        {"--help", exit_status::Started, "Usage:\n  VexaHost launch NUMBER [SELECTOR [PARAMETER]]\n", nullptr},
+        {"--help", exit_status::Started,
+         "Usage:\n  VexaHost launch NUMBER [SELECTOR [PARAMETER]] [--install-dir DIR]\n", nullptr},
         {"", exit_status::UsageError, nullptr, "VexaHost: no command given\nTry 'VexaHost --help'.\n"},
         {"launch", exit_status::UsageError, nullptr, "VexaHost: launch needs a plugin number\n"},
         {"launch 1 sideways", exit_status::UsageError, nullptr, "VexaHost: selector 'sideways' is neither any"},
@@ -345,6 +347,10 @@ struct LaunchFilesCase {
     int exitCode;
     // Parts of the output; "INSTALL" stands for the install directory.
     std::vector<std::string> parts;
+    // An in-process case is launched as well, and must end the same way;
+    // not where the launch's own search of a plugin's DLLs is what is tried
+    // (the launcher's tests try that).
+    bool launchedToo = true;
 };
 
 std::string withInstall(std::string text, const std::string& install) {
@@ -399,7 +405,8 @@ TEST_F(HostProgramTest, ExplainChecksTheFilesTheLaunchWouldOpen) {
           {fixtures + "helper\\HostFixtureHelper.dll", "HostFixtureHelper.dll"}},
          "InProcess",
          exit_status::Started,
-         {"  - it imports HostFixtureHelper.dll, found in its own folder\n"}},
+         {"  - it imports HostFixtureHelper.dll, found in its own folder\n"},
+         false},
         {"out of process without a runtime",
          {plugin},
          "OutProcess",
@@ -439,12 +446,81 @@ TEST_F(HostProgramTest, ExplainChecksTheFilesTheLaunchWouldOpen) {
             ASSERT_TRUE(CopyFileA(inProgramFolder(copy.first).c_str(), target.c_str(), TRUE)) << copy.first;
         }
         ASSERT_TRUE(install.writeFile("PluginsRegisterList.xml", registerDocument({{1, "P.dll", {c.runMode}}})));
-        const HostRun run = runHost("explain 1 --install-dir \"" + install.directory() + "\"");
+        const std::string installDir = " --install-dir \"" + install.directory() + "\"";
+        const HostRun run = runHost("explain 1" + installDir);
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
         for (const std::string& part : c.parts) {
             EXPECT_TRUE(contains(run.out, withInstall(part, install.directory())));
         }
+        // The launch itself agrees with the explanation.
+        if (c.launchedToo && std::string(c.runMode) == "InProcess") {
+            const HostRun launch = runHost("launch 1 in-process" + installDir);
+            ASSERT_TRUE(launch.finished);
+            EXPECT_EQ(launch.exitCode, c.exitCode) << launch.out << launch.err;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Launching against an install directory of one's own
+
+bool holdsScratchKeys() {
+    RegistryKey key;
+    return RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\VexaHost", 0, KEY_READ, key.receive()) == ERROR_SUCCESS;
+}
+
+struct OwnInstallCase {
+    const char* arguments;  // before --install-dir
+    bool sampleInstall;     // the sample install, or an empty folder
+    int exitCode;
+    std::vector<std::string> out;
+    const char* err;  // a part of the error output, or null for none
+};
+
+TEST_F(HostProgramTest, LaunchWithAnInstallDirectoryOfItsOwnLeavesTheRegistriesAsTheyWere) {
+    const MachineInstallDirectoryOverride machineValue;
+    ASSERT_EQ(machineValue.remove(), ERROR_SUCCESS);
+    ASSERT_FALSE(holdsScratchKeys());
+    const std::string outOfProcess =
+        "would run out of process, and the runtime reads the install directory from the "
+        "machine's registry in its own process, which --install-dir does not reach";
+    const std::vector<OwnInstallCase> cases = {
+        {"launch 1 in-process 42",
+         true,
+         exit_status::Started,
+         {"Install directory: INSTALL\n", "runPlugin(1, in-process (1), 42) returned true: the plugin started\n",
+          ", parameter 42\n"},
+         nullptr},
+        {"launch 3 in-process", true, exit_status::Started, {"returned true"}, nullptr},
+        {"launch 2", true, exit_status::UsageError, {}, outOfProcess.c_str()},
+        {"launch 3 any", true, exit_status::UsageError, {}, outOfProcess.c_str()},
+        {"launch 3 out-of-process", true, exit_status::UsageError, {}, outOfProcess.c_str()},
+        {"launch 1",
+         false,
+         exit_status::NotStarted,
+         {"Install directory: INSTALL\n", "returned false: the plugin did not start\n"},
+         nullptr},
+    };
+    ScratchInstall empty{failTheTest};
+    ASSERT_TRUE(empty.create("vexa_host_own_"));
+    for (const OwnInstallCase& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string install = c.sampleInstall ? sampleInstall() : empty.directory();
+        const HostRun run = runHost(std::string(c.arguments) + " --encoding utf-8 --install-dir \"" + install + "\"");
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        for (const std::string& part : c.out) {
+            EXPECT_TRUE(contains(run.out, withInstall(part, install)));
+        }
+        if (c.err != nullptr) {
+            EXPECT_TRUE(contains(run.err, c.err));
+            EXPECT_EQ(run.out, "");
+        } else {
+            EXPECT_EQ(run.err, "");
+        }
+        EXPECT_FALSE(Machine32BitView.holdsKey());
+        EXPECT_FALSE(holdsScratchKeys());
     }
 }
 
@@ -548,6 +624,45 @@ TEST_F(SampleInstallTest, TheHostsOwnLogFileGoesWithIt) {
     EXPECT_EQ(run.exitCode, exit_status::Started);
     const std::string ownLog = temporaryFolder() + "VexaHost-" + std::to_string(run.processId) + ".log";
     EXPECT_EQ(GetFileAttributesA(ownLog.c_str()), INVALID_FILE_ATTRIBUTES) << ownLog;
+}
+
+// Written as a setup that stores the value in another type would write it.
+LONG setMachineValue(DWORD type, const std::string& text) {
+    RegistryKey key;
+    const LONG created = RegCreateKeyExA(HKEY_LOCAL_MACHINE, support::MachineInstallDirectoryKey, 0, nullptr, 0,
+                                         KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, key.receive(), nullptr);
+    if (created != ERROR_SUCCESS) {
+        return created;
+    }
+    return RegSetValueExA(key.get(), nullptr, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>(text.size() + 1));
+}
+
+TEST_F(SampleInstallTest, ExplainSaysWhatOfTheRegistrysValueTheLaunchUsesAsItStands) {
+    const struct {
+        DWORD type;
+        std::string value;
+        std::vector<std::string> said;
+    } cases[] = {
+        {REG_SZ,
+         sampleInstall() + " ",
+         {"From HKEY_LOCAL_MACHINE\\Software\\VexaSetupPath:\nThe value \"" + sampleInstall() +
+              " \" ends with a blank, which runPlugin keeps as part of the path.\n",
+          "Install directory: \"" + sampleInstall() + " \"\n"}},
+        {REG_EXPAND_SZ,
+         sampleInstall(),
+         {"The value is of type REG_EXPAND_SZ, which runPlugin uses as it stands, unexpanded.\n",
+          "Install directory: " + sampleInstall() + "\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        ASSERT_EQ(setMachineValue(c.type, c.value), ERROR_SUCCESS);
+        const HostRun run = runHost("explain 1");
+        ASSERT_TRUE(run.finished);
+        for (const std::string& part : c.said) {
+            EXPECT_TRUE(contains(run.out, part));
+        }
+    }
 }
 
 TEST_F(HostProgramTest, WithoutAnInstallDirectoryLaunchFailsSilentlyAndExplainAsksForOne) {

@@ -7,7 +7,7 @@
 
 #include "host/register_explanation.h"
 #include "launcher/plugin_register.h"
-#include "launcher/run_selector.h"
+#include "launcher/run_plugin_arguments.h"
 #include "support/register_text.h"
 #include "support/scratch_install.h"
 #include "support/test_failure.h"
@@ -16,10 +16,10 @@ namespace vexa::host {
 namespace {
 
 using namespace vexa::support;
-constexpr int AnyMode = run_selector::AnyMode;
-constexpr int InOnly = run_selector::InProcessOnly;
-constexpr int OutOnly = run_selector::OutProcessOnly;
-constexpr int Force = run_selector::ForceInProcess;
+constexpr int AnyMode = AnyRunMode;
+constexpr int InOnly = InProcessOnly;
+constexpr int OutOnly = OutOfProcessOnly;
+constexpr int Force = ForcedInProcess;
 
 enum class Outcome { NotStarted, InProcess, OutOfProcess };
 
@@ -358,6 +358,40 @@ TEST_F(RegisterExplanationTest, NamesTheCauseWhereTheReadersMessageMisleads) {
             EXPECT_EQ(description.find(part), std::string::npos) << "unexpected: " << part << "\n" << description;
         }
     }
+}
+
+struct ValueCase {
+    const char* directory;
+    bool expandable;
+    const char* said;  // null for nothing at all
+};
+
+TEST(InstallDirectoryValue, BlanksAtItsEndsAndAnUnexpandedTypeAreSaid) {
+    const std::vector<ValueCase> cases = {
+        {"C:\\Suite", false, nullptr},
+        {"C:\\My Suite", false, nullptr},
+        {"C:\\Suite ", false,
+         "The value \"C:\\Suite \" ends with a blank, which runPlugin keeps as part of the path.\n"},
+        {" C:\\Suite", false, "The value \" C:\\Suite\" begins with a blank"},
+        {"C:\\Suite\t", false, "The value \"C:\\Suite\\t\" ends with a blank"},
+        {" C:\\Suite ", false, "begins and ends with a blank"},
+        {"C:\\Suite", true, "The value is of type REG_EXPAND_SZ, which runPlugin uses as it stands, unexpanded.\n"},
+        {"%ProgramFiles%\\Suite", true, "unexpanded: a %NAME% in it names a folder of that very name.\n"},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.directory);
+        const std::string said = describeInstallDirectoryValue(c.directory, c.expandable);
+        if (c.said == nullptr) {
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        }
+    }
+}
+
+TEST_F(RegisterExplanationTest, AnInstallDirectoryWithABlankAtItsEndIsShownQuoted) {
+    const RegisterReading reading = readRegister(scratch_.directory() + " ");
+    EXPECT_EQ(describeRegister(reading).rfind("Install directory: \"" + scratch_.directory() + " \"\n", 0), 0u);
 }
 
 TEST_F(RegisterExplanationTest, ARegisterOfExactlyTheLimitIsReadWhole) {
