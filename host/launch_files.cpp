@@ -253,7 +253,7 @@ std::string describeFileCheck(const FileCheck& check) {
         out += "  - " + finding + "\n";
     }
     out += check.passed ? "They are all there as the launch needs them; init and run are the plugin's own.\n"
-                        : "So the launch would fail: runPlugin returns false.\n";
+                        : "So the launch fails although the lookup chooses it: runPlugin returns false.\n";
     return out;
 }
 
