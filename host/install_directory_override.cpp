@@ -41,7 +41,7 @@ long InstallDirectoryOverride::apply(const std::string& directory) {
     if (result == ERROR_SUCCESS) {
         // REG_SZ with its terminator, as the product's setup stores it.
         result = RegSetValueExA(value.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(directory.c_str()),
-                                static_cast<DWORD>(directory.size() + 1));
+                                static_cast<DWORD>(directory.size()) + 1);
     }
     if (result == ERROR_SUCCESS) {
         result = RegOverridePredefKey(HKEY_LOCAL_MACHINE, root_.get());

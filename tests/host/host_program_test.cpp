@@ -381,7 +381,8 @@ TEST_F(HostProgramTest, ExplainChecksTheFilesTheLaunchWouldOpen) {
          {},
          "InProcess",
          exit_status::NotStarted,
-         {"  - module INSTALL\\P.dll is not there (or cannot be read)\n", "So the launch fails although the lookup chooses it"}},
+         {"  - module INSTALL\\P.dll is not there (or cannot be read)\n",
+          "So the launch fails although the lookup chooses it"}},
         {"a misnamed factory",
          {{"TestPluginMisnamedFactory.dll", "P.dll"}},
          "InProcess",
@@ -635,7 +636,7 @@ LONG setMachineValue(DWORD type, const std::string& text) {
         return created;
     }
     return RegSetValueExA(key.get(), nullptr, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
-                          static_cast<DWORD>(text.size() + 1));
+                          static_cast<DWORD>(text.size()) + 1);
 }
 
 TEST_F(SampleInstallTest, ExplainSaysWhatOfTheRegistrysValueTheLaunchUsesAsItStands) {

@@ -87,7 +87,7 @@ TEST(LaunchFiles, TheFilesALaunchOpensAreCheckedInTheLoadersOrder) {
     const std::string nowhere =
         "which is in none of the places the load looks: its own folder C:\\Install\\Plugins, the host's folder "
         "C:\\Host, the system folder C:\\Windows\\System32 (never the current directory or PATH)";
-    const auto exporting = [](std::string name) {
+    const auto exporting = [](const std::string& name) {
         return [name](Install& i) { i.files[ModulePath] = moduleFile({name, "other"}, {}); };
     };
     const std::vector<FilesCase> cases = {

@@ -60,7 +60,7 @@ inline BuiltImage buildImage(const Layout& layout) {
     b.replace(PeHeader, 4, std::string("PE\0\0", 4));
     image.fileHeader = PeHeader + 4;
     const std::size_t directoriesAt = layout.pe32Plus ? 112 : 96;
-    const std::size_t optionalSize = directoriesAt + 16 * 8;
+    const std::size_t optionalSize = directoriesAt + std::size_t{16} * 8;
     put16(b, image.fileHeader + 0, layout.machine);
     put16(b, image.fileHeader + 2, 1);
     put16(b, image.fileHeader + 16, static_cast<std::uint32_t>(optionalSize));

@@ -145,7 +145,7 @@ TEST(PeImage, NamesThatShareTheirBytesOverAndOverStopTheReading) {
     // The names array moves to the end of the section, which grows to hold it.
     const std::size_t array = image.bytes.size();
     for (std::uint32_t index = 0; index < NameCount; ++index) {
-        put32(image.bytes, array + 4 * index, sharedName);
+        put32(image.bytes, array + std::size_t{4} * index, sharedName);
     }
     const auto sectionSize = static_cast<std::uint32_t>(image.bytes.size() - image.sectionOffset);
     put32(image.bytes, image.sectionHeader + 8, sectionSize);
