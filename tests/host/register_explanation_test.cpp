@@ -366,6 +366,25 @@ struct ValueCase {
     const char* said;  // null for nothing at all
 };
 
+TEST_F(RegisterExplanationTest, TheReasonsNameWhatLetterCaseAloneKeepsFromCounting) {
+    checkChoices({
+        {"an entry in lower case",
+         "<List>\n  <plugin>\n    <Num>1</Num>\n  </plugin>\n</List>\n",
+         1,
+         AnyMode,
+         Outcome::NotStarted,
+         {"the root element has no Plugin child: <plugin> (line 2, column 3) differs from <Plugin> in letter case "
+          "only"}},
+        {"a number in lower case",
+         "<List>\n  <Plugin>\n    <num>1</num>\n    <FullPath>A.dll</FullPath>\n  </Plugin>\n</List>\n",
+         1,
+         AnyMode,
+         Outcome::NotStarted,
+         {"entry 1 (line 2, column 3) has no Num and never matches: <num> (line 3, column 5) differs in letter case "
+          "only"}},
+    });
+}
+
 TEST(InstallDirectoryValue, BlanksAtItsEndsAndAnUnexpandedTypeAreSaid) {
     const std::vector<ValueCase> cases = {
         {"C:\\Suite", false, nullptr},
