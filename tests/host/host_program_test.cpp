@@ -3,6 +3,7 @@
 // install, named in the machine's registry of the test prefix as a real
 // install would be.
 #include "host/exit_status.h"
+#include "host/pe_image.h"
 #include "owners/unique_handle.h"
 #include "stand-ins/log-library/log_file_variable.h"
 #include "support/win32/machine_install_directory.h"
@@ -18,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -459,6 +462,58 @@ TEST_F(HostProgramTest, ExplainChecksTheFilesTheLaunchWouldOpen) {
             const HostRun launch = runHost("launch 1 in-process" + installDir);
             ASSERT_TRUE(launch.finished);
             EXPECT_EQ(launch.exitCode, c.exitCode) << launch.out << launch.err;
+        }
+    }
+}
+
+// The header reader on the build's own modules, whose machine the test
+// support reads on its own and whose tables the build fixes.
+struct RealModuleCase {
+    std::string path;  // from the program folder
+    bool dll;
+    std::vector<std::string> exports;  // among the export names
+    std::vector<std::string> imports;  // among the imported DLLs, in any letter case
+};
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+TEST(ModuleHeaders, TheBuildsOwnModulesReadWhole) {
+    std::vector<RealModuleCase> cases = {
+        {"VexaPluginLauncher.dll", true, {"runPlugin"}, {"VexaLog.dll", "VexaLock.dll", "KERNEL32.dll"}},
+        {"VexaHost.exe", false, {}, {"KERNEL32.dll"}},
+        {GoodPlugin, true, {"createPlugintInstance", "testPluginCalls"}, {"KERNEL32.dll"}},
+        {"host-fixtures\\HostFixtureMangledFactory.dll", true, {"_Z21createPlugintInstancev"}, {}},
+        {"host-fixtures\\HostFixtureMissingImport.dll", true, {"createPlugintInstance"}, {"HostFixtureHelper.dll"}},
+    };
+    const std::string otherArchitecture = otherArchitecturePlugin();
+    if (!otherArchitecture.empty()) {
+        cases.push_back({otherArchitecture, true, {"createPlugintInstance"}, {"KERNEL32.dll"}});
+    }
+    for (const RealModuleCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string path = inProgramFolder(c.path);
+        const host::PeImage image = host::readPeImage(readFileBytes(path));
+        EXPECT_TRUE(image.isImage);
+        EXPECT_EQ(image.problem, "");
+        const std::string architecture = moduleArchitecture(path);
+        ASSERT_NE(architecture, "");
+        EXPECT_EQ(image.machine, architecture == "64-bit" ? host::pe_machine::Amd64 : host::pe_machine::I386);
+        EXPECT_EQ(image.isDll, c.dll);
+        for (const std::string& name : c.exports) {
+            EXPECT_NE(std::find(image.exportNames.begin(), image.exportNames.end(), name), image.exportNames.end())
+                << name;
+        }
+        std::vector<std::string> imports;
+        for (const std::string& name : image.importedModules) {
+            imports.push_back(lowerCase(name));
+        }
+        for (const std::string& name : c.imports) {
+            EXPECT_NE(std::find(imports.begin(), imports.end(), lowerCase(name)), imports.end()) << name;
         }
     }
 }
