@@ -40,6 +40,12 @@ struct SearchFolder {
     std::string folder;
 };
 
+// Where the loader looks, and what is worth saying about where it does not.
+struct ImportSearch {
+    std::vector<SearchFolder> folders;
+    std::string elsewhere;
+};
+
 // Why an export that is not the factory's name was probably meant to be it.
 std::string nearMissReason(const std::string& name) {
     const std::string lower = lowerCase(name);
@@ -118,10 +124,10 @@ public:
 
     // Each DLL the module imports, found where the loader looks, and those
     // found outside the system folders checked in turn.
-    void checkImports(const PeImage& image, std::uint16_t machine, const std::vector<SearchFolder>& folders,
+    void checkImports(const PeImage& image, std::uint16_t machine, const ImportSearch& search,
                       const std::string& importer) {
         for (const std::string& name : image.importedModules) {
-            checkImport(name, machine, folders, importer);
+            checkImport(name, machine, search, importer);
         }
     }
 
@@ -143,7 +149,7 @@ private:
         return false;
     }
 
-    void checkImport(const std::string& name, std::uint16_t machine, const std::vector<SearchFolder>& folders,
+    void checkImport(const std::string& name, std::uint16_t machine, const ImportSearch& search,
                      const std::string& importer) {
         const std::string lower = lowerCase(name);
         if (!visited_.insert(lower).second) {
@@ -152,7 +158,7 @@ private:
         if (isApiSetName(lower) || isKnownDll(lower)) {
             return;
         }
-        for (const SearchFolder& place : folders) {
+        for (const SearchFolder& place : search.folders) {
             const std::string path = register_format::installPath(place.folder, name);
             if (!files_.exists(path)) {
                 continue;
@@ -164,16 +170,16 @@ private:
             say(importer + " imports " + name + ", found in " + place.description);
             PeImage image;
             if (readModule(path, "DLL", machine, loader_, image)) {
-                checkImports(image, machine, folders, name);
+                checkImports(image, machine, search, name);
             }
             return;
         }
         std::string places;
-        for (const SearchFolder& place : folders) {
+        for (const SearchFolder& place : search.folders) {
             places += (places.empty() ? "" : ", ") + place.description + " " + place.folder;
         }
         fail(importer + " imports " + name + ", which is in none of the places the load looks: " + places +
-             " (never the current directory or PATH)");
+             search.elsewhere);
     }
 
     const LaunchSetting& setting_;
@@ -202,12 +208,13 @@ void checkModule(const std::string& modulePath, std::uint16_t machine, const std
     checker.checkFactory(image);
     // LoadLibraryExA with LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR and
     // LOAD_LIBRARY_SEARCH_DEFAULT_DIRS, in its order.
-    const std::vector<SearchFolder> folders = {
-        {"its own folder", folderOf(modulePath)},
-        programFolder,
-        {"the system folder", setting.systemFolder},
-    };
-    checker.checkImports(image, machine, folders, "it");
+    const ImportSearch search{{
+                                  {"its own folder", folderOf(modulePath)},
+                                  programFolder,
+                                  {"the system folder", setting.systemFolder},
+                              },
+                              " (never the current directory or PATH)"};
+    checker.checkImports(image, machine, search, "it");
 }
 
 }  // namespace
@@ -240,8 +247,10 @@ FileCheck checkOutOfProcessFiles(const std::string& installDirectory, const std:
     // A program's imports come from its own folder first; the runtime is the
     // program here, so its folder is the install directory.
     const SearchFolder runtimeFolder{"the install directory", installDirectory};
-    checker.checkImports(runtime, runtime.machine, {runtimeFolder, {"the system folder", setting.systemFolder}},
-                         RuntimeExecutableName);
+    // The system would look on in the current directory and PATH as well,
+    // places that hold the DLLs of an install only by chance.
+    const ImportSearch search{{runtimeFolder, {"the system folder", setting.systemFolder}}, {}};
+    checker.checkImports(runtime, runtime.machine, search, RuntimeExecutableName);
     // The runtime loads the module into its own process, of its machine.
     checkModule(modulePath, runtime.machine, "the runtime", runtimeFolder, setting, files, check);
     return check;

@@ -202,7 +202,7 @@ TEST(LaunchFiles, TheFilesALaunchOpensAreCheckedInTheLoadersOrder) {
          [](Install& i) { i.files.erase("C:\\Install\\VexaPluginLauncher.dll"); },
          false,
          {"VexaRunTime.exe imports VexaPluginLauncher.dll, which is in none of the places the load looks: the install "
-          "directory C:\\Install, the system folder C:\\Windows\\System32"}},
+          "directory C:\\Install, the system folder C:\\Windows\\System32\n"}},
         {"a 32-bit runtime and a 64-bit module",
          true,
          [](Install& i) { i.files["C:\\Install\\VexaRunTime.exe"] = moduleFile({}, {}, pe_machine::I386, false); },
