@@ -58,6 +58,40 @@ std::optional<unsigned int> codePageArgument(const std::string& text) {
     return static_cast<unsigned int>(*value);
 }
 
+// The longest install directory runPlugin can read, without its NUL.
+constexpr std::size_t InstallDirectoryLimit = 259;
+
+bool isDriveLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// Why runPlugin would refuse `directory` as the registry's value; empty when
+// it would take it. It takes "C:\..." or "\\server\..." only, as any other
+// would resolve against the current drive or directory.
+std::string installDirectoryError(const std::string& directory) {
+    if (directory.empty()) {
+        return "--install-dir needs a directory";
+    }
+    const bool drivePath =
+        directory.size() >= 3 && isDriveLetter(directory[0]) && directory[1] == ':' && isSeparator(directory[2]);
+    const bool serverPath =
+        directory.size() >= 3 && isSeparator(directory[0]) && isSeparator(directory[1]) && !isSeparator(directory[2]);
+    if (!drivePath && !serverPath) {
+        return "--install-dir '" + directory +
+               "' is not an absolute path (C:\\... or \\\\server\\...): runPlugin refuses a relative install "
+               "directory, which would name files of the current directory";
+    }
+    if (directory.size() > InstallDirectoryLimit) {
+        return "--install-dir is longer than " + std::to_string(InstallDirectoryLimit) +
+               " characters, more than runPlugin reads from the registry";
+    }
+    return {};
+}
+
 ParsedCommandLine failure(std::string error) {
     return ParsedCommandLine{std::nullopt, std::move(error)};
 }
@@ -147,8 +181,12 @@ ParsedCommandLine parsed(HostCommand command, std::string error) {
 
 ParsedCommandLine parseLaunch(const SortedArguments& sorted, HostCommand command) {
     const std::vector<std::string>& words = sorted.positional;
-    if (sorted.installDirectory) {
-        return failure("launch takes no --install-dir: runPlugin reads the install directory from the registry");
+    command.installDirectory = sorted.installDirectory;
+    if (command.installDirectory) {
+        std::string error = installDirectoryError(*command.installDirectory);
+        if (!error.empty()) {
+            return failure(std::move(error));
+        }
     }
     if (words.size() < 2) {
         return failure("launch needs a plugin number");
@@ -166,8 +204,11 @@ ParsedCommandLine parseExplain(const SortedArguments& sorted, HostCommand comman
         return failure("explain takes at most a plugin number and a selector");
     }
     command.installDirectory = sorted.installDirectory;
-    if (command.installDirectory && command.installDirectory->empty()) {
-        return failure("--install-dir needs a directory");
+    if (command.installDirectory) {
+        std::string error = installDirectoryError(*command.installDirectory);
+        if (!error.empty()) {
+            return failure(std::move(error));
+        }
     }
     std::string error = readPositional(words, command);
     return parsed(std::move(command), std::move(error));
@@ -214,18 +255,22 @@ std::string usageText(const std::string& program) {
     return "Usage:\n"
            "  " +
            program +
-           " launch NUMBER [SELECTOR [PARAMETER]]\n"
+           " launch NUMBER [SELECTOR [PARAMETER]] [--install-dir DIR]\n"
            "      Calls runPlugin(NUMBER, SELECTOR, PARAMETER) of VexaPluginLauncher.dll as a host does,\n"
            "      then prints the result and the log lines the call wrote. The install directory\n"
            "      comes from the registry (HKEY_LOCAL_MACHINE\\Software\\VexaSetupPath, in its\n"
-           "      32-bit view on 64-bit Windows, where the product's setup writes it).\n"
+           "      32-bit view on 64-bit Windows, where the product's setup writes it), or is DIR\n"
+           "      for this process alone, without administrator rights; the runtime of an\n"
+           "      out-of-process launch reads the machine's value, so that one is refused.\n"
            "      SELECTOR defaults to any, PARAMETER to 0 (no parameter).\n"
            "  " +
            program +
            " explain [NUMBER [SELECTOR]] [--install-dir DIR]\n"
            "      Launches nothing. Reads the register PluginsRegisterList.xml of the install\n"
            "      directory (the registry's, or DIR), lists its entries, and for NUMBER and\n"
-           "      SELECTOR tells which entry and run mode runPlugin would choose, and why.\n"
+           "      SELECTOR tells which entry and run mode runPlugin would choose, and why, and\n"
+           "      checks the files that launch would open: the module, its factory and the DLLs\n"
+           "      it imports, or the runtime and the DLLs beside it.\n"
            "  " +
            program +
            " --version\n"
@@ -252,8 +297,9 @@ std::string usageText(const std::string& program) {
            "appends to; when it is unset, a temporary file is used for the call.\n"
            "\n"
            "Exit status: 0 the plugin started (explain: it would start, or the register is\n"
-           "valid), 1 it did not (or would not), 2 the arguments are wrong, 3 the library\n"
-           "or the install directory cannot be found.\n";
+           "valid), 1 it did not (or would not), 2 the arguments are wrong (or ask for an\n"
+           "out-of-process launch with --install-dir), 3 the library or the install directory\n"
+           "cannot be found.\n";
 }
 
 }  // namespace vexa::host

@@ -17,7 +17,8 @@ struct HostCommand {
     std::optional<int> pluginNumber;
     int selector = 0;
     int parameter = 0;
-    // Explain only: the install directory to read instead of the registry's.
+    // The install directory to use instead of the registry's: explain reads
+    // its register, launch names it for its own process.
     std::optional<std::string> installDirectory;
     // The code page of the output when it goes to a file or pipe rather
     // than a console; unset means the console's, or UTF-8 without a console.

@@ -1,11 +1,31 @@
 #include "host/exit_status.h"
 #include "host/host_commands.h"
+#include "host/launch_files.h"
+#include "host/machine_files.h"
 #include "host/register_explanation.h"
 #include "launcher/install_directory.h"
+#include "owners/unique_handle.h"
 
 #include <string>
 
 namespace vexa::host {
+
+namespace {
+
+// Whether the machine's value is of type REG_EXPAND_SZ, which runPlugin
+// reads as it stands.
+bool machineValueIsExpandable() {
+    RegistryKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, InstallDirectoryKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, key.receive()) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
+    DWORD type = REG_NONE;
+    return RegQueryValueExA(key.get(), nullptr, nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
+           type == REG_EXPAND_SZ;
+}
+
+}  // namespace
 
 int runExplainCommand(const HostCommand& command, const ConsoleOutput& out, const ConsoleOutput& err) {
     std::string installDirectory;
@@ -20,6 +40,7 @@ int runExplainCommand(const HostCommand& command, const ConsoleOutput& out, cons
         }
         installDirectory = fromRegistry.data();
         out.write("From " + installDirectoryValueName() + ":\n");
+        out.write(describeInstallDirectoryValue(installDirectory, machineValueIsExpandable()));
     }
 
     const RegisterReading reading = readRegister(installDirectory);
@@ -29,7 +50,15 @@ int runExplainCommand(const HostCommand& command, const ConsoleOutput& out, cons
     }
     const LaunchChoice choice = chooseLaunch(reading, *command.pluginNumber, command.selector);
     out.write("\n" + describeChoice(reading, *command.pluginNumber, command.selector, choice));
-    return choice.accepted ? exit_status::Started : exit_status::NotStarted;
+    if (!choice.accepted) {
+        return exit_status::NotStarted;
+    }
+    const LaunchSetting setting = machineLaunchSetting();
+    const FileCheck files =
+        choice.inProcess ? checkInProcessFiles(choice.modulePath, setting, machineFileAccess())
+                         : checkOutOfProcessFiles(installDirectory, choice.modulePath, setting, machineFileAccess());
+    out.write("\n" + describeFileCheck(files));
+    return files.passed ? exit_status::Started : exit_status::NotStarted;
 }
 
 }  // namespace vexa::host

@@ -10,25 +10,9 @@
 
 namespace vexa::host {
 
-// The library is loaded at run time, as hosts load it, and found by the
-// standard search: beside this program first.
-inline constexpr const char* LauncherLibraryName = "VexaPluginLauncher.dll";
-
 // The host's architecture, which the library and every in-process plugin
 // must share: a process loads only modules of its own.
 inline constexpr const char* HostArchitecture = sizeof(void*) == 8 ? "64-bit" : "32-bit";
-
-// What LoadLibraryA reports for a module of the other architecture.
-inline constexpr unsigned long OtherArchitectureError = 193;
-
-// Why the library could not be loaded, for the error output.
-inline std::string launcherLoadFailure(unsigned long error) {
-    const std::string cause = error == OtherArchitectureError
-                                  ? std::string(": not a ") + HostArchitecture + " DLL, as VexaHost is"
-                                  : std::string();
-    return std::string("VexaHost: cannot load ") + LauncherLibraryName + " (error " + std::to_string(error) + cause +
-           "); it belongs beside VexaHost.exe, with VexaLog.dll and VexaLock.dll\n";
-}
 
 // Where runPlugin finds the install directory, as the host names it.
 inline std::string installDirectoryValueName() {

@@ -12,7 +12,7 @@
 #include "host/selector_names.h"
 #include "launcher/plugin_register.h"
 #include "launcher/register_format.h"
-#include "launcher/run_selector.h"
+#include "launcher/run_plugin_arguments.h"
 
 namespace vexa::host {
 
@@ -38,9 +38,9 @@ void recordStep(void* context, const LookupStep& step) {
 // The run mode texts a selector lets through, for the reasons.
 std::string acceptedModes(int selector) {
     switch (selector) {
-        case run_selector::AnyMode: return "InProcess or OutProcess";
-        case run_selector::InProcessOnly: return "only InProcess";
-        case run_selector::OutProcessOnly: return "only OutProcess";
+        case AnyRunMode: return "InProcess or OutProcess";
+        case InProcessOnly: return "only InProcess";
+        case OutOfProcessOnly: return "only OutProcess";
         default: return "no run mode";
     }
 }
@@ -55,7 +55,7 @@ public:
         switch (step.kind) {
             case StepKind::RegisterUnreadable: return say("the register cannot be opened");
             case StepKind::InvalidDocument: return say("the register is not a valid document");
-            case StepKind::NoEntry: return say("the root element has no Plugin child");
+            case StepKind::NoEntry: return say("the root element has no Plugin child" + nearMissEntries());
             case StepKind::EntryWithoutNumber:
             case StepKind::EntryNumberOutOfRange:
             case StepKind::EntryOtherNumber: return notePassedEntry(step);
@@ -98,6 +98,25 @@ private:
         return static_cast<std::size_t>(found - entries.begin()) + 1;
     }
 
+    // What letter case alone keeps from being an entry, or a child the lookup reads.
+    std::string nearMissEntries() const {
+        std::string out;
+        for (const auto& nearMiss : reading_.nearMissEntries) {
+            out += (out.empty() ? ": " : ", ") + std::string("<") + nearMiss.first + "> (" +
+                   describePosition(nearMiss.second) + ")";
+        }
+        return out.empty() ? out : out + " differs from <Plugin> in letter case only";
+    }
+
+    static std::string nearMissChildren(const RegisterEntry& entry) {
+        std::string out;
+        for (const auto& nearMiss : entry.nearMissChildren) {
+            out += (out.empty() ? ": " : ", ") + std::string("<") + nearMiss.first + "> (" +
+                   describePosition(nearMiss.second) + ")";
+        }
+        return out.empty() ? out : out + " differs in letter case only";
+    }
+
     std::string entryName(std::size_t ordinal, std::int32_t offset) const {
         return ordinal != 0 ? describeEntryName(reading_, ordinal) : "the entry at offset " + std::to_string(offset);
     }
@@ -107,7 +126,8 @@ private:
     void notePassedEntry(const RecordedStep& step) {
         const std::size_t ordinal = entryAt(step.offset);
         if (step.kind == StepKind::EntryWithoutNumber) {
-            passedEntries_.push_back(entryName(ordinal, step.offset) + " has no Num and never matches");
+            passedEntries_.push_back(entryName(ordinal, step.offset) + " has no Num and never matches" +
+                                     (ordinal != 0 ? nearMissChildren(reading_.entries[ordinal - 1]) : std::string()));
         } else if (step.kind == StepKind::EntryNumberOutOfRange) {
             passedEntries_.push_back(
                 entryName(ordinal, step.offset) + ": " +

@@ -1,8 +1,11 @@
 #include "host/exit_status.h"
 #include "host/host_commands.h"
+#include "host/install_directory_override.h"
+#include "host/launcher_library.h"
 #include "host/log_capture.h"
 #include "host/selector_names.h"
 #include "launcher/install_directory.h"
+#include "launcher/plugin_register.h"
 #include "owners/module_export.h"
 #include "owners/unique_handle.h"
 
@@ -41,12 +44,40 @@ void reportLogLines(const LogCapture& capture, const ConsoleOutput& out) {
     }
 }
 
+// Whether the lookup sends the plugin out of process. The redirection of
+// HKEY_LOCAL_MACHINE holds for this process only, and the runtime reads the
+// machine's value in its own: it would run a plugin of another install.
+bool launchesOutOfProcess(const HostCommand& command) {
+    std::string modulePath;
+    bool inProcess = false;
+    return PluginRegister().lookup(command.installDirectory->c_str(), *command.pluginNumber, command.selector,
+                                   modulePath, inProcess) &&
+           !inProcess;
+}
+
 }  // namespace
 
 int runLaunchCommand(const HostCommand& command, const ConsoleOutput& out, const ConsoleOutput& err) {
+    InstallDirectoryOverride installDirectoryOverride;
+    if (command.installDirectory) {
+        if (launchesOutOfProcess(command)) {
+            err.write("VexaHost: launch --install-dir starts in-process plugins only: plugin " +
+                      std::to_string(*command.pluginNumber) +
+                      " would run out of process, and the runtime reads the install directory from the machine's "
+                      "registry in its own process, which --install-dir does not reach; name the directory in " +
+                      installDirectoryValueName() + " to launch it\n");
+            return exit_status::UsageError;
+        }
+        const long applied = installDirectoryOverride.apply(*command.installDirectory);
+        if (applied != ERROR_SUCCESS) {
+            err.write("VexaHost: cannot name the install directory for this process (error " + std::to_string(applied) +
+                      ")\n");
+            return exit_status::SetupError;
+        }
+    }
     const bool installDirectoryKnown = reportInstallDirectory(out);
     const LogCapture capture;
-    const LoadedModule library(LoadLibraryA(LauncherLibraryName));
+    const LoadedModule library = loadLauncherLibrary();
     if (!library) {
         err.write(launcherLoadFailure(GetLastError()));
         return exit_status::SetupError;

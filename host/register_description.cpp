@@ -1,6 +1,8 @@
 // Portable standard C++: this file includes no Windows header.
 //
 // The texts the host prints for a register and for a choice.
+#include <cctype>
+
 #include "host/register_explanation.h"
 #include "host/register_wording.h"
 #include "host/selector_names.h"
@@ -32,10 +34,63 @@ std::string describeTopLevelElements(const RegisterReading& reading) {
     return out + "\n";
 }
 
+// Names and places, at most a few of them.
+std::string describeElements(const std::vector<std::pair<std::string, TextPosition>>& elements) {
+    constexpr std::size_t Shown = 5;
+    std::string out;
+    for (std::size_t index = 0; index < elements.size() && index < Shown; ++index) {
+        out += (index == 0 ? "" : ", ") + std::string("<") + elements[index].first + "> (" +
+               describePosition(elements[index].second) + ")";
+    }
+    if (elements.size() > Shown) {
+        out += " and " + std::to_string(elements.size() - Shown) + " more";
+    }
+    return out;
+}
+
+std::string describeNul(const RegisterReading& reading) {
+    if (!reading.utf16.empty()) {
+        return "It is saved as " + reading.utf16 +
+               ": the lookup reads the register's bytes as narrow text, so the NUL byte at offset " +
+               std::to_string(*reading.nulOffset) +
+               " ends it at once. Save it in the ANSI code page (or as UTF-8 when it holds ASCII alone).\n";
+    }
+    return "A NUL byte at offset " + std::to_string(*reading.nulOffset) + " (" + describePosition(reading.nulPosition) +
+           ") ends the text: the lookup sees nothing after it.\n";
+}
+
+std::string describeInvalidity(const RegisterReading& reading) {
+    if (reading.unclosedElements.empty()) {
+        return "It is not a valid document: " + reading.errorText + ".\n";
+    }
+    const bool one = reading.unclosedElements.size() == 1;
+    return "It is not a valid document: " + describeElements(reading.unclosedElements) + (one ? " is" : " are") +
+           " never closed by " + (one ? "its own end tag" : "their own end tags") +
+           " (the reader says: " + reading.errorText + ").\n";
+}
+
 }  // namespace
 
+std::string describeInstallDirectoryValue(const std::string& directory, bool expandable) {
+    std::string out;
+    const auto isBlank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    if (!directory.empty() && (isBlank(directory.front()) || isBlank(directory.back()))) {
+        const char* where = isBlank(directory.front()) && isBlank(directory.back()) ? "begins and ends"
+                            : isBlank(directory.front())                            ? "begins"
+                                                                                    : "ends";
+        out += "The value " + quoted(directory) + " " + where +
+               " with a blank, which runPlugin keeps as part of the path.\n";
+    }
+    if (expandable) {
+        out += "The value is of type REG_EXPAND_SZ, which runPlugin uses as it stands, unexpanded";
+        out +=
+            directory.find('%') != std::string::npos ? ": a %NAME% in it names a folder of that very name.\n" : ".\n";
+    }
+    return out;
+}
+
 std::string describeRegister(const RegisterReading& reading) {
-    std::string out = "Install directory: " + reading.installDirectory + "\n";
+    std::string out = "Install directory: " + shownPath(reading.installDirectory) + "\n";
     if (!reading.opened) {
         out += "Register: " + reading.registerPath + " cannot be opened (" + reading.openError +
                "), so every lookup fails.\n";
@@ -48,16 +103,18 @@ std::string describeRegister(const RegisterReading& reading) {
                ", and never sees the rest.\n";
     }
     if (reading.nulOffset) {
-        out += "A NUL byte at offset " + std::to_string(*reading.nulOffset) + " (" +
-               describePosition(reading.nulPosition) + ") ends the text: the lookup sees nothing after it.\n";
+        out += describeNul(reading);
     }
     if (!reading.valid) {
-        out += "It is not a valid document: " + reading.errorText + ".\n";
+        out += describeInvalidity(reading);
         if (reading.wholeFileValid == true) {
             out += "The whole file would be valid: the cut after byte " + std::to_string(RegisterTextLimit) +
                    " leaves elements open, so every lookup fails whatever entries stand before it.\n";
         } else {
-            out += describeTopLevelElements(reading);
+            // What follows an element never closed only looks top-level.
+            if (reading.unclosedElements.empty()) {
+                out += describeTopLevelElements(reading);
+            }
             out += "Every lookup fails.\n";
         }
         return out;
@@ -67,6 +124,10 @@ std::string describeRegister(const RegisterReading& reading) {
         out += "; a root named Plugin is not an entry itself, only its Plugin children are";
     }
     out += "\n";
+    for (const auto& nearMiss : reading.nearMissEntries) {
+        out += "<" + nearMiss.first + "> (" + describePosition(nearMiss.second) +
+               ") is not an entry: element names compare case-sensitively, and only <Plugin> is one.\n";
+    }
     if (reading.entries.empty()) {
         out += "No entries: the root has no Plugin child, so every lookup fails.\n";
     } else {
@@ -91,6 +152,10 @@ std::string describeRegister(const RegisterReading& reading) {
         }
         if (entry.runModes.empty()) {
             out += "    RunMode: none\n";
+        }
+        for (const auto& nearMiss : entry.nearMissChildren) {
+            out += "    <" + nearMiss.first + "> (" + describePosition(nearMiss.second) +
+                   ") is never read: element names compare case-sensitively\n";
         }
         for (const RunModeChild& mode : entry.runModes) {
             out += "    " + describeRunMode(mode);

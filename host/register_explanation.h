@@ -41,6 +41,9 @@ struct RegisterEntry {
     // Resolved against the install directory; empty without FullPath.
     std::string modulePath;
     std::vector<RunModeChild> runModes;
+    // Children that differ from Num, FullPath or RunMode only in letter
+    // case, which the lookup never reads: the name as written and where.
+    std::vector<std::pair<std::string, TextPosition>> nearMissChildren;
 };
 
 // The register as the lookup reads it.
@@ -57,6 +60,9 @@ struct RegisterReading {
     bool cut = false;
     std::optional<std::size_t> nulOffset;
     TextPosition nulPosition;
+    // "UTF-16LE" or "UTF-16BE" for a register saved so, whose NUL bytes end
+    // the text at once; empty otherwise.
+    std::string utf16;
     bool valid = false;
     // Whether the whole file, uncut, would be valid; known only for a cut
     // register that is invalid.
@@ -65,11 +71,18 @@ struct RegisterReading {
     std::string errorText;
     // Of an invalid register: its top-level elements, when there are several.
     std::vector<std::pair<std::string, TextPosition>> topLevelElements;
+    // Of an invalid register whose first top-level element is never closed:
+    // the elements that no end tag of their own closes, in document order.
+    // The reader takes what follows such an element for its siblings, and
+    // its own message names only that consequence.
+    std::vector<std::pair<std::string, TextPosition>> unclosedElements;
     std::string rootName;
     TextPosition rootPosition;
     std::vector<RegisterEntry> entries;
     // Elements named Plugin that are not children of the root.
     std::vector<TextPosition> strayPluginElements;
+    // Children of the root that differ from Plugin only in letter case.
+    std::vector<std::pair<std::string, TextPosition>> nearMissEntries;
 };
 
 RegisterReading readRegister(const std::string& installDirectory);
@@ -87,6 +100,11 @@ struct LaunchChoice {
 };
 
 LaunchChoice chooseLaunch(const RegisterReading& reading, int pluginNumber, int selector);
+
+// What is worth saying about the registry value the install directory comes
+// from: blanks at its ends, which belong to the path, and a REG_EXPAND_SZ
+// type, which runPlugin does not expand. Empty when nothing is.
+std::string describeInstallDirectoryValue(const std::string& directory, bool expandable);
 
 // Texts for the host to print, narrow text in the register's own bytes.
 std::string describeRegister(const RegisterReading& reading);

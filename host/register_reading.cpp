@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "host/register_explanation.h"
 #include "host/register_wording.h"
@@ -73,6 +74,23 @@ std::string annotateOffsets(const std::string& message, const LineMap& lines) {
     return annotated;
 }
 
+// A register saved as UTF-16 has a NUL in its first two bytes (its byte
+// order mark, or the high byte of "<"), which ends the text there.
+std::string utf16Form(const std::string& bytes) {
+    if (bytes.size() < 2) {
+        return {};
+    }
+    const auto first = static_cast<unsigned char>(bytes[0]);
+    const auto second = static_cast<unsigned char>(bytes[1]);
+    if ((first == 0xFF && second == 0xFE) || (first != 0 && second == 0)) {
+        return "UTF-16LE";
+    }
+    if ((first == 0xFE && second == 0xFF) || (first == 0 && second != 0)) {
+        return "UTF-16BE";
+    }
+    return {};
+}
+
 // The file as the lookup reads it, and whether it is longer.
 void readRegisterFile(RegisterReading& reading, std::string& wholeFile) {
     errno = 0;
@@ -95,6 +113,7 @@ void readRegisterFile(RegisterReading& reading, std::string& wholeFile) {
     }
     reading.cut = reading.fileSize > RegisterTextLimit;
     reading.text = wholeFile.substr(0, RegisterTextLimit);
+    reading.utf16 = utf16Form(reading.text);
     const std::size_t nul = reading.text.find('\0');
     if (nul != std::string::npos) {
         reading.nulOffset = nul;
@@ -102,10 +121,36 @@ void readRegisterFile(RegisterReading& reading, std::string& wholeFile) {
     }
 }
 
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// A name that only letter case keeps from being `wanted`.
+bool isNearMiss(std::string_view name, std::string_view wanted) {
+    return name != wanted && equalsIgnoringCase(name, wanted);
+}
+
+void noteNearMissChildren(const xml::XmlDocument& document, xml::ElementIndex entryElement, const LineMap& lines,
+                          RegisterEntry& entry) {
+    for (xml::ElementIndex child = document.record(entryElement).firstChild; child != 0;
+         child = document.record(child).nextSibling) {
+        const std::string_view name = document.tagName(child);
+        if (isNearMiss(name, NumberElement) || isNearMiss(name, ModulePathElement) ||
+            isNearMiss(name, RunModeElement)) {
+            entry.nearMissChildren.emplace_back(std::string(name),
+                                                lines.at(static_cast<std::size_t>(document.record(child).startOffset)));
+        }
+    }
+}
+
 RegisterEntry readEntry(xml::XmlDocument& document, const std::string& installDirectory, const LineMap& lines) {
     RegisterEntry entry;
-    entry.offset = document.record(document.childIndex()).startOffset;
+    const xml::ElementIndex entryElement = document.childIndex();
+    entry.offset = document.record(entryElement).startOffset;
     entry.position = lines.at(static_cast<std::size_t>(entry.offset));
+    noteNearMissChildren(document, entryElement, lines, entry);
     document.enterElement();
 
     int number = 0;
@@ -155,6 +200,31 @@ void readEntries(xml::XmlDocument& document, RegisterReading& reading, const Lin
             reading.strayPluginElements.push_back(lines.at(static_cast<std::size_t>(record.startOffset)));
         }
     }
+    for (xml::ElementIndex child = document.record(root).firstChild; child != 0;
+         child = document.record(child).nextSibling) {
+        const std::string_view name = document.tagName(child);
+        if (isNearMiss(name, EntryElement)) {
+            reading.nearMissEntries.emplace_back(std::string(name), lines.at(static_cast<std::size_t>(
+                                                                        document.record(child).startOffset)));
+        }
+    }
+}
+
+// Only where an element never closed is why the reader sees a second
+// top-level element: its own message then names the consequence alone.
+void readUnclosedElements(const xml::XmlDocument& document, RegisterReading& reading, const LineMap& lines) {
+    const xml::ElementIndex first = document.record(0).firstChild;
+    if (first == 0 || document.record(first).nextSibling == 0 ||
+        !document.record(first).hasFlag(xml::ElementRecord::implicitEndFlag)) {
+        return;
+    }
+    for (xml::ElementIndex element = 1; element < document.recordCount(); ++element) {
+        const xml::ElementRecord& record = document.record(element);
+        if (record.hasFlag(xml::ElementRecord::implicitEndFlag)) {
+            reading.unclosedElements.emplace_back(std::string(document.tagName(element)),
+                                                  lines.at(static_cast<std::size_t>(record.startOffset)));
+        }
+    }
 }
 
 // "Root element has sibling" names no place; the list of top-level elements does.
@@ -190,6 +260,7 @@ RegisterReading readRegister(const std::string& installDirectory) {
     if (!reading.valid) {
         reading.errorText = annotateOffsets(document.errorText(), lines);
         readTopLevelElements(document, reading, lines);
+        readUnclosedElements(document, reading, lines);
         if (reading.cut && wholeFile.size() == reading.fileSize && wholeFile.find('\0') == std::string::npos) {
             xml::XmlDocument whole;
             reading.wholeFileValid = whole.parseText(wholeFile.c_str());

@@ -31,6 +31,12 @@ std::string quoted(const std::string& text) {
     return shown + "\"";
 }
 
+std::string shownPath(const std::string& path) {
+    const bool blankAtAnEnd = !path.empty() && (std::isspace(static_cast<unsigned char>(path.front())) ||
+                                                std::isspace(static_cast<unsigned char>(path.back())));
+    return blankAtAnEnd ? quoted(path) : path;
+}
+
 std::string describeEntryName(const RegisterReading& reading, std::size_t ordinal) {
     return "entry " + std::to_string(ordinal) + " (" + describePosition(reading.entries[ordinal - 1].position) + ")";
 }

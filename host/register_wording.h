@@ -19,6 +19,8 @@ std::string describePosition(TextPosition position);
 // A register text as it can be shown on one line: control bytes escaped,
 // other bytes as they stand.
 std::string quoted(const std::string& text);
+// A path as it stands, or quoted when blanks at its ends would not show.
+std::string shownPath(const std::string& path);
 // "entry 2 (line 9, column 3)"; `ordinal` counts from 1.
 std::string describeEntryName(const RegisterReading& reading, std::size_t ordinal);
 std::string describeRunMode(const RunModeChild& mode);

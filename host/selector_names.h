@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "launcher/run_selector.h"
+#include "launcher/run_plugin_arguments.h"
 
 namespace vexa::host {
 
@@ -18,10 +18,10 @@ struct SelectorName {
 };
 
 inline constexpr std::array<SelectorName, 4> SelectorNames{{
-    {"any", run_selector::AnyMode},
-    {"in-process", run_selector::InProcessOnly},
-    {"out-of-process", run_selector::OutProcessOnly},
-    {"forced-in-process", run_selector::ForceInProcess},
+    {"any", AnyRunMode},
+    {"in-process", InProcessOnly},
+    {"out-of-process", OutOfProcessOnly},
+    {"forced-in-process", ForcedInProcess},
 }};
 
 inline std::optional<int> selectorByName(std::string_view name) {

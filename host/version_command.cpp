@@ -4,6 +4,7 @@
 #include "host/exit_status.h"
 #include "host/file_version.h"
 #include "host/host_commands.h"
+#include "host/launcher_library.h"
 #include "owners/unique_handle.h"
 
 #include <vexa/version.h>
@@ -31,9 +32,8 @@ bool isHostVersion(const FileVersion& version) {
 
 int runVersionCommand(const ConsoleOutput& out, const ConsoleOutput& err) {
     out.write(std::string("VexaHost " VEXA_VERSION_TEXT " (") + HostArchitecture + ")\n");
-    // Loaded by the same search as a launch, so the file named is the one a
-    // launch would use.
-    const LoadedModule library(LoadLibraryA(LauncherLibraryName));
+    // Loaded as a launch loads it, so the file named is the one a launch uses.
+    const LoadedModule library = loadLauncherLibrary();
     if (!library) {
         err.write(launcherLoadFailure(GetLastError()));
         return exit_status::SetupError;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/command_line.h"
-#include "launcher/run_selector.h"
+#include "launcher/run_plugin_arguments.h"
 
 namespace vexa::host {
 namespace {
@@ -31,24 +31,17 @@ TEST(HostCommandLine, AcceptsEachCommandWithItsDefaults) {
         {"version", {"--version"}, HostAction::Version, {}, 0, 0, {}, {}},
         {"version word", {"version"}, HostAction::Version, {}, 0, 0, {}, {}},
         {"version wins over a command", {"explain", "3", "--version"}, HostAction::Version, {}, 0, 0, {}, {}},
-        {"launch defaults", {"launch", "7"}, HostAction::Launch, 7, run_selector::AnyMode, 0, {}, {}},
+        {"launch defaults", {"launch", "7"}, HostAction::Launch, 7, AnyRunMode, 0, {}, {}},
         {"launch by names",
          {"launch", "3", "out-of-process", "42"},
          HostAction::Launch,
          3,
-         run_selector::OutProcessOnly,
+         OutOfProcessOnly,
          42,
          {},
          {}},
-        {"in-process", {"launch", "1", "in-process"}, HostAction::Launch, 1, run_selector::InProcessOnly, 0, {}, {}},
-        {"forced",
-         {"launch", "1", "forced-in-process"},
-         HostAction::Launch,
-         1,
-         run_selector::ForceInProcess,
-         0,
-         {},
-         {}},
+        {"in-process", {"launch", "1", "in-process"}, HostAction::Launch, 1, InProcessOnly, 0, {}, {}},
+        {"forced", {"launch", "1", "forced-in-process"}, HostAction::Launch, 1, ForcedInProcess, 0, {}, {}},
         {"selector as a number", {"launch", "-5", "7", "-1"}, HostAction::Launch, -5, 7, -1, {}, {}},
         {"int range ends",
          {"launch", "-2147483648", "2147483647", "+12"},
@@ -63,9 +56,25 @@ TEST(HostCommandLine, AcceptsEachCommandWithItsDefaults) {
          {"explain", "2", "in-process", "--install-dir", "C:\\Suite"},
          HostAction::Explain,
          2,
-         run_selector::InProcessOnly,
+         InProcessOnly,
          0,
          std::string("C:\\Suite"),
+         {}},
+        {"launch with an install directory",
+         {"launch", "3", "--install-dir", "\\\\server\\Suite"},
+         HostAction::Launch,
+         3,
+         0,
+         0,
+         std::string("\\\\server\\Suite"),
+         {}},
+        {"the longest install directory",
+         {"explain", "--install-dir", "C:/" + std::string(256, 'x')},
+         HostAction::Explain,
+         {},
+         0,
+         0,
+         "C:/" + std::string(256, 'x'),
          {}},
         {"option with equals, first",
          {"--install-dir=C:\\A B", "explain", "4"},
@@ -114,7 +123,16 @@ TEST(HostCommandLine, RefusesWhatNamesNoCommandWithAReason) {
         {"bad parameter", {"launch", "1", "any", "x"}, "parameter 'x' is not a whole number in the int range"},
         {"too many for launch", {"launch", "1", "any", "0", "9"}, "launch takes at most"},
         {"too many for explain", {"explain", "1", "any", "0"}, "explain takes at most"},
-        {"launch reads the registry", {"launch", "1", "--install-dir", "C:\\x"}, "launch takes no --install-dir"},
+        {"relative directory",
+         {"explain", "--install-dir", "Suite"},
+         "--install-dir 'Suite' is not an absolute path (C:\\... or \\\\server\\...): runPlugin refuses a relative install "
+         "directory"},
+        {"relative to the drive's root", {"launch", "1", "--install-dir=\\Suite"}, "is not an absolute path"},
+        {"relative to a drive's directory", {"explain", "--install-dir", "C:Suite"}, "is not an absolute path"},
+        {"a server alone", {"explain", "--install-dir", "\\\\\\x"}, "is not an absolute path"},
+        {"longer than runPlugin reads",
+         {"launch", "1", "--install-dir", "C:\\" + std::string(257, 'x')},
+         "--install-dir is longer than 259 characters"},
         {"option without its value", {"explain", "--install-dir"}, "option '--install-dir' needs a value"},
         {"empty directory", {"explain", "--install-dir="}, "--install-dir needs a directory"},
         {"unknown encoding", {"launch", "1", "--encoding", "latin"}, "encoding 'latin' is neither utf-8, gbk nor"},
@@ -131,9 +149,9 @@ TEST(HostCommandLine, RefusesWhatNamesNoCommandWithAReason) {
 TEST(HostCommandLine, UsageNamesEveryCommandSelectorAndOption) {
     const std::string usage = usageText("VexaHost");
     for (const char* word :
-         {"VexaHost launch NUMBER [SELECTOR [PARAMETER]]", "VexaHost explain [NUMBER [SELECTOR]] [--install-dir DIR]",
-          "VexaHost --version", "VexaHost --help", "any", "in-process", "out-of-process", "forced-in-process", "5176",
-          "--encoding", "VEXA_LOG_FILE", "Exit status"}) {
+         {"VexaHost launch NUMBER [SELECTOR [PARAMETER]] [--install-dir DIR]",
+          "VexaHost explain [NUMBER [SELECTOR]] [--install-dir DIR]", "VexaHost --version", "VexaHost --help", "any",
+          "in-process", "out-of-process", "forced-in-process", "5176", "--encoding", "VEXA_LOG_FILE", "Exit status"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
 }

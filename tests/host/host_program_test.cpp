@@ -3,6 +3,7 @@
 // install, named in the machine's registry of the test prefix as a real
 // install would be.
 #include "host/exit_status.h"
+#include "host/pe_image.h"
 #include "owners/unique_handle.h"
 #include "stand-ins/log-library/log_file_variable.h"
 #include "support/win32/machine_install_directory.h"
@@ -18,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +62,7 @@ UniqueHandle inheritableFile(const std::string& path, DWORD access, DWORD dispos
 // The machine's install directory value, set for one test and put back as
 // it was afterwards. Written, as the product's 32-bit setup writes it, in the
 // registry's 32-bit view, which a 64-bit host reads as well.
+using support::Machine32BitView;
 using support::MachineInstallDirectoryOverride;
 
 class HostProgramTest : public ::testing::Test {
@@ -132,7 +136,8 @@ struct UsageCase {
 
 TEST_F(HostProgramTest, ArgumentsGiveUsageOrAClearErrorAndTheirExitStatus) {
     const std::vector<UsageCase> cases = {
-        {"--help", exit_status::Started, "Usage:\n  VexaHost launch NUMBER [SELECTOR [PARAMETER]]\n", nullptr},
+        {"--help", exit_status::Started,
+         "Usage:\n  VexaHost launch NUMBER [SELECTOR [PARAMETER]] [--install-dir DIR]\n", nullptr},
         {"", exit_status::UsageError, nullptr, "VexaHost: no command given\nTry 'VexaHost --help'.\n"},
         {"launch", exit_status::UsageError, nullptr, "VexaHost: launch needs a plugin number\n"},
         {"launch 1 sideways", exit_status::UsageError, nullptr, "VexaHost: selector 'sideways' is neither any"},
@@ -179,6 +184,11 @@ TEST_F(HostProgramTest, VersionNamesTheHostsVersionAndArchitectureAndThatOfTheLi
 struct VersionCase {
     const char* name;
     const char* libraryCopiedFrom;  // copied beside the host as VexaPluginLauncher.dll; null for none
+    // A working library, with its log and lock libraries, in the current
+    // directory the host is started in, where a bare name would find it.
+    bool libraryInCurrentDirectory;
+    // Follows "cannot load PATH " when the library does not load at all.
+    const char* loadFailure;
     const char* err;
 };
 
@@ -187,15 +197,44 @@ std::string otherArchitecturePlugin() {
     return sizeof(void*) == 8 ? "..\\win32-test-modules\\bin\\" + std::string(GoodPlugin) : std::string();
 }
 
+// The current directory of this process, and so of the programs it starts,
+// for as long as the object lives.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::string& directory) {
+        char previous[MAX_PATH] = {};
+        const DWORD length = GetCurrentDirectoryA(MAX_PATH, previous);
+        previous_.assign(previous, length < MAX_PATH ? length : 0);
+        changed_ = !previous_.empty() && SetCurrentDirectoryA(directory.c_str());
+    }
+    ~CurrentDirectory() {
+        if (changed_) {
+            SetCurrentDirectoryA(previous_.c_str());
+        }
+    }
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+    explicit operator bool() const { return changed_; }
+
+private:
+    std::string previous_;
+    bool changed_ = false;
+};
+
 TEST_F(HostProgramTest, VersionFailsWithoutALibraryThatCarriesAVersion) {
     std::vector<VersionCase> cases = {
-        {"no library", nullptr, "VexaHost: cannot load VexaPluginLauncher.dll (error 126)"},
-        {"a library without a version resource", GoodPlugin, "VexaPluginLauncher.dll carries no version resource\n"},
+        {"no library", nullptr, false, "(error 126: there is no library beside VexaHost.exe)", nullptr},
+        {"no library beside it, one in the current directory", nullptr, true,
+         "(error 126: there is no library beside VexaHost.exe)", nullptr},
+        {"the library beside it, its log and lock libraries only in the current directory", "VexaPluginLauncher.dll",
+         true, "(error 126); it belongs beside VexaHost.exe, with VexaLog.dll and VexaLock.dll", nullptr},
+        {"a library without a version resource", GoodPlugin, false, nullptr,
+         "VexaPluginLauncher.dll carries no version resource\n"},
     };
     const std::string otherArchitecture = otherArchitecturePlugin();
     if (!otherArchitecture.empty()) {
-        cases.push_back({"a library of the other architecture", otherArchitecture.c_str(),
-                         "VexaHost: cannot load VexaPluginLauncher.dll (error 193: not a 64-bit DLL, as VexaHost is)"});
+        cases.push_back({"a library of the other architecture", otherArchitecture.c_str(), false,
+                         "(error 193: not a 64-bit DLL, as VexaHost is)", nullptr});
     }
     for (const VersionCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,15 +242,29 @@ TEST_F(HostProgramTest, VersionFailsWithoutALibraryThatCarriesAVersion) {
         ASSERT_TRUE(folder.create("vexa_host_version_"));
         const std::string host = folder.directory() + "\\VexaHost.exe";
         ASSERT_TRUE(CopyFileA(inProgramFolder("VexaHost.exe").c_str(), host.c_str(), TRUE));
+        const std::string library = folder.directory() + "\\VexaPluginLauncher.dll";
         if (c.libraryCopiedFrom != nullptr) {
-            const std::string library = folder.directory() + "\\VexaPluginLauncher.dll";
             ASSERT_TRUE(CopyFileA(inProgramFolder(c.libraryCopiedFrom).c_str(), library.c_str(), TRUE));
         }
+        ScratchInstall elsewhere{failTheTest};
+        ASSERT_TRUE(elsewhere.create("vexa_host_elsewhere_"));
+        if (c.libraryInCurrentDirectory) {
+            for (const char* name : {"VexaPluginLauncher.dll", "VexaLog.dll", "VexaLock.dll"}) {
+                const std::string copy = elsewhere.directory() + "\\" + name;
+                ASSERT_TRUE(CopyFileA(inProgramFolder(name).c_str(), copy.c_str(), TRUE)) << name;
+            }
+        }
+        const CurrentDirectory current(elsewhere.directory());
+        ASSERT_TRUE(current);
         const HostRun run = runProgram(host, "--version");
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, exit_status::SetupError);
         EXPECT_EQ(run.out, hostVersionLine());
-        EXPECT_TRUE(contains(run.err, c.err));
+        if (c.loadFailure != nullptr) {
+            EXPECT_TRUE(contains(run.err, "VexaHost: cannot load " + library + " " + c.loadFailure));
+        } else {
+            EXPECT_TRUE(contains(run.err, c.err));
+        }
     }
 }
 
@@ -236,9 +289,11 @@ TEST_F(HostProgramTest, ExplainTellsWhatTheLookupMakesOfARegister) {
         {"valid",
          registerDocument({{1, "C:\\Tools\\A.dll", {"InProcess"}}, {2, "B.dll", {"OutProcess"}}}),
          "2 any",
-         exit_status::Started,
+         // The register chooses a launch; the install holds none of its files.
+         exit_status::NotStarted,
          {"2 entries, the Plugin children of the root in document order:\n",
-          "Plugin 2, selector any (0): starts out of process\n"}},
+          "Plugin 2, selector any (0): starts out of process\n", "VexaRunTime.exe is not there",
+          "So the launch fails although the lookup chooses it: runPlugin returns false.\n"}},
         {"valid, no plugin asked",
          registerDocument({{1, "A.dll", {"InProcess"}}}),
          "",
@@ -280,6 +335,248 @@ TEST_F(HostProgramTest, ExplainTellsWhatTheLookupMakesOfARegister) {
             EXPECT_TRUE(contains(run.out, part));
         }
         EXPECT_EQ(run.err, "");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Explaining the files of a launch: real modules of the build
+
+struct LaunchFilesCase {
+    const char* name;
+    // Copied into the install directory: a path from the program folder, and
+    // the name it gets there.
+    std::vector<std::pair<std::string, std::string>> copies;
+    const char* runMode;
+    int exitCode;
+    // Parts of the output; "INSTALL" stands for the install directory.
+    std::vector<std::string> parts;
+    // An in-process case is launched as well, and must end the same way;
+    // not where the launch's own search of a plugin's DLLs is what is tried
+    // (the launcher's tests try that).
+    bool launchedToo = true;
+};
+
+std::string withInstall(std::string text, const std::string& install) {
+    const std::string marker = "INSTALL";
+    for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + install.size())) {
+        text.replace(at, marker.size(), install);
+    }
+    return text;
+}
+
+TEST_F(HostProgramTest, ExplainChecksTheFilesTheLaunchWouldOpen) {
+    const std::string fixtures = "host-fixtures\\";
+    const std::pair<std::string, std::string> plugin{GoodPlugin, "P.dll"};
+    const std::vector<std::pair<std::string, std::string>> runtimeAndLibraries = {
+        {"..\\sample-install\\VexaRunTime.exe", "VexaRunTime.exe"},
+        {"VexaPluginLauncher.dll", "VexaPluginLauncher.dll"},
+        {"VexaLog.dll", "VexaLog.dll"},
+        {"VexaLock.dll", "VexaLock.dll"},
+    };
+    std::vector<LaunchFilesCase> cases = {
+        {"a good plugin",
+         {plugin},
+         "InProcess",
+         exit_status::Started,
+         {"module INSTALL\\P.dll: a " + std::string(sizeof(void*) == 8 ? "64-bit (x86-64)" : "32-bit (x86)") + " DLL\n",
+          "  - it exports createPlugintInstance\n", "They are all there as the launch needs them"}},
+        {"no module",
+         {},
+         "InProcess",
+         exit_status::NotStarted,
+         {"  - module INSTALL\\P.dll is not there (or cannot be read)\n",
+          "So the launch fails although the lookup chooses it"}},
+        {"a misnamed factory",
+         {{"TestPluginMisnamedFactory.dll", "P.dll"}},
+         "InProcess",
+         exit_status::NotStarted,
+         {"it exports createPluginInstance instead, spelled without the contract's \"t\""}},
+        {"a factory with C++ linkage",
+         {{fixtures + "HostFixtureMangledFactory.dll", "P.dll"}},
+         "InProcess",
+         exit_status::NotStarted,
+         {"it exports _Z21createPlugintInstancev instead, a C++ name as GCC mangles it: declare the factory "
+          "extern \"C\""}},
+        {"a helper DLL nowhere",
+         {{fixtures + "HostFixtureMissingImport.dll", "P.dll"}},
+         "InProcess",
+         exit_status::NotStarted,
+         {"  - it imports HostFixtureHelper.dll, which is in none of the places the load looks: its own folder "
+          "INSTALL, the host's folder " +
+          programFolder() + ", the system folder "}},
+        {"a helper DLL beside it",
+         {{fixtures + "HostFixtureMissingImport.dll", "P.dll"},
+          {fixtures + "helper\\HostFixtureHelper.dll", "HostFixtureHelper.dll"}},
+         "InProcess",
+         exit_status::Started,
+         {"  - it imports HostFixtureHelper.dll, found in its own folder\n"},
+         false},
+        {"out of process without a runtime",
+         {plugin},
+         "OutProcess",
+         exit_status::NotStarted,
+         {"  - runtime INSTALL\\VexaRunTime.exe is not there (or cannot be read)\n"}},
+        {"out of process, a runtime without its library",
+         {plugin, runtimeAndLibraries[0]},
+         "OutProcess",
+         exit_status::NotStarted,
+         {"VexaRunTime.exe imports VexaPluginLauncher.dll, which is in none of the places the load looks: the install "
+          "directory INSTALL, the system folder "}},
+    };
+    LaunchFilesCase whole{"out of process, a whole install",
+                          {plugin},
+                          "OutProcess",
+                          exit_status::Started,
+                          {"VexaRunTime.exe imports VexaPluginLauncher.dll, found in the install directory\n",
+                           "VexaPluginLauncher.dll imports VexaLog.dll, found in the install directory\n",
+                           "They are all there as the launch needs them"}};
+    whole.copies.insert(whole.copies.end(), runtimeAndLibraries.begin(), runtimeAndLibraries.end());
+    cases.push_back(whole);
+    const std::string otherArchitecture = otherArchitecturePlugin();
+    if (!otherArchitecture.empty()) {
+        cases.push_back({"a plugin of the other architecture",
+                         {{otherArchitecture, "P.dll"}},
+                         "InProcess",
+                         exit_status::NotStarted,
+                         {"  - module INSTALL\\P.dll is 32-bit (x86), but the library is 64-bit (x86-64) and loads "
+                          "only modules of its own: the load fails with error 193\n"}});
+    }
+    for (const LaunchFilesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchInstall install{failTheTest};
+        ASSERT_TRUE(install.create("vexa_host_files_"));
+        for (const auto& copy : c.copies) {
+            const std::string target = install.directory() + "\\" + copy.second;
+            ASSERT_TRUE(CopyFileA(inProgramFolder(copy.first).c_str(), target.c_str(), TRUE)) << copy.first;
+        }
+        ASSERT_TRUE(install.writeFile("PluginsRegisterList.xml", registerDocument({{1, "P.dll", {c.runMode}}})));
+        const std::string installDir = " --install-dir \"" + install.directory() + "\"";
+        const HostRun run = runHost("explain 1" + installDir);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        for (const std::string& part : c.parts) {
+            EXPECT_TRUE(contains(run.out, withInstall(part, install.directory())));
+        }
+        // The launch itself agrees with the explanation.
+        if (c.launchedToo && std::string(c.runMode) == "InProcess") {
+            const HostRun launch = runHost("launch 1 in-process" + installDir);
+            ASSERT_TRUE(launch.finished);
+            EXPECT_EQ(launch.exitCode, c.exitCode) << launch.out << launch.err;
+        }
+    }
+}
+
+// The header reader on the build's own modules, whose machine the test
+// support reads on its own and whose tables the build fixes.
+struct RealModuleCase {
+    std::string path;  // from the program folder
+    bool dll;
+    std::vector<std::string> exports;  // among the export names
+    std::vector<std::string> imports;  // among the imported DLLs, in any letter case
+};
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+TEST(ModuleHeaders, TheBuildsOwnModulesReadWhole) {
+    std::vector<RealModuleCase> cases = {
+        {"VexaPluginLauncher.dll", true, {"runPlugin"}, {"VexaLog.dll", "VexaLock.dll", "KERNEL32.dll"}},
+        {"VexaHost.exe", false, {}, {"KERNEL32.dll"}},
+        {GoodPlugin, true, {"createPlugintInstance", "testPluginCalls"}, {"KERNEL32.dll"}},
+        {"host-fixtures\\HostFixtureMangledFactory.dll", true, {"_Z21createPlugintInstancev"}, {}},
+        {"host-fixtures\\HostFixtureMissingImport.dll", true, {"createPlugintInstance"}, {"HostFixtureHelper.dll"}},
+    };
+    const std::string otherArchitecture = otherArchitecturePlugin();
+    if (!otherArchitecture.empty()) {
+        cases.push_back({otherArchitecture, true, {"createPlugintInstance"}, {"KERNEL32.dll"}});
+    }
+    for (const RealModuleCase& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string path = inProgramFolder(c.path);
+        const host::PeImage image = host::readPeImage(readFileBytes(path));
+        EXPECT_TRUE(image.isImage);
+        EXPECT_EQ(image.problem, "");
+        const std::string architecture = moduleArchitecture(path);
+        ASSERT_NE(architecture, "");
+        EXPECT_EQ(image.machine, architecture == "64-bit" ? host::pe_machine::Amd64 : host::pe_machine::I386);
+        EXPECT_EQ(image.isDll, c.dll);
+        for (const std::string& name : c.exports) {
+            EXPECT_NE(std::find(image.exportNames.begin(), image.exportNames.end(), name), image.exportNames.end())
+                << name;
+        }
+        std::vector<std::string> imports;
+        for (const std::string& name : image.importedModules) {
+            imports.push_back(lowerCase(name));
+        }
+        for (const std::string& name : c.imports) {
+            EXPECT_NE(std::find(imports.begin(), imports.end(), lowerCase(name)), imports.end()) << name;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Launching against an install directory of one's own
+
+bool holdsScratchKeys() {
+    RegistryKey key;
+    return RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\VexaHost", 0, KEY_READ, key.receive()) == ERROR_SUCCESS;
+}
+
+struct OwnInstallCase {
+    const char* arguments;  // before --install-dir
+    bool sampleInstall;     // the sample install, or an empty folder
+    int exitCode;
+    std::vector<std::string> out;
+    const char* err;  // a part of the error output, or null for none
+};
+
+TEST_F(HostProgramTest, LaunchWithAnInstallDirectoryOfItsOwnLeavesTheRegistriesAsTheyWere) {
+    const MachineInstallDirectoryOverride machineValue;
+    ASSERT_EQ(machineValue.remove(), ERROR_SUCCESS);
+    ASSERT_FALSE(holdsScratchKeys());
+    const std::string outOfProcess =
+        "would run out of process, and the runtime reads the install directory from the "
+        "machine's registry in its own process, which --install-dir does not reach";
+    const std::vector<OwnInstallCase> cases = {
+        {"launch 1 in-process 42",
+         true,
+         exit_status::Started,
+         {"Install directory: INSTALL\n", "runPlugin(1, in-process (1), 42) returned true: the plugin started\n",
+          ", parameter 42\n"},
+         nullptr},
+        {"launch 3 in-process", true, exit_status::Started, {"returned true"}, nullptr},
+        {"launch 2", true, exit_status::UsageError, {}, outOfProcess.c_str()},
+        {"launch 3 any", true, exit_status::UsageError, {}, outOfProcess.c_str()},
+        {"launch 3 out-of-process", true, exit_status::UsageError, {}, outOfProcess.c_str()},
+        {"launch 1",
+         false,
+         exit_status::NotStarted,
+         {"Install directory: INSTALL\n", "returned false: the plugin did not start\n"},
+         nullptr},
+    };
+    ScratchInstall empty{failTheTest};
+    ASSERT_TRUE(empty.create("vexa_host_own_"));
+    for (const OwnInstallCase& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string install = c.sampleInstall ? sampleInstall() : empty.directory();
+        const HostRun run = runHost(std::string(c.arguments) + " --encoding utf-8 --install-dir \"" + install + "\"");
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        for (const std::string& part : c.out) {
+            EXPECT_TRUE(contains(run.out, withInstall(part, install)));
+        }
+        if (c.err != nullptr) {
+            EXPECT_TRUE(contains(run.err, c.err));
+            EXPECT_EQ(run.out, "");
+        } else {
+            EXPECT_EQ(run.err, "");
+        }
+        EXPECT_FALSE(Machine32BitView.holdsKey());
+        EXPECT_FALSE(holdsScratchKeys());
     }
 }
 
@@ -383,6 +680,45 @@ TEST_F(SampleInstallTest, TheHostsOwnLogFileGoesWithIt) {
     EXPECT_EQ(run.exitCode, exit_status::Started);
     const std::string ownLog = temporaryFolder() + "VexaHost-" + std::to_string(run.processId) + ".log";
     EXPECT_EQ(GetFileAttributesA(ownLog.c_str()), INVALID_FILE_ATTRIBUTES) << ownLog;
+}
+
+// Written as a setup that stores the value in another type would write it.
+LONG setMachineValue(DWORD type, const std::string& text) {
+    RegistryKey key;
+    const LONG created = RegCreateKeyExA(HKEY_LOCAL_MACHINE, support::MachineInstallDirectoryKey, 0, nullptr, 0,
+                                         KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, key.receive(), nullptr);
+    if (created != ERROR_SUCCESS) {
+        return created;
+    }
+    return RegSetValueExA(key.get(), nullptr, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>(text.size()) + 1);
+}
+
+TEST_F(SampleInstallTest, ExplainSaysWhatOfTheRegistrysValueTheLaunchUsesAsItStands) {
+    const struct {
+        DWORD type;
+        std::string value;
+        std::vector<std::string> said;
+    } cases[] = {
+        {REG_SZ,
+         sampleInstall() + " ",
+         {"From HKEY_LOCAL_MACHINE\\Software\\VexaSetupPath:\nThe value \"" + sampleInstall() +
+              " \" ends with a blank, which runPlugin keeps as part of the path.\n",
+          "Install directory: \"" + sampleInstall() + " \"\n"}},
+        {REG_EXPAND_SZ,
+         sampleInstall(),
+         {"The value is of type REG_EXPAND_SZ, which runPlugin uses as it stands, unexpanded.\n",
+          "Install directory: " + sampleInstall() + "\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        ASSERT_EQ(setMachineValue(c.type, c.value), ERROR_SUCCESS);
+        const HostRun run = runHost("explain 1");
+        ASSERT_TRUE(run.finished);
+        for (const std::string& part : c.said) {
+            EXPECT_TRUE(contains(run.out, part));
+        }
+    }
 }
 
 TEST_F(HostProgramTest, WithoutAnInstallDirectoryLaunchFailsSilentlyAndExplainAsksForOne) {

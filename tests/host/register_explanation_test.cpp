@@ -7,7 +7,7 @@
 
 #include "host/register_explanation.h"
 #include "launcher/plugin_register.h"
-#include "launcher/run_selector.h"
+#include "launcher/run_plugin_arguments.h"
 #include "support/register_text.h"
 #include "support/scratch_install.h"
 #include "tests/support/test_failure.h"
@@ -16,10 +16,10 @@ namespace vexa::host {
 namespace {
 
 using namespace vexa::support;
-constexpr int AnyMode = run_selector::AnyMode;
-constexpr int InOnly = run_selector::InProcessOnly;
-constexpr int OutOnly = run_selector::OutProcessOnly;
-constexpr int Force = run_selector::ForceInProcess;
+constexpr int AnyMode = AnyRunMode;
+constexpr int InOnly = InProcessOnly;
+constexpr int OutOnly = OutOfProcessOnly;
+constexpr int Force = ForcedInProcess;
 
 enum class Outcome { NotStarted, InProcess, OutOfProcess };
 
@@ -276,7 +276,8 @@ TEST_F(RegisterExplanationTest, ARegisterCutInsideItsRootFailsAndSaysWhy) {
     const std::string description = describeRegister(reading);
     for (const std::string expected :
          {"It is longer than 6999 bytes: the lookup reads only the first 6999, up to line ",
-          "It is not a valid document: Root element has sibling.\n",
+          "It is not a valid document: <PluginsRegisterList> (line 2, column 1), <Plugin> (line 74, column 3), ",
+          " are never closed by their own end tags (the reader says: Root element has sibling).\n",
           "The whole file would be valid: the cut after byte 6999 leaves elements open, so every lookup "
           "fails whatever entries stand before it.\n"}) {
         EXPECT_NE(description.find(expected), std::string::npos) << expected << "\n" << description;
@@ -285,6 +286,131 @@ TEST_F(RegisterExplanationTest, ARegisterCutInsideItsRootFailsAndSaysWhy) {
     const LaunchChoice choice = chooseLaunch(reading, 1, AnyMode);
     EXPECT_FALSE(choice.accepted);
     EXPECT_EQ(choice.disagreement, "");
+}
+
+struct MessageCase {
+    const char* name;
+    std::string registerText;
+    std::vector<std::string> said;
+    std::vector<std::string> notSaid;
+};
+
+std::string utf16(const std::string& ascii, bool littleEndian, bool byteOrderMark) {
+    std::string bytes = byteOrderMark ? (littleEndian ? "\xFF\xFE" : "\xFE\xFF") : "";
+    for (const char c : ascii) {
+        bytes += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+    }
+    return bytes;
+}
+
+// Where the reader's own message names a consequence, or nothing at all,
+// the explanation names the cause.
+TEST_F(RegisterExplanationTest, NamesTheCauseWhereTheReadersMessageMisleads) {
+    const std::string oneEntry = registerOf(entry("1", "A.dll"));
+    const std::vector<MessageCase> cases = {
+        {"a root never closed",
+         "<R>\n  <Plugin>\n    <Num>1</Num>\n  </Plugin>\n",
+         {"It is not a valid document: <R> (line 1, column 1) is never closed by its own end tag (the reader says: "
+          "Root element has sibling).\n"},
+         {"Top-level elements"}},
+        {"an entry never closed inside a root never closed",
+         "<R>\n  <Plugin>\n    <Num>1</Num>\n",
+         {"<R> (line 1, column 1), <Plugin> (line 2, column 3) are never closed by their own end tags"},
+         {}},
+        {"two roots, each closed",
+         "<A></A>\n<B></B>\n",
+         {"Top-level elements: A (line 1, column 1), B (line 2, column 1)"},
+         {"never closed"}},
+        {"a mismatched end tag, which the reader names",
+         "<R><A></R>",
+         {"It is not a valid document: End tag 'R' at offset 7"},
+         {"never closed"}},
+        {"UTF-16LE with its byte order mark",
+         utf16(oneEntry, true, true),
+         {"It is saved as UTF-16LE: the lookup reads the register's bytes as narrow text, so the NUL byte at offset 3 "
+          "ends it at once. Save it in the ANSI code page"},
+         {"A NUL byte"}},
+        {"UTF-16LE without one", utf16(oneEntry, true, false), {"It is saved as UTF-16LE", "at offset 1 ends it"}, {}},
+        {"UTF-16BE with its byte order mark", utf16(oneEntry, false, true), {"It is saved as UTF-16BE"}, {}},
+        {"UTF-16BE without one", utf16(oneEntry, false, false), {"It is saved as UTF-16BE", "at offset 0 ends it"}, {}},
+        {"a NUL later on", oneEntry.substr(0, 10) + std::string(1, '\0'), {"A NUL byte at offset 10"}, {"UTF-16"}},
+        {"an entry in lower case",
+         "<List>\n  <plugin>\n    <Num>1</Num>\n  </plugin>\n  <PLUGIN/>\n</List>\n",
+         {"<plugin> (line 2, column 3) is not an entry: element names compare case-sensitively, and only <Plugin> "
+          "is one.\n",
+          "<PLUGIN> (line 5, column 3) is not an entry", "No entries"},
+         {}},
+        {"children in the wrong case",
+         "<List>\n  <Plugin>\n    <num>1</num>\n    <fullPath>A.dll</fullPath>\n    <Runmode>InProcess</Runmode>\n"
+         "  </Plugin>\n</List>\n",
+         {"    <num> (line 3, column 5) is never read: element names compare case-sensitively\n",
+          "    <fullPath> (line 4, column 5) is never read", "    <Runmode> (line 5, column 5) is never read"},
+         {}},
+        {"the right names", oneEntry, {}, {"never read", "is not an entry"}},
+    };
+    for (const MessageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string description = describeRegister(readingOf(c.registerText));
+        for (const std::string& part : c.said) {
+            EXPECT_NE(description.find(part), std::string::npos) << "missing: " << part << "\n" << description;
+        }
+        for (const std::string& part : c.notSaid) {
+            EXPECT_EQ(description.find(part), std::string::npos) << "unexpected: " << part << "\n" << description;
+        }
+    }
+}
+
+struct ValueCase {
+    const char* directory;
+    bool expandable;
+    const char* said;  // null for nothing at all
+};
+
+TEST_F(RegisterExplanationTest, TheReasonsNameWhatLetterCaseAloneKeepsFromCounting) {
+    checkChoices({
+        {"an entry in lower case",
+         "<List>\n  <plugin>\n    <Num>1</Num>\n  </plugin>\n</List>\n",
+         1,
+         AnyMode,
+         Outcome::NotStarted,
+         {"the root element has no Plugin child: <plugin> (line 2, column 3) differs from <Plugin> in letter case "
+          "only"}},
+        {"a number in lower case",
+         "<List>\n  <Plugin>\n    <num>1</num>\n    <FullPath>A.dll</FullPath>\n  </Plugin>\n</List>\n",
+         1,
+         AnyMode,
+         Outcome::NotStarted,
+         {"entry 1 (line 2, column 3) has no Num and never matches: <num> (line 3, column 5) differs in letter case "
+          "only"}},
+    });
+}
+
+TEST(InstallDirectoryValue, BlanksAtItsEndsAndAnUnexpandedTypeAreSaid) {
+    const std::vector<ValueCase> cases = {
+        {"C:\\Suite", false, nullptr},
+        {"C:\\My Suite", false, nullptr},
+        {"C:\\Suite ", false,
+         "The value \"C:\\Suite \" ends with a blank, which runPlugin keeps as part of the path.\n"},
+        {" C:\\Suite", false, "The value \" C:\\Suite\" begins with a blank"},
+        {"C:\\Suite\t", false, "The value \"C:\\Suite\\t\" ends with a blank"},
+        {" C:\\Suite ", false, "begins and ends with a blank"},
+        {"C:\\Suite", true, "The value is of type REG_EXPAND_SZ, which runPlugin uses as it stands, unexpanded.\n"},
+        {"%ProgramFiles%\\Suite", true, "unexpanded: a %NAME% in it names a folder of that very name.\n"},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.directory);
+        const std::string said = describeInstallDirectoryValue(c.directory, c.expandable);
+        if (c.said == nullptr) {
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        }
+    }
+}
+
+TEST_F(RegisterExplanationTest, AnInstallDirectoryWithABlankAtItsEndIsShownQuoted) {
+    const RegisterReading reading = readRegister(scratch_.directory() + " ");
+    EXPECT_EQ(describeRegister(reading).rfind("Install directory: \"" + scratch_.directory() + " \"\n", 0), 0u);
 }
 
 TEST_F(RegisterExplanationTest, ARegisterOfExactlyTheLimitIsReadWhole) {

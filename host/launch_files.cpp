@@ -1,0 +1,305 @@
+// Portable standard C++: this file includes no Windows header.
+#include "host/launch_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <set>
+
+#include "host/pe_image.h"
+#include "launcher/contracts/plugin_instance.h"
+#include "launcher/register_format.h"
+#include "launcher/runtime_contract.h"
+
+namespace vexa::host {
+
+namespace {
+
+constexpr unsigned int Utf8CodePage = 65001;
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? std::string() : path.substr(0, separator);
+}
+
+// Names that the system resolves through its API sets, with no file of
+// that name anywhere.
+bool isApiSetName(const std::string& lowerName) {
+    return lowerName.rfind("api-ms-", 0) == 0 || lowerName.rfind("ext-ms-", 0) == 0;
+}
+
+// A place the loader looks for an imported DLL, in its order.
+struct SearchFolder {
+    std::string description;  // "its own folder", ...
+    std::string folder;
+};
+
+// Where the loader looks, and what is worth saying about where it does not.
+struct ImportSearch {
+    std::vector<SearchFolder> folders;
+    std::string elsewhere;
+};
+
+// Why an export that is not the factory's name was probably meant to be it.
+std::string nearMissReason(const std::string& name) {
+    const std::string lower = lowerCase(name);
+    const std::string factory = lowerCase(PluginFactoryName);
+    // The contract's name has an odd "t"; a careful author may have mended it.
+    const std::string mended = "createplugininstance";
+    if (lower.find(factory) == std::string::npos && lower.find(mended) == std::string::npos) {
+        return {};
+    }
+    if (name[0] == '?') {
+        return "a C++ name as MSVC decorates it: declare the factory extern \"C\"";
+    }
+    if (name.rfind("_Z", 0) == 0) {
+        return "a C++ name as GCC mangles it: declare the factory extern \"C\"";
+    }
+    if (name.find('@') != std::string::npos) {
+        return "the name that __stdcall decorates: declare the factory extern \"C\" without __stdcall (or name it "
+               "in a .def file)";
+    }
+    if (lower.find(factory) == std::string::npos) {
+        return std::string("spelled without the contract's \"t\": the launcher asks for ") + PluginFactoryName +
+               " exactly";
+    }
+    return std::string("not exactly ") + PluginFactoryName + ": names compare exactly and case-sensitively";
+}
+
+class FileChecker {
+public:
+    FileChecker(const LaunchSetting& setting, const FileAccess& files, std::string loader, FileCheck& check)
+        : setting_(setting), files_(files), loader_(std::move(loader)), check_(check) {}
+
+    // Reads the module at `path` as a PE image of `machine`, the machine of
+    // `loader`, which loads it; false, with the finding said, when it cannot
+    // be loaded as one. A machine of 0 takes any.
+    bool readModule(const std::string& path, const std::string& what, std::uint16_t machine, const std::string& loader,
+                    PeImage& image) {
+        const std::optional<std::string> bytes = files_.read(path);
+        if (!bytes) {
+            return fail(what + " " + path + " is not there (or cannot be read)");
+        }
+        image = readPeImage(*bytes);
+        if (!image.isImage) {
+            return fail(what + " " + path + " is not a Windows module: " + image.problem);
+        }
+        const std::string kind = image.isDll ? "DLL" : "program";
+        if (machine != 0 && image.machine != machine) {
+            return fail(what + " " + path + " is " + describeMachine(image.machine) + ", but " + loader + " is " +
+                        describeMachine(machine) + " and loads only modules of its own: the load fails with error 193");
+        }
+        if (!image.problem.empty()) {
+            return fail(what + " " + path + " is " + describeMachine(image.machine) +
+                        ", but its tables are broken: " + image.problem);
+        }
+        say(what + " " + path + ": a " + describeMachine(image.machine) + " " + kind);
+        return true;
+    }
+
+    void checkFactory(const PeImage& image) {
+        const auto& names = image.exportNames;
+        if (std::find(names.begin(), names.end(), PluginFactoryName) != names.end()) {
+            say(std::string("it exports ") + PluginFactoryName);
+            return;
+        }
+        std::string missing = std::string("it does not export ") + PluginFactoryName +
+                              ", so runPlugin logs that it cannot get its address";
+        bool nearMiss = false;
+        for (const std::string& name : names) {
+            const std::string reason = nearMissReason(name);
+            if (!reason.empty()) {
+                missing += std::string(nearMiss ? "; " : "; it exports ") + name + " instead, " + reason;
+                nearMiss = true;
+            }
+        }
+        fail(missing);
+    }
+
+    // Each DLL the module imports, found where the loader looks, and those
+    // found outside the system folders checked in turn.
+    void checkImports(const PeImage& image, std::uint16_t machine, const ImportSearch& search,
+                      const std::string& importer) {
+        for (const std::string& name : image.importedModules) {
+            checkImport(name, machine, search, importer);
+        }
+    }
+
+private:
+    void say(std::string finding) { check_.findings.push_back(std::move(finding)); }
+
+    bool fail(std::string finding) {
+        check_.passed = false;
+        say(std::move(finding));
+        return false;
+    }
+
+    bool isKnownDll(const std::string& lowerName) const {
+        for (const std::string& known : setting_.knownDlls) {
+            if (lowerCase(known) == lowerName) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void checkImport(const std::string& name, std::uint16_t machine, const ImportSearch& search,
+                     const std::string& importer) {
+        const std::string lower = lowerCase(name);
+        if (!visited_.insert(lower).second) {
+            return;
+        }
+        if (isApiSetName(lower) || isKnownDll(lower)) {
+            return;
+        }
+        for (const SearchFolder& place : search.folders) {
+            const std::string path = register_format::installPath(place.folder, name);
+            if (!files_.exists(path)) {
+                continue;
+            }
+            if (place.folder == setting_.systemFolder) {
+                return;
+            }
+            // One of the module's own: it must load as well, with what it imports.
+            say(importer + " imports " + name + ", found in " + place.description);
+            PeImage image;
+            if (readModule(path, "DLL", machine, loader_, image)) {
+                checkImports(image, machine, search, name);
+            }
+            return;
+        }
+        std::string places;
+        for (const SearchFolder& place : search.folders) {
+            places += (places.empty() ? "" : ", ") + place.description + " " + place.folder;
+        }
+        fail(importer + " imports " + name + ", which is in none of the places the load looks: " + places +
+             search.elsewhere);
+    }
+
+    const LaunchSetting& setting_;
+    const FileAccess& files_;
+    // The process that loads the modules, as the findings name it.
+    std::string loader_;
+    FileCheck& check_;
+    // Each DLL is loaded once, whoever imports it.
+    std::set<std::string> visited_;
+};
+
+// The plugin module, loaded into a process of `machine` whose program lies
+// in `programFolder`.
+void checkModule(const std::string& modulePath, std::uint16_t machine, const std::string& loader,
+                 const SearchFolder& programFolder, const LaunchSetting& setting, const FileAccess& files,
+                 FileCheck& check) {
+    const std::string nonAscii = describeNonAsciiPath(modulePath, setting.ansiCodePage);
+    if (!nonAscii.empty()) {
+        check.findings.push_back(nonAscii);
+    }
+    FileChecker checker(setting, files, loader, check);
+    PeImage image;
+    if (!checker.readModule(modulePath, "module", machine, loader, image)) {
+        return;
+    }
+    checker.checkFactory(image);
+    // LoadLibraryExA with LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR and
+    // LOAD_LIBRARY_SEARCH_DEFAULT_DIRS, in its order.
+    const ImportSearch search{{
+                                  {"its own folder", folderOf(modulePath)},
+                                  programFolder,
+                                  {"the system folder", setting.systemFolder},
+                              },
+                              " (never the current directory or PATH)"};
+    checker.checkImports(image, machine, search, "it");
+}
+
+}  // namespace
+
+FileCheck checkInProcessFiles(const std::string& modulePath, const LaunchSetting& setting, const FileAccess& files) {
+    FileCheck check;
+    checkModule(modulePath, setting.libraryMachine, "the library", {"the host's folder", setting.hostFolder}, setting,
+                files, check);
+    return check;
+}
+
+FileCheck checkOutOfProcessFiles(const std::string& installDirectory, const std::string& modulePath,
+                                 const LaunchSetting& setting, const FileAccess& files) {
+    FileCheck check;
+    const std::string runtimePath = register_format::installPath(installDirectory, RuntimeExecutableName);
+    FileChecker checker(setting, files, "the runtime", check);
+    PeImage runtime;
+    if (!checker.readModule(runtimePath, "runtime", 0, {}, runtime)) {
+        return check;
+    }
+    const bool runnable =
+        runtime.machine == pe_machine::I386 || (runtime.machine == pe_machine::Amd64 && setting.runs64BitPrograms);
+    if (!runnable || runtime.isDll) {
+        check.passed = false;
+        check.findings.push_back(std::string(RuntimeExecutableName) + " is " + describeMachine(runtime.machine) +
+                                 (runtime.isDll ? " DLL, not a program" : ", which this system does not run") +
+                                 ": starting it fails");
+        return check;
+    }
+    // A program's imports come from its own folder first; the runtime is the
+    // program here, so its folder is the install directory.
+    const SearchFolder runtimeFolder{"the install directory", installDirectory};
+    // The system would look on in the current directory and PATH as well,
+    // places that hold the DLLs of an install only by chance.
+    const ImportSearch search{{runtimeFolder, {"the system folder", setting.systemFolder}}, {}};
+    checker.checkImports(runtime, runtime.machine, search, RuntimeExecutableName);
+    // The runtime loads the module into its own process, of its machine.
+    checkModule(modulePath, runtime.machine, "the runtime", runtimeFolder, setting, files, check);
+    return check;
+}
+
+std::string describeFileCheck(const FileCheck& check) {
+    std::string out = "The files the launch opens:\n";
+    for (const std::string& finding : check.findings) {
+        out += "  - " + finding + "\n";
+    }
+    out += check.passed ? "They are all there as the launch needs them; init and run are the plugin's own.\n"
+                        : "So the launch fails although the lookup chooses it: runPlugin returns false.\n";
+    return out;
+}
+
+std::string describeNonAsciiPath(const std::string& path, unsigned int ansiCodePage) {
+    const auto first =
+        std::find_if(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (first == path.end()) {
+        return {};
+    }
+    // Whether every byte outside ASCII belongs to a well-formed UTF-8 sequence.
+    bool utf8 = true;
+    for (std::size_t at = 0; at < path.size() && utf8;) {
+        const auto byte = static_cast<unsigned char>(path[at]);
+        const std::size_t length = byte < 0x80           ? 1
+                                   : (byte >> 5) == 0x6  ? 2
+                                   : (byte >> 4) == 0xE  ? 3
+                                   : (byte >> 3) == 0x1E ? 4
+                                                         : 0;
+        if (length == 0 || at + length > path.size()) {
+            utf8 = false;
+            break;
+        }
+        for (std::size_t next = 1; next < length; ++next) {
+            utf8 = utf8 && (static_cast<unsigned char>(path[at + next]) >> 6) == 0x2;
+        }
+        at += length;
+    }
+    std::string text = "the module path holds bytes outside ASCII (from byte " +
+                       std::to_string(first - path.begin() + 1) + "): LoadLibraryExA reads it in the ANSI code page " +
+                       std::to_string(ansiCodePage);
+    if (utf8 && ansiCodePage != Utf8CodePage) {
+        text +=
+            "; they look like UTF-8, which in that code page names another file: write the register's path in "
+            "code page " +
+            std::to_string(ansiCodePage);
+    }
+    return text;
+}
+
+}  // namespace vexa::host

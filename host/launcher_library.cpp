@@ -1,0 +1,60 @@
+#include "host/launcher_library.h"
+
+#include "host/host_commands.h"
+
+#include <windows.h>
+
+namespace vexa::host {
+
+namespace {
+
+// What LoadLibrary reports for a module of the other architecture, and for
+// a file that is not there.
+constexpr DWORD OtherArchitectureError = ERROR_BAD_EXE_FORMAT;
+constexpr DWORD MissingModuleError = ERROR_MOD_NOT_FOUND;
+
+// The library's folder, this program's folder and the system folders.
+constexpr DWORD ImportSearchFlags = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+
+}  // namespace
+
+std::string hostFolder() {
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return {};
+    }
+    const std::string program(path, length);
+    const std::size_t separator = program.find_last_of("\\/");
+    return separator == std::string::npos ? std::string() : program.substr(0, separator);
+}
+
+std::string launcherLibraryPath() {
+    const std::string folder = hostFolder();
+    return folder.empty() ? std::string() : folder + "\\" + LauncherLibraryName;
+}
+
+LoadedModule loadLauncherLibrary() {
+    const std::string path = launcherLibraryPath();
+    if (path.empty()) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return LoadedModule();
+    }
+    return LoadedModule(LoadLibraryExA(path.c_str(), nullptr, ImportSearchFlags));
+}
+
+std::string launcherLoadFailure(unsigned long error) {
+    const std::string path = launcherLibraryPath();
+    const std::string where = path.empty() ? std::string(LauncherLibraryName) : path;
+    std::string cause;
+    if (error == OtherArchitectureError) {
+        cause = std::string(": not a ") + HostArchitecture + " DLL, as VexaHost is";
+    } else if (error == MissingModuleError && !path.empty() &&
+               GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        cause = ": there is no library beside VexaHost.exe";
+    }
+    return "VexaHost: cannot load " + where + " (error " + std::to_string(error) + cause +
+           "); it belongs beside VexaHost.exe, with VexaLog.dll and VexaLock.dll\n";
+}
+
+}  // namespace vexa::host
