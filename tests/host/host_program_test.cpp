@@ -350,10 +350,6 @@ struct LaunchFilesCase {
     int exitCode;
     // Parts of the output; "INSTALL" stands for the install directory.
     std::vector<std::string> parts;
-    // An in-process case is launched as well, and must end the same way;
-    // not where the launch's own search of a plugin's DLLs is what is tried
-    // (the launcher's tests try that).
-    bool launchedToo = true;
 };
 
 std::string withInstall(std::string text, const std::string& install) {
@@ -409,8 +405,7 @@ TEST_F(HostProgramTest, ExplainChecksTheFilesTheLaunchWouldOpen) {
           {fixtures + "helper\\HostFixtureHelper.dll", "HostFixtureHelper.dll"}},
          "InProcess",
          exit_status::Started,
-         {"  - it imports HostFixtureHelper.dll, found in its own folder\n"},
-         false},
+         {"  - it imports HostFixtureHelper.dll, found in its own folder\n"}},
         {"out of process without a runtime",
          {plugin},
          "OutProcess",
@@ -457,8 +452,9 @@ TEST_F(HostProgramTest, ExplainChecksTheFilesTheLaunchWouldOpen) {
         for (const std::string& part : c.parts) {
             EXPECT_TRUE(contains(run.out, withInstall(part, install.directory())));
         }
-        // The launch itself agrees with the explanation.
-        if (c.launchedToo && std::string(c.runMode) == "InProcess") {
+        // The launch itself agrees with the explanation, the search for the
+        // plugin's own DLLs included.
+        if (std::string(c.runMode) == "InProcess") {
             const HostRun launch = runHost("launch 1 in-process" + installDir);
             ASSERT_TRUE(launch.finished);
             EXPECT_EQ(launch.exitCode, c.exitCode) << launch.out << launch.err;
