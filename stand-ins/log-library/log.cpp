@@ -114,6 +114,13 @@ public:
         }
     }
 
+    // Once the variable is unset the file is the program's again: under Wine
+    // one that it deletes would otherwise stay until this process ends.
+    void letGo() {
+        const ExclusiveHold hold(guard_);
+        file_.reset();
+    }
+
 private:
     // Still the file the variable names: the same name, and not deleted since
     // it was opened. Windows reports a deleted file as delete-pending or as
@@ -168,6 +175,7 @@ void writeLine(Level level, long long source, unsigned int flags, const char* fo
         const std::string line = linePrefix(level, source, flags) + expand(format, arguments) + LogLineEnd;
         const std::string path = logFilePath();
         if (path.empty()) {
+            keptLogFile().letGo();
             OutputDebugStringA(line.c_str());
         } else {
             keptLogFile().append(path, line);

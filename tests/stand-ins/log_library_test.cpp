@@ -294,4 +294,13 @@ TEST_F(LogLibrary, WithoutTheVariableNothingGoesToAFile) {
     EXPECT_EQ(GetFileAttributesA(path_.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST_F(LogLibrary, ALineWithoutTheVariableLetsTheFileGo) {
+    Log::writeMessage(2048, 7, "to the file");
+    SetEnvironmentVariableA(LogFileVariable, nullptr);
+    Log::writeMessage(2048, 7, "to the debugger");
+    // Under Wine a deleted file that a handle still holds keeps its name.
+    EXPECT_TRUE(DeleteFileA(path_.c_str()));
+    EXPECT_EQ(GetFileAttributesA(path_.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 }  // namespace
