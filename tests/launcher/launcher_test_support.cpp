@@ -179,6 +179,9 @@ bool LogCapture::start() {
     // under Wine a deleted file keeps its name and its lines for as long as
     // a handle holds it.
     static unsigned int captureCount = 0;
+    if (!path_.empty()) {
+        DeleteFileA(path_.c_str());
+    }
     path_ = folder + "vexa_launcher_test_" + processId() + "_" + std::to_string(++captureCount) + ".log";
     if (!DeleteFileA(path_.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
         return false;
