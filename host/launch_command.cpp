@@ -4,6 +4,7 @@
 #include "host/launcher_library.h"
 #include "host/log_capture.h"
 #include "host/selector_names.h"
+#include "launcher/contracts/log_file.h"
 #include "launcher/install_directory.h"
 #include "launcher/plugin_register.h"
 #include "owners/module_export.h"
@@ -35,6 +36,8 @@ void reportLogLines(const LogCapture& capture, const ConsoleOutput& out) {
     const std::string where = capture.isTemporary() ? std::string() : " (" + capture.path() + ")";
     if (lines.empty()) {
         out.write("The call wrote no log line" + where + ".\n");
+        out.write(std::string("Only the log library of this package writes to the file named by ") + LogFileVariable +
+                  "; with the maker's own log library the lines are where that library keeps them.\n");
         return;
     }
     out.write("Log lines of the call" + where + ":\n");

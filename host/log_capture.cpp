@@ -1,14 +1,11 @@
 #include "host/log_capture.h"
 
+#include "launcher/contracts/log_file.h"
 #include "owners/unique_handle.h"
-#include "stand-ins/log-library/log_file_variable.h"
 
 namespace vexa::host {
 
 namespace {
-
-using log_stand_in::logFilePath;
-using log_stand_in::LogFileVariable;
 
 // Readers must not get in the way of the log library's writers.
 UniqueHandle openForReading(const std::string& path) {
@@ -70,9 +67,11 @@ std::vector<std::string> LogCapture::newLines() const {
     }
     std::vector<std::string> lines;
     std::size_t lineStart = 0;
-    for (std::size_t end = contents.find("\r\n"); end != std::string::npos; end = contents.find("\r\n", lineStart)) {
+    const std::size_t lineEndLength = std::char_traits<char>::length(LogLineEnd);
+    for (std::size_t end = contents.find(LogLineEnd); end != std::string::npos;
+         end = contents.find(LogLineEnd, lineStart)) {
         lines.push_back(contents.substr(lineStart, end - lineStart));
-        lineStart = end + 2;
+        lineStart = end + lineEndLength;
     }
     return lines;
 }

@@ -1,5 +1,6 @@
 // The log lines that one call of the launcher writes, read back from the
-// file the log library stand-in appends to.
+// file that the log library of this package appends to (see
+// launcher/contracts/log_file.h); the maker's own log library writes none.
 #pragma once
 
 #include <windows.h>

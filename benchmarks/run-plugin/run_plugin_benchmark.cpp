@@ -13,6 +13,7 @@
 // and is put back afterwards.
 #include "benchmarks/benchmark_list.h"
 #include "benchmarks/run-plugin/benchmark_plugin_exports.h"
+#include "launcher/contracts/log_file.h"
 #include "launcher/contracts/plugin_instance.h"
 #include "launcher/in_process_launch.h"
 #include "launcher/install_directory.h"
@@ -24,7 +25,6 @@
 #include "launcher/runtime_contract.h"
 #include "owners/module_export.h"
 #include "owners/unique_handle.h"
-#include "stand-ins/log-library/log_file_variable.h"
 #include "support/register_text.h"
 #include "support/scratch_install.h"
 #include "support/win32/machine_install_directory.h"
@@ -157,7 +157,7 @@ bool outOfProcessFloor(const std::string& writerPath) {
 // Where the log stand-in writes the lines of this process and of the
 // runtimes it starts, which inherit the variable; read at every line.
 std::function<void()> logTo(const std::string& file) {
-    return [file] { SetEnvironmentVariableA(log_stand_in::LogFileVariable, file.empty() ? nullptr : file.c_str()); };
+    return [file] { SetEnvironmentVariableA(LogFileVariable, file.empty() ? nullptr : file.c_str()); };
 }
 
 // The plugin's own count of its runs, so that every timed in-process
@@ -389,7 +389,7 @@ Section runPluginBenchmark(const Options& options) {
                        std::to_string(registerText.size()) +
                        " bytes, in a scratch install that the machine's install directory names for the run\n"
                        "- Log lines go to OutputDebugStringA, or to the file that " +
-                       log_stand_in::LogFileVariable + " names where it is set, as the host sets it by default\n" +
+                       LogFileVariable + " names where it is set, as the host sets it by default\n" +
                        "- Timing: " + describe(options.quick ? QuickInProcessPlan : InProcessPlan) +
                        "; out of process, a batch is one launch" + (options.quick ? " (quick: not for quoting)" : "") +
                        "\n\n" + inProcess + "\n" + outOfProcess;

@@ -3,11 +3,11 @@
 // Each call becomes one line: local time, process and thread id, level, the
 // two caller values, and the expanded message bytes unchanged. The line goes
 // to the file named by VEXA_LOG_FILE, or to OutputDebugStringA when that is
-// unset. A line is written in one piece under a lock on the file, so lines
-// of several threads and processes never interleave.
+// unset. A line is written in one piece, appended under a lock on the file,
+// so lines of several threads and processes never interleave.
 #include "launcher/contracts/log.h"
+#include "launcher/contracts/log_file.h"
 #include "owners/unique_handle.h"
-#include "stand-ins/log-library/log_file_variable.h"
 
 #include <windows.h>
 
@@ -17,8 +17,8 @@
 
 namespace {
 
-using vexa::log_stand_in::logFilePath;
-constexpr const char* LineEnd = "\r\n";
+using vexa::logFilePath;
+using vexa::LogLineEnd;
 
 enum class Level { Message, Debug, Error };
 
@@ -59,21 +59,32 @@ std::string linePrefix(Level level, long long source, unsigned int flags) {
     return prefix;
 }
 
-// Releases a whole-file lock taken with LockFileEx.
-class FileLock {
+// Holds an SRW lock exclusively for a scope, so that no way out leaves it held.
+class ExclusiveHold {
 public:
-    explicit FileLock(HANDLE file) : file_(file) {
+    explicit ExclusiveHold(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+    ~ExclusiveHold() { ReleaseSRWLockExclusive(&lock_); }
+    ExclusiveHold(const ExclusiveHold&) = delete;
+    ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+
+private:
+    SRWLOCK& lock_;
+};
+
+// Locks the whole of a file for a scope, across the handles of every thread
+// and process; the system drops the lock of a process that dies holding it.
+class WholeFileLock {
+public:
+    explicit WholeFileLock(HANDLE file) : file_(file) {
         locked_ = LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &region_) != FALSE;
     }
-    ~FileLock() {
+    ~WholeFileLock() {
         if (locked_) {
             UnlockFileEx(file_, 0, MAXDWORD, MAXDWORD, &region_);
         }
     }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-    explicit operator bool() const { return locked_; }
+    WholeFileLock(const WholeFileLock&) = delete;
+    WholeFileLock& operator=(const WholeFileLock&) = delete;
 
 private:
     HANDLE file_;
@@ -81,39 +92,93 @@ private:
     bool locked_ = false;
 };
 
-void appendToFile(const std::string& path, const std::string& line) {
-    const vexa::UniqueHandle file(CreateFileA(path.c_str(), GENERIC_WRITE,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        return;
+// The file that this process's lines go to, kept open from one line to the
+// next: opening it was most of what a line cost. The handle appends (it has
+// no plain write access), which on Windows makes each WriteFile land whole at
+// the file's end of the moment; Wine finds the end and writes in two steps,
+// so each line is also written under a lock on the whole file, which keeps
+// the writers of other processes apart there.
+class KeptLogFile {
+public:
+    // One lock per process around the handle, so that a thread never writes
+    // through a handle that another one is replacing.
+    void append(const std::string& path, const std::string& line) {
+        const ExclusiveHold hold(guard_);
+        if (!holds(path)) {
+            open(path);
+        }
+        if (file_ && !writeWhole(line)) {
+            // A file that took a line only in part (a full disk) is tried
+            // afresh with the next one.
+            file_.reset();
+        }
     }
-    // Append-only access alone does not keep concurrent writers apart on
-    // every system (Wine finds the end and writes in two steps), so the
-    // whole file is locked from finding its end to the end of the write.
-    // The lock holds across the handles of all threads and processes.
-    const FileLock lock(file.get());
-    if (!lock) {
-        return;
+
+    // Once the variable is unset the file is the program's again: under Wine
+    // one that it deletes would otherwise stay until this process ends.
+    void letGo() {
+        const ExclusiveHold hold(guard_);
+        file_.reset();
     }
-    LARGE_INTEGER end{};
-    if (!SetFilePointerEx(file.get(), end, nullptr, FILE_END)) {
-        return;
+
+private:
+    // Still the file the variable names: the same name, and not deleted since
+    // it was opened. Windows reports a deleted file as delete-pending or as
+    // left without a name; Wine reports neither and keeps a deleted file under
+    // its name for as long as a handle holds it, so there only a new name
+    // starts a new file.
+    bool holds(const std::string& path) const {
+        if (!file_ || path != path_) {
+            return false;
+        }
+        FILE_STANDARD_INFO state{};
+        if (!GetFileInformationByHandleEx(file_.get(), FileStandardInfo, &state, sizeof state)) {
+            return false;
+        }
+        return !state.DeletePending && state.NumberOfLinks != 0;
     }
-    DWORD written = 0;
-    WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+
+    void open(const std::string& path) {
+        // Closed first, so that a file deleted while held is gone before its
+        // name is opened again.
+        file_.reset();
+        path_ = path;
+        // Read access only because a lock demands it.
+        file_.reset(CreateFileA(path.c_str(), FILE_READ_DATA | FILE_APPEND_DATA,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+
+    // Should the lock fail (a file system without locks), the line is still
+    // written: Windows appends it whole all the same.
+    bool writeWhole(const std::string& line) const {
+        const WholeFileLock lock(file_.get());
+        DWORD written = 0;
+        return WriteFile(file_.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+               written == line.size();
+    }
+
+    SRWLOCK guard_ = SRWLOCK_INIT;
+    std::string path_;
+    vexa::UniqueHandle file_;
+};
+
+KeptLogFile& keptLogFile() {
+    static KeptLogFile file;
+    return file;
 }
 
 void writeLine(Level level, long long source, unsigned int flags, const char* format, va_list arguments) {
     // Callers may still want their own last error after logging it.
     const DWORD lastError = GetLastError();
     try {
-        const std::string line = linePrefix(level, source, flags) + expand(format, arguments) + LineEnd;
+        const std::string line = linePrefix(level, source, flags) + expand(format, arguments) + LogLineEnd;
         const std::string path = logFilePath();
         if (path.empty()) {
+            keptLogFile().letGo();
             OutputDebugStringA(line.c_str());
         } else {
-            appendToFile(path, line);
+            keptLogFile().append(path, line);
         }
     } catch (...) {
         // A line that cannot be made is dropped; logging never fails its caller.

@@ -1,27 +1,13 @@
-// Where the log library stand-in writes: the environment variable that names
-// its file. Programs that read the log back (the host, the tests) share it.
+// The old home of the log file's variable, which is now part of the
+// contracts (launcher/contracts/log_file.h). Kept only for the run-plugin
+// benchmark until it includes the contract header itself.
 #pragma once
 
-#include <windows.h>
-
-#include <string>
+#include "launcher/contracts/log_file.h"
 
 namespace vexa::log_stand_in {
 
-// Read at every call, so a process may point it elsewhere between calls;
-// started processes inherit it. Unset, the lines go to OutputDebugStringA.
-inline constexpr const char* LogFileVariable = "VEXA_LOG_FILE";
-
-// The file the variable names now, or empty when it is unset.
-inline std::string logFilePath() {
-    const DWORD size = GetEnvironmentVariableA(LogFileVariable, nullptr, 0);
-    if (size == 0) {
-        return {};
-    }
-    std::string path(size, '\0');
-    const DWORD length = GetEnvironmentVariableA(LogFileVariable, &path[0], size);
-    path.resize(length < size ? length : 0);
-    return path;
-}
+using vexa::logFilePath;
+using vexa::LogFileVariable;
 
 }  // namespace vexa::log_stand_in

@@ -2,9 +2,12 @@
 // it: started hidden with a plugin number, it runs that plugin in its own
 // process, answers the launch over the result pipe and then keeps the
 // plugin's windows alive.
-#include "launcher/log_lines.h"
+//
+// It talks to the library only as the package lets any runtime writer: the
+// public header, its selector values and the log contract.
+#include "launcher/contracts/log.h"
 #include "launcher/plugin_launcher.h"
-#include "launcher/run_selector.h"
+#include "owners/module_export.h"
 #include "owners/unique_handle.h"
 #include "stand-ins/runtime-side/plugin_number.h"
 #include "stand-ins/runtime-side/result_pipe_client.h"
@@ -20,10 +23,46 @@ namespace {
 // never lingers for a launch that cannot hear it any more.
 constexpr DWORD ConnectBoundMs = 60000;
 
+// The values that the product's programs pass to the log library first.
+constexpr long long LogSource = 2048;
+constexpr unsigned int LogFlags = 7;
+
+// A plugin with windows has loaded USER32; one without has not, and loading
+// it only to find no window would cost the runtime's start more than the
+// whole rest of it. So the window functions are looked up, never imported.
+constexpr const char* WindowLibraryName = "user32.dll";
+
+using EnumThreadWindowsFunction = BOOL(WINAPI*)(DWORD threadId, WNDENUMPROC callback, LPARAM context);
+using GetMessageFunction = BOOL(WINAPI*)(LPMSG message, HWND window, UINT first, UINT last);
+using TranslateMessageFunction = BOOL(WINAPI*)(const MSG* message);
+using DispatchMessageFunction = LRESULT(WINAPI*)(const MSG* message);
+
+struct WindowFunctions {
+    EnumThreadWindowsFunction enumThreadWindows = nullptr;
+    GetMessageFunction getMessage = nullptr;
+    TranslateMessageFunction translateMessage = nullptr;
+    DispatchMessageFunction dispatchMessage = nullptr;
+};
+
 // The pipe is closed again at once: the launch reads one message only.
 bool sendResult(std::int32_t result) {
     const vexa::UniqueHandle pipe = vexa::connectToResultPipe(ConnectBoundMs);
     return pipe && vexa::writeMessage(pipe, vexa::resultMessage(result));
+}
+
+// False when the plugin left USER32 unloaded, and so no window either. The
+// plugin keeps it loaded for as long as its windows live.
+bool findWindowFunctions(WindowFunctions& functions) {
+    const HMODULE windowLibrary = GetModuleHandleA(WindowLibraryName);
+    if (windowLibrary == nullptr) {
+        return false;
+    }
+    functions.enumThreadWindows = vexa::moduleFunction<EnumThreadWindowsFunction>(windowLibrary, "EnumThreadWindows");
+    functions.getMessage = vexa::moduleFunction<GetMessageFunction>(windowLibrary, "GetMessageA");
+    functions.translateMessage = vexa::moduleFunction<TranslateMessageFunction>(windowLibrary, "TranslateMessage");
+    functions.dispatchMessage = vexa::moduleFunction<DispatchMessageFunction>(windowLibrary, "DispatchMessageA");
+    return functions.enumThreadWindows != nullptr && functions.getMessage != nullptr &&
+           functions.translateMessage != nullptr && functions.dispatchMessage != nullptr;
 }
 
 BOOL CALLBACK noteWindow(HWND, LPARAM found) {
@@ -32,9 +71,9 @@ BOOL CALLBACK noteWindow(HWND, LPARAM found) {
     return FALSE;
 }
 
-bool threadOwnsWindow() {
+bool threadOwnsWindow(const WindowFunctions& functions) {
     bool found = false;
-    EnumThreadWindows(GetCurrentThreadId(), noteWindow, reinterpret_cast<LPARAM>(&found));
+    functions.enumThreadWindows(GetCurrentThreadId(), noteWindow, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
@@ -43,14 +82,18 @@ bool threadOwnsWindow() {
 // close as a result of a message, so looking after each one is enough to see
 // the last one go.
 void pumpMessagesWhileWindowsRemain() {
+    WindowFunctions functions;
+    if (!findWindowFunctions(functions)) {
+        return;
+    }
     MSG message;
-    while (threadOwnsWindow()) {
+    while (threadOwnsWindow(functions)) {
         // 0 is WM_QUIT, -1 an error: either way the thread is done.
-        if (GetMessageA(&message, nullptr, 0, 0) <= 0) {
+        if (functions.getMessage(&message, nullptr, 0, 0) <= 0) {
             return;
         }
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
+        functions.translateMessage(&message);
+        functions.dispatchMessage(&message);
     }
 }
 
@@ -60,10 +103,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const int number = vexa::pluginNumberFromCommandLine(GetCommandLineA());
     // In this process, whatever run mode the register names: the launch that
     // started this runtime has already chosen it.
-    const bool started = runPlugin(number, vexa::run_selector::ForceInProcess, 0);
+    const bool started = runPlugin(number, vexa::ForcedInProcess, vexa::NoParameter);
     const std::int32_t result = started ? 1 : 0;
-    vexa::log_line::message("VexaRunTime: plugin %d %s, sending %d", number, started ? "started" : "not started",
-                            static_cast<int>(result));
+    Log::writeMessage(LogSource, LogFlags, "VexaRunTime: plugin %d %s, sending %d", number,
+                      started ? "started" : "not started", static_cast<int>(result));
     if (!sendResult(result)) {
         return 1;
     }

@@ -4,8 +4,8 @@
 // install would be.
 #include "host/exit_status.h"
 #include "host/pe_image.h"
+#include "launcher/contracts/log_file.h"
 #include "owners/unique_handle.h"
-#include "stand-ins/log-library/log_file_variable.h"
 #include "support/win32/machine_install_directory.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
@@ -29,7 +29,7 @@ namespace vexa::test {
 namespace {
 
 namespace exit_status = host::exit_status;
-using log_stand_in::LogFileVariable;
+using vexa::LogFileVariable;
 
 struct HostRun {
     bool finished = false;
@@ -725,7 +725,9 @@ TEST_F(HostProgramTest, WithoutAnInstallDirectoryLaunchFailsSilentlyAndExplainAs
     ASSERT_TRUE(launch.finished);
     EXPECT_EQ(launch.exitCode, exit_status::NotStarted);
     EXPECT_TRUE(contains(launch.out, "Install directory: not set (HKEY_LOCAL_MACHINE\\Software\\VexaSetupPath"));
-    EXPECT_TRUE(contains(launch.out, "The call wrote no log line.\n"));
+    EXPECT_TRUE(contains(launch.out,
+                         "The call wrote no log line.\nOnly the log library of this package writes to "
+                         "the file named by VEXA_LOG_FILE; with the maker's own log library"));
     EXPECT_TRUE(contains(launch.out, "Without the install directory runPlugin fails before writing any log line.\n"));
 
     const HostRun explain = runHost("explain 1");

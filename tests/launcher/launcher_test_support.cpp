@@ -1,7 +1,7 @@
 #include "tests/launcher/launcher_test_support.h"
 
+#include "launcher/contracts/log_file.h"
 #include "owners/module_export.h"
-#include "stand-ins/log-library/log_file_variable.h"
 #include "support/win32/machine_install_directory.h"
 #include "support/win32/text_encoding.h"
 #include "tests/support/log_file.h"
@@ -12,7 +12,7 @@
 namespace vexa::test {
 namespace {
 
-using vexa::log_stand_in::LogFileVariable;
+using vexa::LogFileVariable;
 using vexa::support::MachineInstallDirectoryKey;
 constexpr const char* ScratchKeyParent = "Software\\VexaLauncherTests";
 // Every line of the launcher carries these two values first.
@@ -175,7 +175,14 @@ bool LogCapture::start() {
     if (folder.empty()) {
         return false;
     }
-    path_ = folder + "vexa_launcher_test_" + processId() + ".log";
+    // A new name for each capture: the log library keeps its file open, and
+    // under Wine a deleted file keeps its name and its lines for as long as
+    // a handle holds it.
+    static unsigned int captureCount = 0;
+    if (!path_.empty()) {
+        DeleteFileA(path_.c_str());
+    }
+    path_ = folder + "vexa_launcher_test_" + processId() + "_" + std::to_string(++captureCount) + ".log";
     if (!DeleteFileA(path_.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
         return false;
     }

@@ -97,8 +97,8 @@ LogLine messageLine(const std::string& utf8);
 LogLine debugLine(const std::string& utf8);
 LogLine errorLine(const std::string& utf8);
 
-// Points the log library at a scratch file of this process through
-// VEXA_LOG_FILE; the library reads the variable at every call.
+// Points the log library at a scratch file of its own through VEXA_LOG_FILE;
+// the library reads the variable at every call.
 class LogCapture {
 public:
     LogCapture() = default;

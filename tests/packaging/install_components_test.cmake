@@ -29,6 +29,7 @@ set(files_host-dev
 set(files_plugin-dev
     include/vexa/contracts/lock.h
     include/vexa/contracts/log.h
+    include/vexa/contracts/log_file.h
     include/vexa/contracts/plugin_instance.h
     ${package}/VexaAddPlugin.cmake
     ${package}/VexaCheckPluginExports.cmake

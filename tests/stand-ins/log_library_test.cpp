@@ -1,8 +1,8 @@
 // The log library stand-in: one whole line per call, in the order and with
 // the bytes it was given, whoever writes at the same time.
 #include "launcher/contracts/log.h"
+#include "launcher/contracts/log_file.h"
 #include "owners/unique_handle.h"
-#include "stand-ins/log-library/log_file_variable.h"
 #include "support/win32/temporary_folder.h"
 #include "tests/support/log_file.h"
 #include "tests/support/program_copy.h"
@@ -21,9 +21,13 @@
 
 namespace {
 
-using vexa::log_stand_in::LogFileVariable;
+using vexa::LogFileVariable;
 // Set for the copies of this program that the process test starts.
 constexpr const char* WriterVariable = "VEXA_LOG_TEST_WRITER";
+// Names the event that lets the copies' threads write, all at once: a copy
+// starts far more slowly than it writes its lines.
+constexpr const char* GateVariable = "VEXA_LOG_TEST_GATE";
+constexpr DWORD GateBoundMs = 60000;
 
 constexpr int LinesPerWriter = 200;
 // Long enough that a line written in two pieces would show.
@@ -31,16 +35,28 @@ const std::string Filler(2000, 'x');
 
 class LogLibrary : public ::testing::Test {
 protected:
+    // A name of its own for each test: the library keeps its file open, and
+    // under Wine a deleted file keeps its name and its lines for as long as a
+    // handle holds it.
     void SetUp() override {
-        const std::string folder = vexa::support::temporaryFolder();
-        ASSERT_FALSE(folder.empty());
-        path_ = folder + "vexa_log_library_test_" + std::to_string(GetCurrentProcessId()) + ".log";
+        path_ = pathNamed("");
+        ASSERT_FALSE(path_.empty());
         DeleteFileA(path_.c_str());
         SetEnvironmentVariableA(LogFileVariable, path_.c_str());
     }
     void TearDown() override {
         SetEnvironmentVariableA(LogFileVariable, nullptr);
         DeleteFileA(path_.c_str());
+    }
+
+    // Beside the test's own file, and removed when it is.
+    static std::string pathNamed(const std::string& suffix) {
+        const std::string folder = vexa::support::temporaryFolder();
+        if (folder.empty()) {
+            return {};
+        }
+        return folder + "vexa_log_library_test_" + std::to_string(GetCurrentProcessId()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + suffix + ".log";
     }
 
     std::string contents() const { return vexa::test::readFileBytes(path_); }
@@ -54,6 +70,10 @@ std::string messageOf(const std::string& line) {
     const vexa::test::LogFileLine parsed = vexa::test::parseLogLine(line);
     return parsed.parsed ? parsed.message : "<no prefix: " + line + ">";
 }
+
+// Each writing process writes from this many threads at once, so that lines
+// meet both within a process and between processes.
+constexpr int ThreadsPerProcess = 3;
 
 void writeLines(int writer) {
     for (int line = 0; line < LinesPerWriter; ++line) {
@@ -141,14 +161,39 @@ TEST_F(LogLibrary, LinesOfConcurrentThreadsNeverInterleave) {
     expectWholeLinesInWriterOrder(lines(), ThreadCount);
 }
 
-TEST_F(LogLibrary, LinesOfConcurrentProcessesNeverInterleave) {
+// Opens on every way out of the test, so that no copy waits for it in vain.
+class WritersGate {
+public:
+    WritersGate() : name_("vexa_log_library_test_gate_" + std::to_string(GetCurrentProcessId())) {
+        event_.reset(CreateEventA(nullptr, TRUE, FALSE, name_.c_str()));
+        SetEnvironmentVariableA(GateVariable, name_.c_str());
+    }
+    ~WritersGate() {
+        SetEnvironmentVariableA(GateVariable, nullptr);
+        open();
+    }
+    WritersGate(const WritersGate&) = delete;
+    WritersGate& operator=(const WritersGate&) = delete;
+
+    explicit operator bool() const { return static_cast<bool>(event_); }
+    void open() const { SetEvent(event_.get()); }
+
+private:
+    std::string name_;
+    vexa::UniqueHandle event_;
+};
+
+TEST_F(LogLibrary, LinesOfConcurrentProcessesAndTheirThreadsNeverInterleave) {
     constexpr int ProcessCount = 4;
+    const WritersGate gate;
+    ASSERT_TRUE(gate);
     std::vector<vexa::UniqueHandle> writers;
     for (int writer = 0; writer < ProcessCount; ++writer) {
-        // The copies inherit this environment, the log file included.
+        // The copies inherit this environment, the log file and the gate included.
         writers.push_back(vexa::test::startProgramCopy("LogWriter.*", WriterVariable, std::to_string(writer)));
         ASSERT_TRUE(writers.back());
     }
+    gate.open();
 
     std::vector<HANDLE> processes;
     processes.reserve(writers.size());
@@ -167,7 +212,7 @@ TEST_F(LogLibrary, LinesOfConcurrentProcessesNeverInterleave) {
         GetExitCodeProcess(process, &exitCode);
         EXPECT_EQ(exitCode, 0u);
     }
-    expectWholeLinesInWriterOrder(lines(), ProcessCount);
+    expectWholeLinesInWriterOrder(lines(), ProcessCount * ThreadsPerProcess);
 }
 
 // Not a test of its own: the body of each process that the test above
@@ -175,9 +220,59 @@ TEST_F(LogLibrary, LinesOfConcurrentProcessesNeverInterleave) {
 TEST(LogWriter, WritesItsLinesWhenStartedAsAWriter) {
     char writer[16] = {};
     if (GetEnvironmentVariableA(WriterVariable, writer, sizeof writer) == 0) {
-        GTEST_SKIP() << "runs only in the processes that LinesOfConcurrentProcessesNeverInterleave starts";
+        GTEST_SKIP()
+            << "runs only in the processes that LinesOfConcurrentProcessesAndTheirThreadsNeverInterleave starts";
     }
-    writeLines(std::atoi(writer));
+    char gateName[128] = {};
+    ASSERT_NE(GetEnvironmentVariableA(GateVariable, gateName, sizeof gateName), 0u);
+    const vexa::UniqueHandle gate(OpenEventA(SYNCHRONIZE, FALSE, gateName));
+    ASSERT_TRUE(gate);
+    const int process = std::atoi(writer);
+    std::vector<std::thread> threads;
+    threads.reserve(ThreadsPerProcess);
+    for (int thread = 0; thread < ThreadsPerProcess; ++thread) {
+        threads.emplace_back([&gate, process, thread] {
+            WaitForSingleObject(gate.get(), GateBoundMs);
+            writeLines(process * ThreadsPerProcess + thread);
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+}
+
+TEST_F(LogLibrary, EachLineGoesToTheFileTheVariableNamesAtItsCallAndAFileLeftBehindIsLetGo) {
+    const std::string other = pathNamed("_other");
+    ASSERT_FALSE(other.empty());
+    DeleteFileA(other.c_str());
+    Log::writeMessage(2048, 7, "first");
+    SetEnvironmentVariableA(LogFileVariable, other.c_str());
+    Log::writeMessage(2048, 7, "second");
+    SetEnvironmentVariableA(LogFileVariable, path_.c_str());
+    Log::writeMessage(2048, 7, "third");
+    SetEnvironmentVariableA(LogFileVariable, other.c_str());
+    Log::writeMessage(2048, 7, "fourth");
+
+    const std::vector<std::string> here = lines();
+    ASSERT_EQ(here.size(), 2u) << contents();
+    EXPECT_EQ(messageOf(here[0]), "first");
+    EXPECT_EQ(messageOf(here[1]), "third");
+    const std::vector<std::string> there = vexa::test::splitLogLines(vexa::test::readFileBytes(other));
+    ASSERT_EQ(there.size(), 2u);
+    EXPECT_EQ(messageOf(there[0]), "second");
+    EXPECT_EQ(messageOf(there[1]), "fourth");
+
+    // The library writes elsewhere now, so it must hold this file no more:
+    // under Wine a deleted file that a handle still holds keeps its name.
+    EXPECT_TRUE(DeleteFileA(path_.c_str()));
+    EXPECT_EQ(GetFileAttributesA(path_.c_str()), INVALID_FILE_ATTRIBUTES);
+    // And the file it holds can be deleted under it, as the host deletes its own.
+    EXPECT_TRUE(DeleteFileA(other.c_str())) << GetLastError();
+    SetEnvironmentVariableA(LogFileVariable, path_.c_str());
+    Log::writeMessage(2048, 7, "fifth");
+    EXPECT_EQ(GetFileAttributesA(other.c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_EQ(lines().size(), 1u) << contents();
+    EXPECT_EQ(messageOf(lines()[0]), "fifth");
 }
 
 TEST_F(LogLibrary, TheCallersLastErrorSurvivesLoggingAndAnUnwritableFileIsNoFailure) {
@@ -196,6 +291,15 @@ TEST_F(LogLibrary, TheCallersLastErrorSurvivesLoggingAndAnUnwritableFileIsNoFail
 TEST_F(LogLibrary, WithoutTheVariableNothingGoesToAFile) {
     SetEnvironmentVariableA(LogFileVariable, nullptr);
     Log::writeError(2048, 7, "to the debugger");
+    EXPECT_EQ(GetFileAttributesA(path_.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(LogLibrary, ALineWithoutTheVariableLetsTheFileGo) {
+    Log::writeMessage(2048, 7, "to the file");
+    SetEnvironmentVariableA(LogFileVariable, nullptr);
+    Log::writeMessage(2048, 7, "to the debugger");
+    // Under Wine a deleted file that a handle still holds keeps its name.
+    EXPECT_TRUE(DeleteFileA(path_.c_str()));
     EXPECT_EQ(GetFileAttributesA(path_.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 

@@ -1,0 +1,118 @@
+// The product's runtime stand-in, started by the launcher as a host starts
+// it: from an install directory that the machine's registry names.
+#include "launcher/contracts/log_file.h"
+#include "launcher/plugin_launcher.h"
+#include "owners/unique_handle.h"
+#include "support/scratch_install.h"
+#include "support/win32/machine_install_directory.h"
+#include "support/win32/program_folder.h"
+#include "support/win32/temporary_folder.h"
+#include "tests/launcher/launcher_test_support.h"
+#include "tests/support/log_file.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace vexa::test {
+namespace {
+
+using support::absolutePath;
+using support::inProgramFolder;
+using support::programFolder;
+
+// What the runtime needs beside it, as the sample install holds it.
+const std::vector<std::string> RuntimeFiles = {"VexaRunTime.exe", "VexaPluginLauncher.dll", "VexaLog.dll",
+                                               "VexaLock.dll"};
+constexpr DWORD ProcessEndBoundMs = 60000;
+
+std::string sampleInstall() {
+    return absolutePath(programFolder() + "\\..\\sample-install");
+}
+
+std::string registerWith(const std::string& modulePath) {
+    return "<PluginsRegisterList><Plugin><Num>1</Num><FullPath>" + modulePath +
+           "</FullPath><RunMode>OutProcess</RunMode></Plugin></PluginsRegisterList>";
+}
+
+// The process id in the prefix of the runtime's own line, 0 without one.
+unsigned long runtimeProcessId(const std::string& logPath) {
+    constexpr const char* PidField = " pid ";
+    for (const std::string& line : splitLogLines(readFileBytes(logPath))) {
+        const std::string::size_type field = line.find(PidField);
+        if (parseLogLine(line).message.rfind("VexaRunTime: ", 0) == 0 && field != std::string::npos) {
+            return std::strtoul(line.c_str() + field + std::char_traits<char>::length(PidField), nullptr, 10);
+        }
+    }
+    return 0;
+}
+
+// The runtime lives on after the launch; the probe speaks as it ends.
+void waitForTheRuntimesEnd(const std::string& logPath) {
+    const unsigned long processId = runtimeProcessId(logPath);
+    ASSERT_NE(processId, 0u) << readFileBytes(logPath);
+    const UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+    if (process) {
+        ASSERT_EQ(WaitForSingleObject(process.get(), ProcessEndBoundMs), static_cast<DWORD>(WAIT_OBJECT_0));
+    }
+}
+
+std::string probeLine(const std::string& logPath) {
+    for (const std::string& line : splitLogLines(readFileBytes(logPath))) {
+        const LogFileLine parsed = parseLogLine(line);
+        if (parsed.message.rfind("RuntimeProbe: ", 0) == 0) {
+            return parsed.message;
+        }
+    }
+    return "<no line of the probe>";
+}
+
+struct ProbeCase {
+    const char* module;
+    const char* expectedLine;
+};
+
+TEST(RuntimeStandIn, LoadsUser32OnlyWhenThePluginDoes) {
+    const ProbeCase cases[] = {
+        {"RuntimeProbeWindowless.dll", "RuntimeProbe: USER32 not loaded as the process ends"},
+        {"RuntimeProbeWindowed.dll", "RuntimeProbe: USER32 loaded as the process ends"},
+    };
+    const RunPluginFunction runPlugin = launcherRunPlugin();
+    ASSERT_NE(runPlugin, nullptr);
+    const support::MachineInstallDirectoryOverride machineValue;
+    ASSERT_TRUE(machineValue);
+    for (const ProbeCase& probe : cases) {
+        SCOPED_TRACE(probe.module);
+        support::ScratchInstall install(failTheTest);
+        ASSERT_TRUE(install.create("vexa_runtime_stand_in_test"));
+        for (const std::string& file : RuntimeFiles) {
+            ASSERT_TRUE(
+                CopyFileA((sampleInstall() + "\\" + file).c_str(), (install.directory() + "\\" + file).c_str(), FALSE))
+                << file;
+        }
+        const std::string module = install.directory() + "\\" + probe.module;
+        ASSERT_TRUE(CopyFileA(inProgramFolder(probe.module).c_str(), module.c_str(), FALSE));
+        ASSERT_TRUE(install.writeRegister(registerWith(probe.module)));
+        ASSERT_EQ(machineValue.set(install.directory()), ERROR_SUCCESS);
+        // Outside the install, which goes while this process may still hold
+        // the log file.
+        const std::string logPath = support::temporaryFolder() + "vexa_runtime_stand_in_test_" +
+                                    std::to_string(GetCurrentProcessId()) + "_" + probe.module + ".log";
+        DeleteFileA(logPath.c_str());
+        SetEnvironmentVariableA(LogFileVariable, logPath.c_str());
+
+        const bool started = runPlugin(1, OutOfProcessOnly, NoParameter);
+        SetEnvironmentVariableA(LogFileVariable, nullptr);
+        EXPECT_TRUE(started) << readFileBytes(logPath);
+        waitForTheRuntimesEnd(logPath);
+        EXPECT_EQ(probeLine(logPath), probe.expectedLine) << readFileBytes(logPath);
+        DeleteFileA(logPath.c_str());
+    }
+}
+
+}  // namespace
+}  // namespace vexa::test
