@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "launcher/register_format.h"
-#include "launcher/run_selector.h"
+#include "launcher/run_plugin_arguments.h"
 #include "owners/unique_file.h"
 #include "xml/xml_document.h"
 
@@ -154,7 +154,7 @@ bool resolveEntry(const char* registerText, const char* installDirectory, int pl
     } else {
         modulePath = resolveModulePath(installDirectory, modulePath);
     }
-    if (selector == run_selector::ForceInProcess) {
+    if (selector == ForcedInProcess) {
         steps.report(StepKind::ForcedInProcess);
         inProcess = true;
         return true;

@@ -74,7 +74,7 @@ public:
 
     // Finds the first `Plugin` entry of the register whose `Num` is
     // `pluginNumber`, resolves its `FullPath` against `installDirectory` into
-    // `modulePath`, and picks its run mode by `selector` (see run_selector.h).
+    // `modulePath`, and picks its run mode by `selector` (see run_plugin_arguments.h).
     // False when the register cannot be read or is not a valid document, when
     // no entry has that number, when the entry has no `FullPath`, or when no
     // `RunMode` after it is accepted; `inProcess` is then untouched and

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "launcher/run_selector.h"
+#include "launcher/run_plugin_arguments.h"
 
 namespace vexa::register_format {
 
@@ -60,9 +60,9 @@ inline std::optional<bool> runsInProcess(std::string_view mode) {
 // mode at all, so it accepts none here, like any value outside the table.
 inline bool selectorAccepts(int selector, bool inProcess) {
     switch (selector) {
-        case run_selector::AnyMode: return true;
-        case run_selector::InProcessOnly: return inProcess;
-        case run_selector::OutProcessOnly: return !inProcess;
+        case AnyRunMode: return true;
+        case InProcessOnly: return inProcess;
+        case OutOfProcessOnly: return !inProcess;
         default: return false;
     }
 }

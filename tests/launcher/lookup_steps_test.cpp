@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "launcher/plugin_register.h"
-#include "launcher/run_selector.h"
+#include "launcher/run_plugin_arguments.h"
 
 namespace vexa {
 namespace {
@@ -106,15 +106,14 @@ std::vector<StepsCase> stepsCases() {
     const std::string absolute = "<L><Plugin><Num>3</Num><FullPath>C:\\P\\x.dll</FullPath></Plugin></L>";
     const std::string pathless = "<L><Plugin><Num>3</Num><RunMode>InProcess</RunMode></Plugin></L>";
     return {
-        {"selector out only: the RunModes after FullPath until one is accepted", m, 1, run_selector::OutProcessOnly,
-         true, outOnly},
-        {"selector in only", m, 1, run_selector::InProcessOnly, true, inOnly},
-        {"forced in-process reads no RunMode", m, 1, run_selector::ForceInProcess, true, forced},
-        {"no entry has the number", m, 5, run_selector::AnyMode, false, noMatch},
+        {"selector out only: the RunModes after FullPath until one is accepted", m, 1, OutOfProcessOnly, true, outOnly},
+        {"selector in only", m, 1, InProcessOnly, true, inOnly},
+        {"forced in-process reads no RunMode", m, 1, ForcedInProcess, true, forced},
+        {"no entry has the number", m, 5, AnyRunMode, false, noMatch},
         {"absolute FullPath and no RunMode",
          absolute,
          3,
-         run_selector::AnyMode,
+         AnyRunMode,
          false,
          {{Kind::EntryChosen, at(absolute, "<Plugin")},
           {Kind::ModulePathResolved, 0, "C:\\P\\x.dll", "C:\\P\\x.dll", true},
@@ -122,11 +121,11 @@ std::vector<StepsCase> stepsCases() {
         {"chosen entry without FullPath",
          pathless,
          3,
-         run_selector::AnyMode,
+         AnyRunMode,
          false,
          {{Kind::EntryChosen, at(pathless, "<Plugin")}, {Kind::NoModulePath}}},
-        {"root without Plugin child", "<L><Other/></L>", 1, run_selector::AnyMode, false, {{Kind::NoEntry}}},
-        {"two top-level elements", "<L/><M/>", 1, run_selector::AnyMode, false, {{Kind::InvalidDocument}}},
+        {"root without Plugin child", "<L><Other/></L>", 1, AnyRunMode, false, {{Kind::NoEntry}}},
+        {"two top-level elements", "<L/><M/>", 1, AnyRunMode, false, {{Kind::InvalidDocument}}},
     };
 }
 
@@ -158,8 +157,7 @@ TEST(LookupStepsTest, AnUnreadableRegisterIsOneStep) {
     const LookupObserver observer{record, &steps};
     std::string path;
     bool inProcess = false;
-    EXPECT_FALSE(
-        PluginRegister().lookup("no such install directory", 1, run_selector::AnyMode, path, inProcess, &observer));
+    EXPECT_FALSE(PluginRegister().lookup("no such install directory", 1, AnyRunMode, path, inProcess, &observer));
     EXPECT_EQ(steps, std::vector<Step>{{Kind::RegisterUnreadable}});
 }
 
@@ -167,8 +165,8 @@ TEST(LookupStepsTest, AnObserverWithoutAReportHearsNothingAndChangesNothing) {
     const LookupObserver silent{nullptr, nullptr};
     std::string path;
     bool inProcess = false;
-    EXPECT_TRUE(PluginRegister().lookupInText(MixedRegister.c_str(), InstallDirectory, 1, run_selector::AnyMode, path,
-                                              inProcess, &silent));
+    EXPECT_TRUE(PluginRegister().lookupInText(MixedRegister.c_str(), InstallDirectory, 1, AnyRunMode, path, inProcess,
+                                              &silent));
     EXPECT_EQ(path, "D:\\Inst\\m.dll");
     EXPECT_TRUE(inProcess);
 }

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "launcher/plugin_register.h"
-#include "launcher/run_selector.h"
+#include "launcher/run_plugin_arguments.h"
 #include "support/register_text.h"
 #include "support/scratch_install.h"
 #include "tests/support/test_failure.h"
@@ -140,10 +140,10 @@ protected:
     const std::string& installDirectory_ = scratch_.directory();
 };
 
-constexpr int AnyMode = run_selector::AnyMode;
-constexpr int InOnly = run_selector::InProcessOnly;
-constexpr int OutOnly = run_selector::OutProcessOnly;
-constexpr int Force = run_selector::ForceInProcess;
+constexpr int AnyMode = AnyRunMode;
+constexpr int InOnly = InProcessOnly;
+constexpr int OutOnly = OutOfProcessOnly;
+constexpr int Force = ForcedInProcess;
 
 // ---------------------------------------------------------------------------
 // The lookup.
