@@ -8,6 +8,7 @@
 #include "tests/launcher/test_runtime_control.h"
 #include "tests/support/abandonable_task.h"
 #include "tests/support/module_architecture.h"
+#include "tests/support/selector_values.h"
 
 #include <chrono>
 #include <optional>
@@ -18,8 +19,6 @@ namespace {
 
 using namespace vexa::test;
 
-constexpr int InProcessOnly = 1;
-constexpr int OutProcessOnly = 2;
 constexpr int HostParameter = 42;
 // The test runtime sends its plugin number back; a negative one shows that
 // all four bytes crossed from the 32-bit writer to the 64-bit reader.
@@ -49,7 +48,7 @@ TEST_F(OtherArchitecture, APluginOfThe32BitBuildFailsToLoadWithTheLoadFailureLin
     ASSERT_EQ(moduleArchitecture(plugin), "32-bit") << plugin;
     writeRegister({{7, plugin, {"InProcess"}}});
 
-    EXPECT_FALSE(runPlugin(7, InProcessOnly, HostParameter));
+    EXPECT_FALSE(runPlugin(7, InProcessOnlyValue, HostParameter));
 
     std::vector<LogLine> expected = inProcessLaunchLines(plugin);
     expected.push_back(errorLine("加载" + plugin + "失败"));
@@ -68,7 +67,7 @@ TEST_F(OtherArchitecture, TheRuntimeOfThe32BitBuildAnswersOverThePipe) {
     writeRegister({{AnsweredNumber, "NeverLoaded.dll", {"OutProcess"}}});
 
     const RunPluginFunction run = runPlugin_;
-    AbandonableTask<bool> launch([run] { return run(AnsweredNumber, OutProcessOnly, HostParameter); });
+    AbandonableTask<bool> launch([run] { return run(AnsweredNumber, OutOfProcessOnlyValue, HostParameter); });
     EXPECT_EQ(launch.resultWithin(std::chrono::milliseconds(TestWaitBoundMs)), std::optional<bool>(true));
 
     EXPECT_EQ(log_.lines(), answeredLines(AnsweredNumber));

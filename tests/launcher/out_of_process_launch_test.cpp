@@ -6,6 +6,7 @@
 #include "tests/launcher/test_runtime_control.h"
 #include "tests/support/abandonable_task.h"
 #include "tests/support/program_copy.h"
+#include "tests/support/selector_values.h"
 #include "tests/support/test_rows.h"
 
 #include <algorithm>
@@ -23,7 +24,6 @@ using vexa::support::RowName;
 using vexa::support::operator<<;
 namespace runtime = vexa::test_runtime;
 
-constexpr int OutProcessOnly = 2;
 // Never reaches the runtime: only the plugin number goes there.
 constexpr int HostParameter = 4321;
 // A plugin number the test runtime answers with a plain 1.
@@ -61,7 +61,8 @@ protected:
 
     // A launch on a thread of its own, for the tests that act while it waits.
     AbandonableTask<bool> startLaunch(int number) const {
-        return AbandonableTask<bool>([run = runPlugin_, number] { return run(number, OutProcessOnly, HostParameter); });
+        return AbandonableTask<bool>(
+            [run = runPlugin_, number] { return run(number, OutOfProcessOnlyValue, HostParameter); });
     }
     // The launch's result, or empty when it has not ended within the bound.
     // The gate is opened only afterwards, so that a runtime held there is
@@ -298,7 +299,7 @@ TEST(OutOfProcessChild, LaunchesWhenStartedAsAChild) {
     const RunPluginFunction runPlugin = launcherRunPlugin();
     ASSERT_NE(runPlugin, nullptr);
 
-    EXPECT_FALSE(runPlugin(AnswersOne, OutProcessOnly, HostParameter));
+    EXPECT_FALSE(runPlugin(AnswersOne, OutOfProcessOnlyValue, HostParameter));
 }
 
 TEST(OutOfProcessChild, HoldsThePipeNameWhenStartedAsAChild) {

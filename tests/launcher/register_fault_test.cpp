@@ -7,6 +7,7 @@
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
 #include "tests/support/abandonable_task.h"
+#include "tests/support/selector_values.h"
 #include "tests/support/starting_gate.h"
 #include "tests/support/test_rows.h"
 
@@ -28,8 +29,6 @@ using namespace vexa::test;
 using vexa::support::RowName;
 using vexa::support::operator<<;
 
-constexpr int AnyMode = 0;
-constexpr int NoParameter = 0;
 constexpr int PluginNumber = 7;
 // The launcher reads at most this many bytes of the register.
 constexpr std::size_t RegisterReadLimit = 6999;
@@ -75,7 +74,7 @@ TEST_P(RegisterBytes, DecideTheLaunchAndItsLines) {
     const RegisterBytesCase& row = GetParam();
     ASSERT_TRUE(install_.writeFile(RegisterFileName, row.bytes()));
 
-    EXPECT_EQ(runPlugin(PluginNumber, AnyMode, NoParameter), row.started);
+    EXPECT_EQ(runPlugin(PluginNumber, AnyModeValue, NoParameterValue), row.started);
     EXPECT_EQ(log_.lines(), launchLines(row.started));
     EXPECT_EQ(launchCalls(GoodPlugin), row.started ? "create;init;run;" : "");
 }
@@ -238,7 +237,7 @@ TEST_P(RewrittenRegister, EveryLaunchStartsOrFailsAtTheLookup) {
         state->gate.arriveAndWait();
         while ((results.size() < static_cast<std::size_t>(LeastLaunches) || !state->writerHasDoneItsLeast) &&
                !state->givenUp) {
-            results.push_back(static_cast<char>(run(PluginNumber, AnyMode, NoParameter)));
+            results.push_back(static_cast<char>(run(PluginNumber, AnyModeValue, NoParameterValue)));
         }
         state->launchesEnded = true;
         return results;

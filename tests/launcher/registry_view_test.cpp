@@ -7,6 +7,7 @@
 #include "support/win32/machine_install_directory.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
+#include "tests/support/selector_values.h"
 #include "tests/support/test_rows.h"
 
 #include <ostream>
@@ -20,8 +21,6 @@ using vexa::support::RowName;
 using vexa::support::operator<<;
 
 constexpr int PluginNumber = 3;
-constexpr int InProcessOnly = 1;
-constexpr int NoParameter = 0;
 
 using vexa::support::MachineInstallDirectoryOverride;
 using vexa::support::MachineRegistryView;
@@ -87,7 +86,7 @@ TEST_P(RegistryViewOfTheInstallDirectory, DecidesWhichDirectoryIsRead) {
     ASSERT_EQ(View32.holdsKey(), c.view32 != Names::Nothing);
     ASSERT_EQ(View64.holdsKey(), c.view64 != Names::Nothing);
 
-    EXPECT_EQ(runPlugin_(PluginNumber, InProcessOnly, NoParameter), c.started);
+    EXPECT_EQ(runPlugin_(PluginNumber, InProcessOnlyValue, NoParameterValue), c.started);
 
     if (c.started) {
         EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(GoodPlugin)));

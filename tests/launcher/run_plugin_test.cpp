@@ -5,6 +5,7 @@
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
+#include "tests/support/selector_values.h"
 #include "tests/support/test_rows.h"
 
 #include <climits>
@@ -22,13 +23,6 @@ using vexa::support::RowName;
 using vexa::support::operator<<;
 
 constexpr int PluginNumber = 7;
-constexpr int NoParameter = 0;
-
-// The selector values of the host interface.
-constexpr int AnyMode = 0;
-constexpr int InProcessOnly = 1;
-constexpr int OutProcessOnly = 2;
-constexpr int ForceInProcess = 5176;
 
 const std::string InProcessMode = "InProcess";
 const std::string OutProcessMode = "OutProcess";
@@ -142,7 +136,7 @@ TEST_P(RefusedInstallDirectory, GivesFalseWithoutAnyLogFile) {
     ASSERT_EQ(installDirectory().compare(1, 2, ":\\"), 0) << installDirectory();
     ASSERT_EQ(GetParam().store(registry_, installDirectory()), ERROR_SUCCESS);
 
-    EXPECT_FALSE(runPlugin(PluginNumber, AnyMode, NoParameter));
+    EXPECT_FALSE(runPlugin(PluginNumber, AnyModeValue, NoParameterValue));
     EXPECT_FALSE(log_.fileExists()) << log_.contents();
     EXPECT_EQ(launchCalls(GoodPlugin), "");
 }
@@ -182,7 +176,7 @@ TEST_P(InstallDirectoryOfTextType, LaunchesFromIt) {
     registerGoodPlugin();
     ASSERT_EQ(GetParam().store(registry_, installDirectory()), ERROR_SUCCESS);
 
-    EXPECT_TRUE(runPlugin(PluginNumber, AnyMode, NoParameter));
+    EXPECT_TRUE(runPlugin(PluginNumber, AnyModeValue, NoParameterValue));
     EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(GoodPlugin)));
 }
 
@@ -207,7 +201,7 @@ class AcceptedInstallDirectory : public RunPlugin, public ::testing::WithParamIn
 TEST_P(AcceptedInstallDirectory, ReachesTheRegisterLookup) {
     ASSERT_EQ(GetParam().store(registry_, installDirectory()), ERROR_SUCCESS);
 
-    EXPECT_FALSE(runPlugin(PluginNumber, AnyMode, NoParameter));
+    EXPECT_FALSE(runPlugin(PluginNumber, AnyModeValue, NoParameterValue));
     EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerLookupFailedLine()});
 }
 
@@ -236,14 +230,14 @@ TEST_P(FailedLookup, LogsTheRegisterLineAlone) {
         registerGoodPlugin({InProcessMode, OutProcessMode});
     }
 
-    EXPECT_FALSE(runPlugin(failure.number, failure.selector, NoParameter));
+    EXPECT_FALSE(runPlugin(failure.number, failure.selector, NoParameterValue));
     EXPECT_EQ(log_.lines(), std::vector<LogLine>{registerLookupFailedLine()});
     EXPECT_EQ(launchCalls(GoodPlugin), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(RunPlugin, FailedLookup,
-                         ::testing::Values(LookupFailure{"RegisterFileMissing", false, PluginNumber, AnyMode},
-                                           LookupFailure{"NumberNotRegistered", true, PluginNumber + 1, AnyMode},
+                         ::testing::Values(LookupFailure{"RegisterFileMissing", false, PluginNumber, AnyModeValue},
+                                           LookupFailure{"NumberNotRegistered", true, PluginNumber + 1, AnyModeValue},
                                            LookupFailure{"Selector3", true, PluginNumber, 3},
                                            LookupFailure{"SelectorMinus1", true, PluginNumber, -1},
                                            LookupFailure{"Selector5175", true, PluginNumber, 5175},
@@ -295,25 +289,27 @@ TEST_P(SelectorChoosesLaunch, EndToEnd) {
 INSTANTIATE_TEST_SUITE_P(
     RunPlugin, SelectorChoosesLaunch,
     ::testing::Values(
-        SelectorCase{"InOnly_Any", {InProcessMode}, AnyMode, Launch::InProcess},
-        SelectorCase{"InOnly_InProcessOnly", {InProcessMode}, InProcessOnly, Launch::InProcess},
-        SelectorCase{"InOnly_OutProcessOnly", {InProcessMode}, OutProcessOnly, Launch::None},
-        SelectorCase{"InOnly_Force", {InProcessMode}, ForceInProcess, Launch::InProcess},
-        SelectorCase{"OutOnly_Any", {OutProcessMode}, AnyMode, Launch::OutOfProcess},
-        SelectorCase{"OutOnly_InProcessOnly", {OutProcessMode}, InProcessOnly, Launch::None},
-        SelectorCase{"OutOnly_OutProcessOnly", {OutProcessMode}, OutProcessOnly, Launch::OutOfProcess},
-        SelectorCase{"OutOnly_Force", {OutProcessMode}, ForceInProcess, Launch::InProcess},
-        SelectorCase{"OutThenIn_Any", {OutProcessMode, InProcessMode}, AnyMode, Launch::OutOfProcess},
-        SelectorCase{"OutThenIn_InProcessOnly", {OutProcessMode, InProcessMode}, InProcessOnly, Launch::InProcess},
-        SelectorCase{"OutThenIn_OutProcessOnly", {OutProcessMode, InProcessMode}, OutProcessOnly, Launch::OutOfProcess},
-        SelectorCase{"OutThenIn_Force", {OutProcessMode, InProcessMode}, ForceInProcess, Launch::InProcess},
-        SelectorCase{"InThenOut_Any", {InProcessMode, OutProcessMode}, AnyMode, Launch::InProcess},
-        SelectorCase{"InThenOut_InProcessOnly", {InProcessMode, OutProcessMode}, InProcessOnly, Launch::InProcess},
-        SelectorCase{"InThenOut_OutProcessOnly", {InProcessMode, OutProcessMode}, OutProcessOnly, Launch::OutOfProcess},
-        SelectorCase{"InThenOut_Force", {InProcessMode, OutProcessMode}, ForceInProcess, Launch::InProcess},
+        SelectorCase{"InOnly_Any", {InProcessMode}, AnyModeValue, Launch::InProcess},
+        SelectorCase{"InOnly_InProcessOnly", {InProcessMode}, InProcessOnlyValue, Launch::InProcess},
+        SelectorCase{"InOnly_OutProcessOnly", {InProcessMode}, OutOfProcessOnlyValue, Launch::None},
+        SelectorCase{"InOnly_Force", {InProcessMode}, ForcedInProcessValue, Launch::InProcess},
+        SelectorCase{"OutOnly_Any", {OutProcessMode}, AnyModeValue, Launch::OutOfProcess},
+        SelectorCase{"OutOnly_InProcessOnly", {OutProcessMode}, InProcessOnlyValue, Launch::None},
+        SelectorCase{"OutOnly_OutProcessOnly", {OutProcessMode}, OutOfProcessOnlyValue, Launch::OutOfProcess},
+        SelectorCase{"OutOnly_Force", {OutProcessMode}, ForcedInProcessValue, Launch::InProcess},
+        SelectorCase{"OutThenIn_Any", {OutProcessMode, InProcessMode}, AnyModeValue, Launch::OutOfProcess},
+        SelectorCase{"OutThenIn_InProcessOnly", {OutProcessMode, InProcessMode}, InProcessOnlyValue, Launch::InProcess},
+        SelectorCase{
+            "OutThenIn_OutProcessOnly", {OutProcessMode, InProcessMode}, OutOfProcessOnlyValue, Launch::OutOfProcess},
+        SelectorCase{"OutThenIn_Force", {OutProcessMode, InProcessMode}, ForcedInProcessValue, Launch::InProcess},
+        SelectorCase{"InThenOut_Any", {InProcessMode, OutProcessMode}, AnyModeValue, Launch::InProcess},
+        SelectorCase{"InThenOut_InProcessOnly", {InProcessMode, OutProcessMode}, InProcessOnlyValue, Launch::InProcess},
+        SelectorCase{
+            "InThenOut_OutProcessOnly", {InProcessMode, OutProcessMode}, OutOfProcessOnlyValue, Launch::OutOfProcess},
+        SelectorCase{"InThenOut_Force", {InProcessMode, OutProcessMode}, ForcedInProcessValue, Launch::InProcess},
         // Forcing does not look at the run modes, so it needs none.
-        SelectorCase{"NoRunMode_Any", {}, AnyMode, Launch::None},
-        SelectorCase{"NoRunMode_Force", {}, ForceInProcess, Launch::InProcess}),
+        SelectorCase{"NoRunMode_Any", {}, AnyModeValue, Launch::None},
+        SelectorCase{"NoRunMode_Force", {}, ForcedInProcessValue, Launch::InProcess}),
     RowName{});
 
 // --- How an in-process launch fails ---
@@ -342,7 +338,7 @@ TEST_P(FailedInProcessLaunch, LogsItsCauseThenTheLaunchLine) {
     registerPlugin(resolved(failure.registeredPath), {InProcessMode});
     const std::string triedPath = resolved(failure.triedPath);
 
-    EXPECT_FALSE(runPlugin(PluginNumber, AnyMode, 9));
+    EXPECT_FALSE(runPlugin(PluginNumber, AnyModeValue, 9));
 
     std::vector<LogLine> expected = inProcessLaunchLines(triedPath);
     expected.push_back(errorLine(replaceAll(failure.failureText, "<path>", triedPath)));
@@ -388,7 +384,7 @@ class ParameterReachesPlugin : public RunPlugin, public ::testing::WithParamInte
 TEST_P(ParameterReachesPlugin, BeforeInitUnlessZero) {
     registerGoodPlugin();
 
-    EXPECT_TRUE(runPlugin(PluginNumber, AnyMode, GetParam().parameter));
+    EXPECT_TRUE(runPlugin(PluginNumber, AnyModeValue, GetParam().parameter));
     EXPECT_EQ(log_.lines(), inProcessLaunchLines(inProgramFolder(GoodPlugin)));
     EXPECT_EQ(launchCalls(GoodPlugin), GetParam().expectedCalls);
 }
@@ -405,8 +401,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunPlugin, TheSamePluginTwiceKeepsItsModuleLoadedAndMakesASecondObject) {
     registerGoodPlugin();
 
-    EXPECT_TRUE(runPlugin(PluginNumber, AnyMode, NoParameter));
-    EXPECT_TRUE(runPlugin(PluginNumber, AnyMode, NoParameter));
+    EXPECT_TRUE(runPlugin(PluginNumber, AnyModeValue, NoParameterValue));
+    EXPECT_TRUE(runPlugin(PluginNumber, AnyModeValue, NoParameterValue));
 
     const std::vector<LogLine> once = inProcessLaunchLines(inProgramFolder(GoodPlugin));
     std::vector<LogLine> twice = once;
@@ -426,7 +422,7 @@ TEST_F(RunPlugin, ARelativeFullPathIsFoundInTheInstallDirectory) {
     ASSERT_TRUE(CopyFileA(inProgramFolder(GoodPlugin).c_str(), copyPath.c_str(), TRUE));
     registerPlugin("Plugins\\" + copyName, {InProcessMode});
 
-    EXPECT_TRUE(runPlugin(PluginNumber, AnyMode, NoParameter));
+    EXPECT_TRUE(runPlugin(PluginNumber, AnyModeValue, NoParameterValue));
     EXPECT_EQ(log_.lines(), inProcessLaunchLines(copyPath));
     // Unloaded again below, so each run of this test loads the copy afresh.
     EXPECT_EQ(pluginCalls(copyName), "attach;create;init;run;");
@@ -451,7 +447,7 @@ TEST(LogTextEncoding, UsesTheGbkBytesOfTheLauncherTexts) {
 }
 
 TEST_F(RunPlugin, WritesTheRegisterLineAsRawGbkBytes) {
-    EXPECT_FALSE(runPlugin(PluginNumber, AnyMode, NoParameter));
+    EXPECT_FALSE(runPlugin(PluginNumber, AnyModeValue, NoParameterValue));
 
     const LogLine expected{"ERROR", "2048/7",
                            "\xBD\xE2\xCE\xF6\xC5\xE4\xD6\xC3\xCE\xC4\xBC\xFE\xCA\xA7\xB0\xDC-loadOutProc"};

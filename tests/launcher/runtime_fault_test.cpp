@@ -5,6 +5,7 @@
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
 #include "tests/support/abandonable_task.h"
+#include "tests/support/selector_values.h"
 #include "tests/support/test_rows.h"
 
 #include <algorithm>
@@ -20,8 +21,6 @@ using vexa::support::RowName;
 using vexa::support::operator<<;
 namespace runtime = vexa::test_runtime;
 
-constexpr int OutProcessOnly = 2;
-constexpr int NoParameter = 0;
 // A plugin number the test runtime answers with a plain 1.
 constexpr int AnswersOne = 1;
 // The exit code of the killed runtime; the launch never sees it.
@@ -61,7 +60,8 @@ protected:
     }
 
     AbandonableTask<bool> startLaunch(int number) const {
-        return AbandonableTask<bool>([run = runPlugin_, number] { return run(number, OutProcessOnly, NoParameter); });
+        return AbandonableTask<bool>(
+            [run = runPlugin_, number] { return run(number, OutOfProcessOnlyValue, NoParameterValue); });
     }
 
     TestRuntimeControl runtime_;

@@ -7,6 +7,7 @@
 #include "tests/launcher/process_usage.h"
 #include "tests/launcher/test_runtime_control.h"
 #include "tests/support/abandonable_task.h"
+#include "tests/support/selector_values.h"
 
 #include <chrono>
 #include <cstddef>
@@ -19,9 +20,6 @@ namespace {
 
 using namespace vexa::test;
 
-constexpr int AnyMode = 0;
-constexpr int OutProcessOnly = 2;
-constexpr int NoParameter = 0;
 constexpr int InProcessNumber = 7;
 // The test runtime answers with the plugin number.
 constexpr int OutOfProcessNumber = 1;
@@ -122,7 +120,7 @@ TEST_F(Soak, InProcessLaunchesGiveBackWhatTheyTake) {
     const std::optional<SoakResult> result = soak(
         InProcessLaunches,
         [run = runPlugin_] {
-            const bool started = run(InProcessNumber, AnyMode, NoParameter);
+            const bool started = run(InProcessNumber, AnyModeValue, NoParameterValue);
             // Cleared each time, so that the plugin's record does not grow.
             const bool oneLaunch = launchCalls(GoodPlugin) == "create;init;run;";
             clearPluginCalls(GoodPlugin);
@@ -144,7 +142,8 @@ TEST_F(Soak, OutOfProcessLaunchesGiveBackWhatTheyTake) {
     writeRegister({{OutOfProcessNumber, "NeverLoaded.dll", {"OutProcess"}}});
 
     const std::optional<SoakResult> result = soak(
-        OutOfProcessLaunches, [run = runPlugin_] { return run(OutOfProcessNumber, OutProcessOnly, NoParameter); },
+        OutOfProcessLaunches,
+        [run = runPlugin_] { return run(OutOfProcessNumber, OutOfProcessOnlyValue, NoParameterValue); },
         OutOfProcessSoakBound);
 
     ASSERT_TRUE(result) << "the launches did not end within the bound";
