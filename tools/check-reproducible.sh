@@ -34,6 +34,10 @@ require_positive_jobs "$jobs"
 presets=("$@")
 [ ${#presets[@]} -gt 0 ] || presets=(win32-release win64-release)
 
+if [ ! -e .git ]; then
+    echo "$0: $root is not a git checkout (no .git); the builds are made from copies of its tracked files" >&2
+    exit 2
+fi
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
     SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || {
         echo "$0: no commit to date the packages with; set SOURCE_DATE_EPOCH" >&2

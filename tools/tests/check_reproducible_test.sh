@@ -109,5 +109,18 @@ for row in "${cases[@]}"; do
         failures=$((failures + 1))
     fi
 done
+# A copy without .git, whose tracked files are not known: one line.
+copy="$scratch/copy"
+mkdir -p "$copy/tools"
+cp "$tools/check-reproducible.sh" "$tools/jobs.sh" "$copy/tools/"
+status=0
+(cd "$copy" && SOURCE_DATE_EPOCH=1798898176 PATH="$fakes:$PATH" tools/check-reproducible.sh) >"$scratch/out" 2>&1 ||
+    status=$?
+if [ "$status" -ne 2 ] || [ "$(wc -l <"$scratch/out")" -ne 1 ] || ! grep -q 'is not a git checkout' "$scratch/out"; then
+    echo "check_reproducible_test: FAILED a copy without .git: status $status; it printed:" >&2
+    sed 's/^/   | /' "$scratch/out" >&2
+    failures=$((failures + 1))
+fi
+
 [ "$failures" -eq 0 ] || exit 1
 echo "check_reproducible_test: passed"
