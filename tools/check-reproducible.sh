@@ -88,6 +88,18 @@ zip_first_entry_time() {
         $((time >> 11)) $(((time >> 5) & 63)) $(((time & 31) * 2))
 }
 
+# Where two files part, in words that do not depend on the locale (cmp's own
+# say "byte" or "char").
+first_difference() {
+    local offset
+    offset=$(cmp -l "$1" "$2" 2>/dev/null | awk 'NR == 1 { print $1; exit }') || true
+    if [ -n "$offset" ]; then
+        echo "first differs at byte $offset"
+    else
+        echo "$(stat -c %s "$1") and $(stat -c %s "$2") bytes, the shorter the other's start"
+    fi
+}
+
 failed=false
 differ() {
     echo "   $1" >&2
@@ -112,7 +124,7 @@ for preset in "${presets[@]}"; do
         if [ ! -f "$two/$file" ]; then
             differ "$file: only in the first build"
         elif ! cmp -s "$one/$file" "$two/$file"; then
-            differ "$file: $(cmp "$one/$file" "$two/$file" 2>&1 | sed 's/.* differ: //')"
+            differ "$file: $(first_difference "$one/$file" "$two/$file")"
         fi
     done < <(cd "$one" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
     while IFS= read -r file; do
@@ -125,7 +137,7 @@ for preset in "${presets[@]}"; do
     fi
     for zip in "${zips[@]:1}"; do
         if ! cmp -s "${zips[0]}" "$zip"; then
-            differ "${zip#"$root"/}: not the same bytes as ${zips[0]#"$root"/}: $(cmp "${zips[0]}" "$zip" 2>&1 | sed 's/.* differ: //')"
+            differ "${zip#"$root"/}: not the same bytes as ${zips[0]#"$root"/}: $(first_difference "${zips[0]}" "$zip")"
         fi
     done
     # A ZIP holds even seconds from 1980 on; zip takes an odd one up.

@@ -21,8 +21,9 @@ esac
 FAKE
 # Stages bin/VexaPluginLauncher.dll and its .debug file. FAKE_CHANGE=WHERE:HOW
 # alters the package of the build whose folder holds WHERE: "byte" the DLL's
-# third byte, "extra" one file more, "zip" the ZIP's bytes after the header.
-# The ZIP's first entry is dated FAKE_ZIP_EPOCH (default SOURCE_DATE_EPOCH).
+# third byte, "short" the DLL cut after it, "extra" one file more, "zip" the
+# ZIP's bytes after the header. The ZIP's first entry is dated FAKE_ZIP_EPOCH
+# (default SOURCE_DATE_EPOCH).
 cat >"$fakes/cpack" <<'FAKE'
 #!/usr/bin/env bash
 preset=$(basename "$PWD")
@@ -35,6 +36,7 @@ change=
 case "${FAKE_CHANGE:-}" in *:*) [[ $PWD != *"${FAKE_CHANGE%%:*}"* ]] || change=${FAKE_CHANGE#*:} ;; esac
 case "$change" in
     byte) printf 'MZ\x91\x00binary' >"$staged/bin/VexaPluginLauncher.dll" ;;
+    short) printf 'MZ\x90' >"$staged/bin/VexaPluginLauncher.dll" ;;
     extra) echo more >"$staged/bin/extra.txt" ;;
 esac
 # The local header's MS-DOS time and date, an odd second taken up as zip does.
@@ -79,9 +81,10 @@ cases=(
 "the same bytes|||win32-release|0|2 files and the ZIP (21 bytes) the same in 2 builds, dated 2027-01-02 13:56:16 UTC"
 "against the checkout's build too|||--with-checkout-builds win32-release|0|the same in 3 builds"
 "the time of SOURCE_DATE_EPOCH, odd seconds taken up|SOURCE_DATE_EPOCH=1798898177||win32-release|0|dated 2027-01-02 13:56:18 UTC"
-"a byte of a DLL|FAKE_CHANGE=the-second-copy:byte||win32-release|1|   $dll: byte 3, line 1;the builds above differ"
+"a byte of a DLL|FAKE_CHANGE=the-second-copy:byte||win32-release|1|   $dll: first differs at byte 3;the builds above differ"
+"a DLL cut short|FAKE_CHANGE=the-second-copy:short||win32-release|1|   $dll: 10 and 3 bytes, the shorter the other's start"
 "a file only in one build|FAKE_CHANGE=the-second-copy:extra||win32-release|1|   bin/extra.txt: only in the second build"
-"the ZIP alone|FAKE_CHANGE=the-second-copy:zip||win32-release|1|depth/vexa/$zip: not the same bytes as build/reproducible/one/vexa/$zip: byte 15, line 1"
+"the ZIP alone|FAKE_CHANGE=the-second-copy:zip||win32-release|1|depth/vexa/$zip: not the same bytes as build/reproducible/one/vexa/$zip: first differs at byte 15"
 "the checkout's build differs||zip|--with-checkout-builds win32-release|1|   $zip: not the same bytes as build/reproducible/one/vexa/$zip"
 "the checkout's build only when asked||zip|win32-release|0|the same in 2 builds"
 "the ZIP dated otherwise|FAKE_ZIP_EPOCH=315532800||win32-release|1|its entries are dated 1980-01-01 00:00:00, not 2027-01-02 13:56:16"
