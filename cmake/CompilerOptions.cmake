@@ -25,9 +25,8 @@ unset(vexa_warning_flags)
 # same, wherever the checkouts are and whenever they are built: the
 # checkout's path (and the build folder's, when it lies elsewhere) is written
 # as "." in the debug information and in __FILE__, and the linker leaves the
-# PE header's time stamp zero, as it does the time stamp of the import
-# libraries. Only the GNU toolchains, which the release presets use, are
-# covered.
+# PE header's time stamp zero (DebugInfo.cmake keeps it so). Only the GNU
+# toolchains, which the release presets use, are covered.
 if(WIN32 AND NOT MSVC)
     set(vexa_prefix_maps "-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.")
     string(FIND "${PROJECT_BINARY_DIR}/" "${PROJECT_SOURCE_DIR}/" binary_dir_in_source)

@@ -34,10 +34,9 @@ VEXA_JOBS=$jobs ./tools/check-style.sh
 
 # What ships, in both architectures: configure, build, test (on the
 # stripped binaries) and package; each ZIP must hold what a host and a plugin
-# project need.
-# The steps of the release workflows (cmake --workflow --preset PRESET, the
-# README's package commands), one by one: a test preset's own number of jobs
-# beats CTEST_PARALLEL_LEVEL, the command line's does not.
+# project need. These are the steps of the release workflows (the README's
+# package commands) one by one, because a test preset's own number of jobs
+# beats CTEST_PARALLEL_LEVEL, while the command line's beats the preset's.
 version=$(sed -n 's/^project(VexaPluginLauncher VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 for architecture in win32 win64; do
     preset="$architecture-release"
