@@ -26,10 +26,15 @@ function(vexa_split_debug_info target)
     set(binary "$<TARGET_FILE:${target}>")
     # --add-gnu-debuglink records the debug file's name and checksum, found
     # beside the binary; run in the binary's folder, the name is all it sees.
+    # objcopy writes a PE file's header anew, with the time of the build
+    # unless SOURCE_DATE_EPOCH gives one: 0 keeps the binary and its .debug
+    # file without a time stamp, as the linker left it, so that two builds
+    # of one commit give the same bytes (and the same checksum in the link).
+    set(objcopy "${CMAKE_COMMAND}" -E env SOURCE_DATE_EPOCH=0 "${CMAKE_OBJCOPY}")
     add_custom_command(TARGET ${target} POST_BUILD
-        COMMAND "${CMAKE_OBJCOPY}" --only-keep-debug "$<TARGET_FILE_NAME:${target}>" "$<TARGET_FILE_NAME:${target}>.debug"
-        COMMAND "${CMAKE_OBJCOPY}" --strip-all "$<TARGET_FILE_NAME:${target}>"
-        COMMAND "${CMAKE_OBJCOPY}" "--add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug" "$<TARGET_FILE_NAME:${target}>"
+        COMMAND ${objcopy} --only-keep-debug "$<TARGET_FILE_NAME:${target}>" "$<TARGET_FILE_NAME:${target}>.debug"
+        COMMAND ${objcopy} --strip-all "$<TARGET_FILE_NAME:${target}>"
+        COMMAND ${objcopy} "--add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug" "$<TARGET_FILE_NAME:${target}>"
         WORKING_DIRECTORY "$<TARGET_FILE_DIR:${target}>"
         COMMENT "Splitting the debug information of ${target} into a .debug file beside it"
         VERBATIM)

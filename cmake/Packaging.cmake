@@ -95,4 +95,8 @@ set(CPACK_PACKAGE_FILE_NAME "${PROJECT_NAME}-${PROJECT_VERSION}-${VEXA_PACKAGE_A
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/package")
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 set(CPACK_VERBATIM_VARIABLES ON)
+# The same bytes from every build of a commit: the entries in the order of
+# their names and dated with the commit's time.
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/ReproducibleZip.cmake")
+set(CPACK_VEXA_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 include(CPack)

@@ -9,6 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/style-common.sh
+style_require_checkout check-style || exit
 
 for tool in "$clang_format" "$clang_tidy"; do
     if ! command -v "$tool" >/dev/null; then
@@ -56,8 +57,12 @@ tidy_unit() {
 }
 export -f tidy_unit
 export work clang_tidy header_filter
+units=$(wc -l <"$work/units.txt")
 start=$SECONDS
-xargs -P "$jobs" -L 1 bash -c 'tidy_unit "$@"' _ <"$work/units.txt"
+# Each unit prints a line when it is read; a line per tenth of them shows
+# how far clang-tidy is, instead of minutes of silence.
+xargs -P "$jobs" -L 1 bash -c 'tidy_unit "$@"; echo read' _ <"$work/units.txt" |
+    style_show_progress "$units" "$start"
 tidy_seconds=$((SECONDS - start))
 
 : >"$work/tidy-findings.txt"
@@ -74,7 +79,6 @@ if [ -f "$work/tidy-failed.txt" ]; then
     done <"$work/tidy-failed.txt"
 fi
 
-units=$(wc -l <"$work/units.txt")
 failed=false
 for kind in format include tidy; do
     if [ -s "$work/$kind-findings.txt" ]; then

@@ -82,12 +82,8 @@ run_target() {
 
     # libFuzzer adds what it finds to the first folder only.
     local inputs=("$corpus" "$root/fuzz/seeds/$target")
-    if reads_xml "$target"; then
-        if [ -d "$shared_corpus" ]; then
-            inputs+=("$shared_corpus")
-        else
-            echo "   (no $shared_corpus: $target runs on its seeds alone)"
-        fi
+    if reads_xml "$target" && [ -d "$shared_corpus" ]; then
+        inputs+=("$shared_corpus")
     fi
 
     local options=(-max_total_time="$seconds" -max_len="$(max_len_of "$target")" -timeout="$input_timeout_seconds"
@@ -130,6 +126,10 @@ run_target() {
     fi
 }
 
+if [ ! -d "$shared_corpus" ]; then
+    echo "fuzz: no ../shared/xml-corpus beside the checkout (the shared corpus of real XML documents):" \
+        "the XML targets run on their seeds and working corpora alone"
+fi
 for target in "${targets[@]}"; do
     run_target "$target"
 done

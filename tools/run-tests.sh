@@ -2,9 +2,11 @@
 # Sets up a fresh machine if needed and tests the scripts of tools/, then
 # configures, builds and runs every test of five builds: native (with
 # sanitizers), 32-bit and 64-bit Windows Debug, and 32-bit and 64-bit Windows
-# release (under 32-bit or 64-bit Wine), the release ones through their
-# workflows, which also package them; last, a short run of each fuzz target
-# (tools/fuzz.sh). VEXA_JOBS sets the parallel jobs (default: every core).
+# release (under 32-bit or 64-bit Wine), the release ones through the steps of
+# their workflows, which also package them; checks the sources' style, that
+# the packages are reproducible (tools/check-reproducible.sh) and, last, builds
+# the fuzz targets and runs each shortly (tools/fuzz.sh). VEXA_JOBS sets the
+# parallel jobs of every build and test run (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,12 +34,17 @@ VEXA_JOBS=$jobs ./tools/check-style.sh
 
 # What ships, in both architectures: configure, build, test (on the
 # stripped binaries) and package; each ZIP must hold what a host and a plugin
-# project need.
+# project need. These are the steps of the release workflows (the README's
+# package commands) one by one, because a test preset's own number of jobs
+# beats CTEST_PARALLEL_LEVEL, while the command line's beats the preset's.
 version=$(sed -n 's/^project(VexaPluginLauncher VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 for architecture in win32 win64; do
     preset="$architecture-release"
     echo "== $preset: workflow (configure, build, test, package)"
-    CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs cmake --workflow --preset "$preset"
+    cmake --preset "$preset"
+    cmake --build --preset "$preset" --parallel "$jobs"
+    ctest --preset "$preset" --parallel "$jobs"
+    cpack --preset "$preset"
     package="build/$preset/package/VexaPluginLauncher-$version-$architecture.zip"
     listing=$(cmake -E tar tf "$package")
     for entry in bin/VexaPluginLauncher.dll bin/VexaHost.exe include/vexa/plugin_launcher.h \
@@ -50,7 +57,12 @@ for architecture in win32 win64; do
     echo "== package: $package ($(stat -c %s "$package") bytes)"
 done
 
+# Two more builds of each package at two other paths, and their ZIPs
+# against the ones above: the same bytes, or the release is not what its
+# commit says.
+./tools/check-reproducible.sh --jobs "$jobs" --with-checkout-builds
+
 # Enough to replay each target's seeds and working corpus and to try fresh
 # inputs; with the fuzz build, the four targets add under a minute.
 fuzz_seconds_per_target=10
-./tools/fuzz.sh "$fuzz_seconds_per_target"
+FUZZ_BUILD_JOBS=$jobs ./tools/fuzz.sh "$fuzz_seconds_per_target"

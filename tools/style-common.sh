@@ -5,6 +5,24 @@ clang_format=clang-format-14
 clang_tidy=clang-tidy-14
 clang_apply_replacements=clang-apply-replacements-14
 
+# The sources are those git tracks, so a copy of the tree without its .git
+# (an unpacked archive) cannot be checked: says so in one line, where git
+# would print a "fatal:" line for every list and clang-tidy would fail on
+# an empty one. A checkout that git refuses (another user's) gets git's own
+# reason.
+style_require_checkout() {
+    local command=$1 top
+    if [ ! -e .git ]; then
+        # A copy inside another checkout would list that checkout's files.
+        echo "$command: $PWD is not a git checkout (no .git); the check reads the tracked sources from git, so run it in a clone" >&2
+        return 2
+    fi
+    if ! top=$(git rev-parse --show-toplevel 2>&1); then
+        echo "$command: git cannot read the checkout: $(head -n 1 <<<"$top")" >&2
+        return 2
+    fi
+}
+
 # Every tracked header and source is the project's own: nothing third-party
 # or generated is kept in the repository (version.h is made in the build).
 style_sources() {
@@ -111,6 +129,20 @@ style_header_filter() {
     local folders
     folders=$(git ls-files -- '*.h' | sed -n 's|^\([^/]*\)/.*|\1|p' | sort -u | paste -s -d '|')
     echo "^$(style_root_pattern)/($folders)/"
+}
+
+# Reads a line per unit that clang-tidy has read and shows the count after
+# every tenth of the TOTAL (and the last), with the seconds since START.
+style_show_progress() {
+    local total=$1 start=$2 batch count=0 line
+    batch=$(((total + 9) / 10))
+    [ "$batch" -gt 0 ] || batch=1
+    while IFS= read -r line; do
+        count=$((count + 1))
+        if [ $((count % batch)) -eq 0 ] || [ "$count" -eq "$total" ]; then
+            echo "check-style: clang-tidy read $count of $total units ($((SECONDS - start)) s)"
+        fi
+    done
 }
 
 source tools/jobs.sh

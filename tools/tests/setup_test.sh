@@ -32,8 +32,11 @@ case "$1" in
     *) echo "fake dpkg: unexpected $*" >&2; exit 2 ;;
 esac
 FAKE
-# As the real one, prints a line per package and step; asks questions (and
-# fails, its input being closed) unless the front end is noninteractive.
+# As the real one, prints a line per package and step, and with
+# APT::Status-Fd=2 the status lines on the standard error; asks questions (and
+# fails, its input being closed) unless the front end is noninteractive. With
+# --print-uris it only lists two archives of 1.25 MB per package: the
+# package's and a library's.
 cat >"$fakes/apt-get" <<'FAKE'
 #!/usr/bin/env bash
 echo "${FAKE_AS_ROOT:-}apt-get $*" >>"$FAKE_STATE/calls"
@@ -43,23 +46,51 @@ if [ "$1" = update ]; then
 fi
 shift
 packages=()
-for argument in "$@"; do
-    case "$argument" in -*) ;; *) packages+=("$argument") ;; esac
+print_uris=false
+status_fd=
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --print-uris) print_uris=true ;;
+        -o) status_fd=${2#APT::Status-Fd=}; shift ;;
+        -*) ;;
+        *) packages+=("$1") ;;
+    esac
+    shift
 done
 for package in "${packages[@]}"; do
     if grep -qxF -- "$package" "$FAKE_STATE/unknown"; then
-        echo "E: Unable to locate package $package"
+        echo "E: Unable to locate package $package" >&2
         exit 100
     fi
 done
+if $print_uris; then
+    for package in "${packages[@]}"; do
+        for archive in "${package%%:*}" "lib${package%%:*}"; do
+            echo "'http://deb.example/debian/pool/$archive.deb' ${archive}_1.0_amd64.deb 1250000 SHA256:0123"
+        done
+    done
+    exit 0
+fi
 if [ "${DEBIAN_FRONTEND:-}" != noninteractive ]; then
     echo "debconf: unable to initialize frontend: Dialog"
-    echo "E: Sub-process /usr/bin/dpkg returned an error code (1)"
+    echo "E: Sub-process /usr/bin/dpkg returned an error code (1)" >&2
     exit 100
 fi
-for package in "${packages[@]}"; do
+status() { [ "$status_fd" != 2 ] || echo "$*" >&2; }
+count=${#packages[@]}
+for ((index = 0; index < count; index++)); do
+    echo "Get:$((index + 1)) http://deb.example/debian bookworm/main ${packages[index]}"
+    status "dlstatus:$((index + 1)):$((100 * index / count)).5000:Retrieving file $((index + 1)) of $count"
+done
+if [ -n "${FAKE_FETCH_FAILS:-}" ]; then
+    echo "E: Failed to fetch http://deb.example/debian/pool/$FAKE_FETCH_FAILS.deb  Connection timed out" >&2
+    exit 100
+fi
+for ((index = 0; index < count; index++)); do
+    package=${packages[index]}
     for step in Selecting Preparing Unpacking Setting; do
         for file in $(seq 1 40); do echo "$step $package ($file) ..."; done
+        status "pmstatus:$package:$((100 * index / count)):$step $package"
     done
     grep -vxF -- "$package" "$FAKE_STATE/missing" >"$FAKE_STATE/missing.new" || true
     mv "$FAKE_STATE/missing.new" "$FAKE_STATE/missing"
@@ -86,26 +117,31 @@ done
 
 # The fake's install fails unless the front end reaches it as noninteractive.
 install="apt-get install -y --no-install-recommends"
+# The two calls of an installation: the list of what it downloads, then the
+# installation with its status lines.
+installs() { echo "$1$install $2 --print-uris -qq;$1$install $2 -o APT::Status-Fd=2"; }
 # name | options | missing | unknown to the package sources | foreign architectures | user id |
-#   status | calls, ';' between them | at most this many lines printed
+#   status | calls, ';' between them | the download announced | at most this many lines printed
 cases=(
-"everything present|--tests||||0|0||0"
-"the checkers of the test command missing|--tests|clang-format-14 clang-tidy-14||i386|0|0|apt-get update;$install clang-format-14 clang-tidy-14|1"
-"the checkers are not in the default set|--bench|clang-format-14 libpugixml-dev||i386|0|0|apt-get update;$install libpugixml-dev|1"
-"a package the sources lack|--tests|clang-tidy-14|clang-tidy-14|i386|0|1|apt-get update;$install clang-tidy-14|20"
-"wine32 on a machine without i386|--fuzz|wine32:i386|||0|0|dpkg --add-architecture i386;apt-get update;$install wine32:i386|1"
-"wine32 where i386 is there|--fuzz|wine32:i386||i386|0|0|apt-get update;$install wine32:i386|1"
-"not root: through sudo|--tests|clang libclang-rt-dev||i386|1000|0|sudo apt-get update;sudo $install clang libclang-rt-dev|1"
-"a package asked for twice is installed once|--fuzz --tests|clang||i386|0|0|apt-get update;$install clang|1"
-"an unknown option|--clang|clang||i386|0|2||1"
+"everything present|--tests||||0|0|||0"
+"a minimal root lacks git|--tests|git||i386|0|0|apt-get update;$(installs '' git)|2 files, 2.5 MB|6"
+"the checkers of the test command missing|--tests|clang-format-14 clang-tidy-14||i386|0|0|apt-get update;$(installs '' 'clang-format-14 clang-tidy-14')|4 files, 5.0 MB|6"
+"the checkers are not in the default set|--bench|clang-format-14 libpugixml-dev||i386|0|0|apt-get update;$(installs '' libpugixml-dev)|2 files, 2.5 MB|6"
+"a package the sources lack|--tests|clang-tidy-14|clang-tidy-14|i386|0|1|apt-get update;$install clang-tidy-14 --print-uris -qq||20"
+"wine32 on a machine without i386|--fuzz|wine32:i386|||0|0|dpkg --add-architecture i386;apt-get update;$(installs '' wine32:i386)|2 files, 2.5 MB|6"
+"wine32 where i386 is there|--fuzz|wine32:i386||i386|0|0|apt-get update;$(installs '' wine32:i386)|2 files, 2.5 MB|6"
+"not root: through sudo|--tests|clang libclang-rt-dev||i386|1000|0|sudo apt-get update;$(installs 'sudo ' 'clang libclang-rt-dev')|4 files, 5.0 MB|6"
+"a package asked for twice is installed once|--fuzz --tests|clang||i386|0|0|apt-get update;$(installs '' clang)|2 files, 2.5 MB|6"
+"an unknown option|--clang|clang||i386|0|2|||1"
 )
 
 failures=0
 fail() { echo "setup_test: $case_name: $*" >&2; failures=$((failures + 1)); }
 
 run_case() {
-    local options missing unknown architectures uid expected_status expected_calls max_lines
-    IFS='|' read -r case_name options missing unknown architectures uid expected_status expected_calls max_lines <<<"$1"
+    local options missing unknown architectures uid expected_status expected_calls download max_lines
+    IFS='|' read -r case_name options missing unknown architectures uid expected_status expected_calls download \
+        max_lines <<<"$1"
     local state="$scratch/state"
     rm -rf "$state"
     mkdir -p "$state"
@@ -116,7 +152,8 @@ run_case() {
     local log="$scratch/setup.log" status=0
     rm -f "$log"
     # shellcheck disable=SC2086 # the options are words
-    PATH="$fakes:$PATH" FAKE_STATE="$state" FAKE_UID="$uid" SETUP_LOG="$log" \
+    # Progress as often as a slow installation shows it: once per phase.
+    PATH="$fakes:$PATH" FAKE_STATE="$state" FAKE_UID="$uid" SETUP_LOG="$log" SETUP_PROGRESS_SECONDS=3600 \
         "$tools/setup.sh" $options >"$scratch/out" 2>&1 || status=$?
 
     [ "$status" -eq "$expected_status" ] || fail "exit status $status, expected $expected_status"
@@ -130,6 +167,12 @@ run_case() {
         grep -qF "$log" "$scratch/out" || fail "the log $log is not named"
         grep -q '^Unpacking\|^Get:\|^E: ' "$scratch/out" && fail "the package manager's output is printed"
         grep -q '^Get:1 ' "$log" || fail "the log lacks the package manager's output"
+    fi
+    if [ -n "$download" ]; then
+        grep -qxF "setup: $download to download with what they need" "$scratch/out" ||
+            fail "the download of $download is not announced"
+        grep -q '^setup: downloading, ' "$scratch/out" || fail "no progress of the download"
+        grep -q '^setup: installing, ' "$scratch/out" || fail "no progress of the installation"
     fi
     if [ "$expected_status" -eq 1 ]; then
         grep -qF "E: Unable to locate package $unknown" "$scratch/out" ||
@@ -145,5 +188,46 @@ for row in "${cases[@]}"; do
         sed 's/^/   | /' "$scratch/out" >&2
     fi
 done
+# Every status line shown, as a slow installation shows one every few
+# seconds: a package spelled with its architecture keeps it in the text.
+case_name="every status line"
+state="$scratch/state"
+rm -rf "$state" && mkdir -p "$state"
+printf '%s\n' git wine32:i386 >"$state/missing"
+: >"$state/unknown"
+echo i386 >"$state/architectures"
+PATH="$fakes:$PATH" FAKE_STATE="$state" FAKE_UID=0 SETUP_LOG="$scratch/setup.log" SETUP_PROGRESS_SECONDS=0 \
+    "$tools/setup.sh" --fuzz >"$scratch/out" 2>&1 || fail "exit status $?"
+expected_progress="setup: downloading, 0% (Retrieving file 1 of 2)
+setup: downloading, 50% (Retrieving file 2 of 2)"
+for package in git wine32:i386; do
+    percent=0
+    [ "$package" = git ] || percent=50
+    for step in Selecting Preparing Unpacking Setting; do
+        expected_progress+=$'\n'"setup: installing, $percent% ($step $package)"
+    done
+done
+progress=$(grep -E '^setup: (downloading|installing), ' "$scratch/out" || true)
+if [ "$progress" != "$expected_progress" ]; then
+    fail "shown
+$progress
+expected
+$expected_progress"
+fi
+
+# A download that fails among the status lines: its error reaches the log,
+# and so the failure's report.
+case_name="a failed download"
+rm -rf "$state" && mkdir -p "$state"
+echo git >"$state/missing"
+: >"$state/unknown"
+echo i386 >"$state/architectures"
+status=0
+PATH="$fakes:$PATH" FAKE_STATE="$state" FAKE_UID=0 SETUP_LOG="$scratch/setup.log" FAKE_FETCH_FAILS=git \
+    "$tools/setup.sh" >"$scratch/out" 2>&1 || status=$?
+[ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+grep -qF "E: Failed to fetch http://deb.example/debian/pool/git.deb" "$scratch/out" ||
+    fail "its error is not shown from the log's end: $(cat "$scratch/out")"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "setup_test: passed"

@@ -78,6 +78,43 @@ for row in "${cases[@]}"; do
         failures=$((failures + 1))
     fi
 done
+# The check of a copy without .git, alone and inside another checkout (whose
+# files git would list): one line that says so. Then a checkout.
+outer="$scratch/outer checkout"
+mkdir -p "$outer/copy/tools"
+cp "$tools/style-common.sh" "$tools/jobs.sh" "$outer/copy/tools/"
+(cd "$outer" && git init -q . && git add copy)
+for copy in "$tree" "$outer/copy"; do
+    checkout_status=0
+    (cd "$copy" && bash -c 'source tools/style-common.sh; style_require_checkout check-style') >"$scratch/out" 2>&1 ||
+        checkout_status=$?
+    if [ "$checkout_status" -ne 2 ] || [ "$(wc -l <"$scratch/out")" -ne 1 ] ||
+        ! grep -q "^check-style: .* is not a git checkout (no .git)" "$scratch/out"; then
+        echo "style_common_test: FAILED a copy without .git in $copy: status $checkout_status, printed:" >&2
+        sed 's/^/   | /' "$scratch/out" >&2
+        failures=$((failures + 1))
+    fi
+done
+
+# Progress of clang-tidy: a line per tenth of the units and one for the last.
+# total | the counts shown, ';' between them
+progress_cases=(
+"25|3;6;9;12;15;18;21;24;25"
+"10|1;2;3;4;5;6;7;8;9;10"
+"3|1;2;3"
+"0|"
+)
+for row in "${progress_cases[@]}"; do
+    IFS='|' read -r total expected <<<"$row"
+    shown=$( (cd "$tree" && seq 1 "$total" | sed 's/.*/read/' |
+        bash -c 'source tools/style-common.sh; style_show_progress "$1" "$SECONDS"' _ "$total") |
+        sed -n "s|^check-style: clang-tidy read \([0-9]*\) of $total units ([0-9]* s)\$|\1|p" | paste -sd';')
+    if [ "$shown" != "$expected" ]; then
+        echo "style_common_test: FAILED progress of $total units: shown '$shown', expected '$expected'" >&2
+        failures=$((failures + 1))
+    fi
+done
+
 # Tracked sources in two folders; the database also names a generated unit
 # and one outside the checkout.
 (
@@ -86,6 +123,13 @@ done
     touch xml/reader.h xml/reader.cpp tests/fixture.h tests/reader_test.cpp build/demo/generated/version.cpp
     git init -q . && git add xml tests
 )
+checkout_status=0
+(cd "$tree" && bash -c 'source tools/style-common.sh; style_require_checkout check-style') >"$scratch/out" 2>&1 ||
+    checkout_status=$?
+if [ "$checkout_status" -ne 0 ] || [ -s "$scratch/out" ]; then
+    echo "style_common_test: FAILED a git checkout: status $checkout_status, printed: $(cat "$scratch/out")" >&2
+    failures=$((failures + 1))
+fi
 {
     echo '['
     for unit in "$tree/xml/reader.cpp" "$tree/tests/reader_test.cpp" "$tree/build/demo/generated/version.cpp" \
