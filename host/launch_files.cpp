@@ -8,8 +8,8 @@
 
 #include "host/pe_image.h"
 #include "launcher/contracts/plugin_instance.h"
+#include "launcher/contracts/runtime.h"
 #include "launcher/register_format.h"
-#include "launcher/runtime_contract.h"
 
 namespace vexa::host {
 

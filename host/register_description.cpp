@@ -7,8 +7,8 @@
 #include "host/register_wording.h"
 #include "host/selector_names.h"
 #include "launcher/contracts/plugin_instance.h"
+#include "launcher/contracts/runtime.h"
 #include "launcher/register_format.h"
-#include "launcher/runtime_contract.h"
 
 namespace vexa::host {
 

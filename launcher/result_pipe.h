@@ -1,7 +1,7 @@
 // The named pipe over which the runtime process answers one launch.
 #pragma once
 
-#include "launcher/runtime_contract.h"
+#include "launcher/contracts/runtime.h"
 #include "owners/unique_handle.h"
 
 #include <windows.h>
@@ -11,7 +11,7 @@
 
 namespace vexa {
 
-// A single instance (see runtime_contract.h for the name and the message).
+// A single instance (see contracts/runtime.h for the name and the message).
 inline constexpr DWORD ResultPipeInstances = 1;
 inline constexpr DWORD ResultPipeBufferSize = ResultMessageSize;
 // How long a client waits for a free instance when it asks for the default.

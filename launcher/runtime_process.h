@@ -1,7 +1,7 @@
 // Starting the product's runtime executable for one plugin.
 #pragma once
 
-#include "launcher/runtime_contract.h"
+#include "launcher/contracts/runtime.h"
 #include "owners/unique_handle.h"
 
 #include <windows.h>

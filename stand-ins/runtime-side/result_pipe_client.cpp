@@ -1,6 +1,6 @@
 #include "stand-ins/runtime-side/result_pipe_client.h"
 
-#include "launcher/runtime_contract.h"
+#include "launcher/contracts/runtime.h"
 
 namespace vexa {
 

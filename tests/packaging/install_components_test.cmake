@@ -31,6 +31,7 @@ set(files_plugin-dev
     include/vexa/contracts/log.h
     include/vexa/contracts/log_file.h
     include/vexa/contracts/plugin_instance.h
+    include/vexa/contracts/runtime.h
     ${package}/VexaAddPlugin.cmake
     ${package}/VexaCheckPluginExports.cmake
     ${package}/VexaPluginContractsTargets.cmake
