@@ -5,6 +5,10 @@
 
 #include <tlhelp32.h>
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 namespace vexa::test {
 namespace {
 
@@ -18,6 +22,63 @@ bool hasImage(HANDLE process, const std::string& path) {
     char image[MAX_PATH] = {};
     DWORD length = MAX_PATH;
     return QueryFullProcessImageNameA(process, 0, image, &length) && lstrcmpiA(image, path.c_str()) == 0;
+}
+
+std::uint64_t asNumber(const FILETIME& time) {
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+std::uint64_t now() {
+    FILETIME time{};
+    GetSystemTimeAsFileTime(&time);
+    return asNumber(time);
+}
+
+// A process that lists this one as its parent is its child only when it was
+// created after `since`: an identifier can be reused once its process ended.
+bool createdSince(HANDLE process, std::uint64_t since) {
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    return GetProcessTimes(process, &created, &exited, &kernel, &user) && asNumber(created) >= since;
+}
+
+// The processes that this process started since `since` and that still run.
+std::vector<UniqueHandle> childrenRunningSince(std::uint64_t since) {
+    std::vector<UniqueHandle> children;
+    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) {
+        return children;
+    }
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL found = Process32First(snapshot.get(), &entry); found; found = Process32Next(snapshot.get(), &entry)) {
+        if (entry.th32ParentProcessID != GetCurrentProcessId()) {
+            continue;
+        }
+        UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                                         entry.th32ProcessID));
+        if (process && createdSince(process.get(), since) && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) {
+            children.push_back(std::move(process));
+        }
+    }
+    return children;
+}
+
+// The runtimes that a test started run on after its launch, by design; they
+// must not run on into the next test, where one still looking for the pipe
+// would connect to that test's pipe. Each gets the bound to end; one that
+// does not is ended and fails the test.
+void waitForChildrenStartedSince(std::uint64_t since) {
+    for (const UniqueHandle& child : childrenRunningSince(since)) {
+        if (WaitForSingleObject(child.get(), TestWaitBoundMs) == WAIT_OBJECT_0) {
+            continue;
+        }
+        TerminateProcess(child.get(), WAIT_TIMEOUT);
+        WaitForSingleObject(child.get(), TestWaitBoundMs);
+        ADD_FAILURE() << "a process that the test started was still running after the bound; it was ended";
+    }
 }
 
 }  // namespace
@@ -72,12 +133,14 @@ TestRuntimeControl::~TestRuntimeControl() {
     }
     // A runtime still waiting at the gate goes on and ends.
     openGate();
+    waitForChildrenStartedSince(startedAt_);
     SetEnvironmentVariableA(test_runtime::RecordFileVariable, nullptr);
     SetEnvironmentVariableA(test_runtime::EventPrefixVariable, nullptr);
     DeleteFileA(recordPath_.c_str());
 }
 
 bool TestRuntimeControl::start() {
+    startedAt_ = now();
     static int serial = 0;
     const std::string name =
         "vexa_test_runtime_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial);

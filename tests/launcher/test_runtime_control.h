@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -58,7 +59,9 @@ UniqueHandle openRuntimeStartedFrom(const std::string& directory);
 
 // Points the runtimes started from now on, through the environment they
 // inherit, at a fresh record file and at fresh events; both go with the
-// object. Several objects must not be alive at once.
+// object, which first opens the gate and waits, within the bound, until every
+// process started since start() has ended. Several objects must not be alive
+// at once.
 class TestRuntimeControl {
 public:
     TestRuntimeControl() = default;
@@ -83,6 +86,8 @@ public:
 
 private:
     std::string recordPath_;
+    // When start() was called, as a FILETIME number.
+    std::uint64_t startedAt_ = 0;
     UniqueHandle started_;
     UniqueHandle gate_;
     UniqueHandle sent_;
