@@ -28,14 +28,9 @@ std::uint64_t asNumber(const FILETIME& time) {
     return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
-std::uint64_t now() {
-    FILETIME time{};
-    GetSystemTimeAsFileTime(&time);
-    return asNumber(time);
-}
-
-// A process that lists this one as its parent is its child only when it was
-// created after `since`: an identifier can be reused once its process ended.
+// A process that names a parent's identifier is that parent's child only when
+// it was created after `since`: an identifier can be reused once its process
+// ended.
 bool createdSince(HANDLE process, std::uint64_t since) {
     FILETIME created{};
     FILETIME exited{};
@@ -44,8 +39,8 @@ bool createdSince(HANDLE process, std::uint64_t since) {
     return GetProcessTimes(process, &created, &exited, &kernel, &user) && asNumber(created) >= since;
 }
 
-// The processes that this process started since `since` and that still run.
-std::vector<UniqueHandle> childrenRunningSince(std::uint64_t since) {
+// The processes that `parent` started since `since` and that still run.
+std::vector<UniqueHandle> childrenRunningSince(DWORD parent, std::uint64_t since) {
     std::vector<UniqueHandle> children;
     const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) {
@@ -54,7 +49,7 @@ std::vector<UniqueHandle> childrenRunningSince(std::uint64_t since) {
     PROCESSENTRY32 entry{};
     entry.dwSize = sizeof entry;
     for (BOOL found = Process32First(snapshot.get(), &entry); found; found = Process32Next(snapshot.get(), &entry)) {
-        if (entry.th32ParentProcessID != GetCurrentProcessId()) {
+        if (entry.th32ParentProcessID != parent) {
             continue;
         }
         UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
@@ -66,22 +61,26 @@ std::vector<UniqueHandle> childrenRunningSince(std::uint64_t since) {
     return children;
 }
 
-// The runtimes that a test started run on after its launch, by design; they
-// must not run on into the next test, where one still looking for the pipe
-// would connect to that test's pipe. Each gets the bound to end; one that
-// does not is ended and fails the test.
-void waitForChildrenStartedSince(std::uint64_t since) {
-    for (const UniqueHandle& child : childrenRunningSince(since)) {
+}  // namespace
+
+std::uint64_t processTimeNow() {
+    FILETIME time{};
+    GetSystemTimeAsFileTime(&time);
+    return asNumber(time);
+}
+
+int endProcessesStartedBy(DWORD parentProcessId, std::uint64_t since) {
+    int ended = 0;
+    for (const UniqueHandle& child : childrenRunningSince(parentProcessId, since)) {
         if (WaitForSingleObject(child.get(), TestWaitBoundMs) == WAIT_OBJECT_0) {
             continue;
         }
         TerminateProcess(child.get(), WAIT_TIMEOUT);
         WaitForSingleObject(child.get(), TestWaitBoundMs);
-        ADD_FAILURE() << "a process that the test started was still running after the bound; it was ended";
+        ++ended;
     }
+    return ended;
 }
-
-}  // namespace
 
 std::string builtTestRuntime() {
     return programFolder() + "\\test-runtime\\" + RuntimeFileName;
@@ -133,14 +132,18 @@ TestRuntimeControl::~TestRuntimeControl() {
     }
     // A runtime still waiting at the gate goes on and ends.
     openGate();
-    waitForChildrenStartedSince(startedAt_);
+    // The runtimes run on after their launches by design; they must not run
+    // on into the next test, where one still looking for the pipe would
+    // connect to that test's pipe.
+    EXPECT_EQ(endProcessesStartedBy(GetCurrentProcessId(), startedAt_), 0)
+        << "processes that the test started were still running after the bound; they were ended";
     SetEnvironmentVariableA(test_runtime::RecordFileVariable, nullptr);
     SetEnvironmentVariableA(test_runtime::EventPrefixVariable, nullptr);
     DeleteFileA(recordPath_.c_str());
 }
 
 bool TestRuntimeControl::start() {
-    startedAt_ = now();
+    startedAt_ = processTimeNow();
     static int serial = 0;
     const std::string name =
         "vexa_test_runtime_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial);

@@ -57,6 +57,14 @@ bool strangerSendsOne(const UniqueHandle& stranger);
 // opened so that a test can end it and wait for it; empty when there is none.
 UniqueHandle openRuntimeStartedFrom(const std::string& directory);
 
+// Now, as a FILETIME number, for endProcessesStartedBy.
+std::uint64_t processTimeNow();
+
+// Waits, within the bound, until every process that `parentProcessId` started
+// since `since` (a processTimeNow value) has ended, and ends those that
+// outlast it; answers how many had to be ended.
+int endProcessesStartedBy(DWORD parentProcessId, std::uint64_t since);
+
 // Points the runtimes started from now on, through the environment they
 // inherit, at a fresh record file and at fresh events; both go with the
 // object, which first opens the gate and waits, within the bound, until every
