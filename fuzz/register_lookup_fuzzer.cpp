@@ -3,15 +3,16 @@
 // the selector (both little-endian); the rest are the register file's bytes.
 //
 // The bytes are written to a register file in an install directory of the
-// target's own, which PluginRegister::readRegister must read whole up to the
-// read limit, the rest of its buffer zero; PluginRegister::lookup then reads
-// and looks up that file, and lookupInText looks up the text in memory for
-// two more install directories. Each lookup starts from a stale module path
-// and an in-process flag preset one way or the other, so that a flag or a
-// path written when it should be left alone shows. (The register folder is in
-// the system's temporary folder, TMPDIR; tools/fuzz.sh puts it in memory.) The answer, module path
-// and flag must be the ones the register's rules give on the reference model
-// of the reader (fuzz/register_expectation.h).
+// target's own, with spaces in its path, which PluginRegister::readRegister
+// must read whole up to the read limit, the rest of its buffer zero;
+// PluginRegister::lookup then reads and looks up that file, and lookupInText
+// looks up the same text in memory for the empty install directory. The two
+// lookups start from a stale module path and an in-process flag preset to
+// false and to true, so that a flag or a path written when it should be left
+// alone shows. The answer, module path and flag must be the ones the
+// register's rules give on the reference model of the reader
+// (fuzz/register_expectation.h). The register folder lies in the system's
+// temporary folder (TMPDIR), which tools/fuzz.sh puts in memory.
 //
 // Then readChildInt and readChildString are tried on every entry for the
 // register's names, a prefix of one and the empty name: their results, the
@@ -20,13 +21,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
@@ -53,40 +54,28 @@ constexpr int StaleNumber = 12345;
 // itself walks them all.
 constexpr int MaxEntriesRead = 16;
 
-// One with a drive and spaces, and the empty one, which makes a path of the
-// module path's text behind a lone backslash.
-const char* const InMemoryInstallDirectories[] = {"C:\\Program Files\\Vexa", ""};
+// The empty install directory makes a module path of the FullPath text behind
+// a lone backslash.
+constexpr const char* EmptyInstallDirectory = "";
 
 // The names the child readers are tried with: the register's, a prefix of one
 // (which matches no tag name of the register) and the empty name (which
 // matches any element).
 const char* const ChildNames[] = {"Num", "FullPath", "RunMode", "Nu", ""};
 
-// A folder of this process's own in the system's temporary folder, made on
-// the first input and removed when the process ends, whose name is the
-// install directory of the register file. Its path is joined with a
-// backslash, which on this platform is a byte of the file's name.
-class RegisterFolder {
+// The install directory of the register file: a name of this process's own
+// in the system's temporary folder, with a space in it. The lookup joins it
+// to the register's name with a backslash, which on this platform is a byte
+// of a file name, so the register is a file of the temporary folder itself
+// and no folder is made. libFuzzer ends its processes without running static
+// destructors, so the file lives only while one input is checked.
+class RegisterPlace {
 public:
-    RegisterFolder() {
+    RegisterPlace() {
         std::random_device random;
-        const std::filesystem::path temporary = std::filesystem::temp_directory_path();
-        for (;;) {
-            folder_ = temporary / ("vexa-register-fuzz-" + std::to_string(random()));
-            std::error_code error;
-            if (std::filesystem::create_directory(folder_, error)) {
-                break;
-            }
-            FUZZ_CHECK(!error || error == std::errc::file_exists);
-        }
-        installDirectory_ = (folder_ / "install").string();
+        const std::filesystem::path name = "vexa register fuzz " + std::to_string(random());
+        installDirectory_ = (std::filesystem::temp_directory_path() / name).string();
         registerPath_ = installDirectory_ + '\\' + PluginRegister::RegisterFileName;
-    }
-    RegisterFolder(const RegisterFolder&) = delete;
-    RegisterFolder& operator=(const RegisterFolder&) = delete;
-    ~RegisterFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
 
     const std::string& installDirectory() const { return installDirectory_; }
@@ -98,15 +87,16 @@ public:
         FUZZ_CHECK(vexa::closeFile(file));
     }
 
+    void remove() const { FUZZ_CHECK(std::remove(registerPath_.c_str()) == 0); }
+
 private:
-    std::filesystem::path folder_;
     std::string installDirectory_;
     std::string registerPath_;
 };
 
-const RegisterFolder& registerFolder() {
-    static const RegisterFolder Folder;
-    return Folder;
+const RegisterPlace& registerPlace() {
+    static const RegisterPlace Place;
+    return Place;
 }
 
 std::int32_t int32At(const std::uint8_t* data, std::size_t offset) {
@@ -121,7 +111,7 @@ void checkRead(std::string_view fileBytes) {
     static const PluginRegister::RegisterBuffer Zeros{};
     PluginRegister::RegisterBuffer buffer;
     buffer.fill('x');
-    FUZZ_CHECK(PluginRegister::readRegister(registerFolder().installDirectory().c_str(), buffer));
+    FUZZ_CHECK(PluginRegister::readRegister(registerPlace().installDirectory().c_str(), buffer));
     const std::size_t read = std::min(fileBytes.size(), ReadLimit);
     FUZZ_CHECK(std::memcmp(buffer.data(), fileBytes.data(), read) == 0);
     FUZZ_CHECK(std::memcmp(buffer.data() + read, Zeros.data(), buffer.size() - read) == 0);
@@ -138,11 +128,10 @@ void checkAnswer(bool found, const Outputs& outputs, bool presetFlag, const vexa
     FUZZ_CHECK_SAME(outputs.inProcess, expected.found ? expected.inProcess : presetFlag);
 }
 
-// The lookup of the file starts from a flag preset to false, the lookups in
-// memory from one preset to true and then to false again.
 void checkLookupOfFile(const model::Document& expected, int pluginNumber, int selector) {
-    const std::string& installDirectory = registerFolder().installDirectory();
+    const std::string& installDirectory = registerPlace().installDirectory();
     Outputs outputs;
+    outputs.inProcess = false;
     const bool found = PluginRegister{}.lookup(installDirectory.c_str(), pluginNumber, selector, outputs.modulePath,
                                                outputs.inProcess);
     checkAnswer(found, outputs, false, vexa::fuzz::expectedLookup(expected, installDirectory, pluginNumber, selector));
@@ -150,16 +139,12 @@ void checkLookupOfFile(const model::Document& expected, int pluginNumber, int se
 
 void checkLookupInText(const std::string& registerText, const model::Document& expected, int pluginNumber,
                        int selector) {
-    bool presetFlag = true;
-    for (const char* installDirectory : InMemoryInstallDirectories) {
-        Outputs outputs;
-        outputs.inProcess = presetFlag;
-        const bool found = PluginRegister{}.lookupInText(registerText.c_str(), installDirectory, pluginNumber, selector,
-                                                         outputs.modulePath, outputs.inProcess);
-        checkAnswer(found, outputs, presetFlag,
-                    vexa::fuzz::expectedLookup(expected, installDirectory, pluginNumber, selector));
-        presetFlag = !presetFlag;
-    }
+    Outputs outputs;
+    outputs.inProcess = true;
+    const bool found = PluginRegister{}.lookupInText(registerText.c_str(), EmptyInstallDirectory, pluginNumber,
+                                                     selector, outputs.modulePath, outputs.inProcess);
+    checkAnswer(found, outputs, true,
+                vexa::fuzz::expectedLookup(expected, EmptyInstallDirectory, pluginNumber, selector));
 }
 
 void checkSamePosition(const XmlDocument& document, const model::Navigator& navigator) {
@@ -229,12 +214,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int selector = int32At(data, 4);
     const std::string_view fileBytes(reinterpret_cast<const char*>(data + HeaderSize), size - HeaderSize);
 
-    registerFolder().write(fileBytes);
-    checkRead(fileBytes);
-
     const std::string registerText = vexa::fuzz::registerTextOf(fileBytes, ReadLimit);
     const model::Document expected = model::parseDocument(registerText);
+    registerPlace().write(fileBytes);
+    checkRead(fileBytes);
     checkLookupOfFile(expected, pluginNumber, selector);
+    registerPlace().remove();
     checkLookupInText(registerText, expected, pluginNumber, selector);
     checkEntries(registerText, expected);
     return 0;
