@@ -17,7 +17,8 @@
 # runs. The working corpora grow from run to run in build/fuzz/corpus/; an
 # input that crashes a target is kept in build/fuzz/artifacts/TARGET/ and
 # makes the command fail once every target has run. Each target's output is
-# in build/fuzz/logs/TARGET*.log.
+# in build/fuzz/logs/TARGET*.log, or with FUZZ_CORPUS in DIR/logs, so that a
+# short run beside a long one does not write into the long one's logs.
 #
 # Environment:
 #   FUZZ_TOGETHER=1 runs the targets at the same time, one process each,
@@ -27,7 +28,8 @@
 #                   sharing the working corpus; their logs are
 #                   build/fuzz/logs/TARGET/fuzz-*.log.
 #   FUZZ_CORPUS=DIR keeps the working corpora in DIR/TARGET instead, e.g. a
-#                   fresh temporary folder for a run from the seeds alone.
+#                   fresh temporary folder for a run from the seeds alone,
+#                   and the logs in DIR/logs.
 #   FUZZ_BUILD_JOBS=N  parallel compile jobs (default 4).
 set -euo pipefail
 # A relative FUZZ_CORPUS names a folder from where the command was given.
@@ -71,6 +73,8 @@ corpus_root=${FUZZ_CORPUS:-"$build/corpus"}
 case "$corpus_root" in /*) ;; *) corpus_root="$caller/$corpus_root" ;; esac
 mkdir -p "$corpus_root"
 corpus_root=$(cd "$corpus_root" && pwd)
+logs="$build/logs"
+[ -z "${FUZZ_CORPUS:-}" ] || logs="$corpus_root/logs"
 for target in "${targets[@]}"; do
     case " ${all_targets[*]} " in *" $target "*) ;; *) echo "$0: no fuzz target $target" >&2; exit 2 ;; esac
 done
@@ -94,7 +98,7 @@ reads_xml() { [ "$1" != register_lookup_fuzzer ]; }
 
 # "cov: N ft: M" of the log's last status line, where libFuzzer stopped.
 final_coverage() {
-    grep -ho 'cov: [0-9]* ft: [0-9]*' "$@" 2>/dev/null | tail -n 1
+    grep -aho 'cov: [0-9]* ft: [0-9]*' "$@" 2>/dev/null | tail -n 1
 }
 
 executions_in() {
@@ -103,7 +107,7 @@ executions_in() {
 
 # An input that made a process die: a sanitizer's report or a failed check.
 crash_log_among() {
-    grep -lsE -e '^==[0-9]+== ?ERROR' -e 'check failed' "$@" | head -n 1 || true
+    grep -alsE -e '^==[0-9]+== ?ERROR' -e 'check failed' "$@" | head -n 1 || true
 }
 
 # Keeps of a working corpus only the inputs that add coverage, smallest first.
@@ -127,8 +131,8 @@ run_pass() {
     local program=$1 name=$2 pass_seconds=$3 max_len=$4 pass_workers=$5
     shift 5
     local artifacts="$build/artifacts/$name/"
-    local log="$build/logs/$name.log"
-    mkdir -p "$artifacts" "$build/logs"
+    local log="$logs/$name.log"
+    mkdir -p "$artifacts" "$logs"
     local options=(-max_total_time="$pass_seconds" -max_len="$max_len" -timeout="$input_timeout_seconds"
         -dict="$dictionary" -print_final_stats=1 -artifact_prefix="$artifacts")
     pass_status=0
@@ -140,7 +144,7 @@ run_pass() {
         return
     fi
     # libFuzzer writes one log per process into the current folder.
-    local worker_logs="$build/logs/$name"
+    local worker_logs="$logs/$name"
     rm -rf "$worker_logs"
     mkdir -p "$worker_logs"
     (cd "$worker_logs" && "$program" "${options[@]}" -jobs="$pass_workers" -workers="$pass_workers" "$@") \
@@ -176,8 +180,8 @@ run_large_pass() {
     local corpus="$corpus_root/$target.large"
     local large_seconds=$((seconds / 10))
     [ "$large_seconds" -gt 0 ] || large_seconds=1
-    mkdir -p "$corpus" "$build/artifacts/$target.large" "$build/logs"
-    local whole_log="$build/logs/$target.whole.log"
+    mkdir -p "$corpus" "$build/artifacts/$target.large" "$logs"
+    local whole_log="$logs/$target.whole.log"
     if ! "$program" -timeout="$input_timeout_seconds" -artifact_prefix="$build/artifacts/$target.large/" \
         "$shared_corpus"/*.xml >"$whole_log" 2>&1; then
         echo "   $target FAILED on a whole real document; the end of $whole_log:"
@@ -190,7 +194,7 @@ run_large_pass() {
     run_pass "$program" "$target.large" "$large_seconds" "$large_max_len" 1 "$corpus" "$shared_corpus"
     report_pass "$target.large" $(($(date +%s) - started)) "$corpus" 1
     [ "$pass_status" -eq 0 ] || return 1
-    merge_corpus "$program" "$corpus" "$large_max_len" "$build/logs/$target.large.merge.log"
+    merge_corpus "$program" "$corpus" "$large_max_len" "$logs/$target.large.merge.log"
 }
 
 # Prints the target's lines; fails when a pass found a crash.
@@ -213,7 +217,7 @@ run_target() {
     if [ "$pass_status" -ne 0 ]; then
         return 1
     fi
-    merge_corpus "$program" "$corpus" "$(max_len_of "$target")" "$build/logs/$target.merge.log"
+    merge_corpus "$program" "$corpus" "$(max_len_of "$target")" "$logs/$target.merge.log"
     if reads_xml "$target"; then
         if [ -d "$shared_corpus" ]; then
             run_large_pass "$target" "$program" || failed=1
@@ -227,7 +231,7 @@ run_target() {
 failed=()
 if [ "$together" -eq 1 ]; then
     # One process per target at once; each target's lines come when it ends.
-    summaries="$build/logs/together"
+    summaries="$logs/together"
     rm -rf "$summaries"
     mkdir -p "$summaries"
     pids=()
