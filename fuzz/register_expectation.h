@@ -4,18 +4,23 @@
 // the reader nor one of the lookup's walk shows on both sides alike.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "fuzz/reference/document.h"
+#include "launcher/run_plugin_arguments.h"
 
 namespace vexa::fuzz {
 
 struct LookupAnswer {
     bool found = false;
-    std::string modulePath;
+    // Set on success, and on a failure after the entry's FullPath was read:
+    // the lookup has then written the resolved path already.
+    std::optional<std::string> modulePath;
     bool inProcess = false;
 };
 
@@ -29,11 +34,6 @@ inline constexpr std::string_view EntryName = "Plugin";
 inline constexpr std::string_view NumberName = "Num";
 inline constexpr std::string_view ModulePathName = "FullPath";
 inline constexpr std::string_view RunModeName = "RunMode";
-
-inline constexpr int AnySelector = 0;
-inline constexpr int InProcessSelector = 1;
-inline constexpr int OutProcessSelector = 2;
-inline constexpr int ForcedSelector = 5176;
 
 inline const reference::Record& recordOf(const Document& document, std::int32_t index) {
     return document.records[static_cast<std::size_t>(index)];
@@ -108,9 +108,8 @@ inline std::optional<bool> chosenRunMode(const Document& document, std::int32_t 
         const std::string text = reference::elementText(document, mode);
         const bool inProcess = text == "InProcess";
         const bool outProcess = text == "OutProcess";
-        const bool taken = (selector == AnySelector && (inProcess || outProcess)) ||
-                           (selector == InProcessSelector && inProcess) ||
-                           (selector == OutProcessSelector && outProcess);
+        const bool taken = (selector == AnyRunMode && (inProcess || outProcess)) ||
+                           (selector == InProcessOnly && inProcess) || (selector == OutOfProcessOnly && outProcess);
         if (taken) {
             return inProcess;
         }
@@ -120,11 +119,17 @@ inline std::optional<bool> chosenRunMode(const Document& document, std::int32_t 
 
 }  // namespace expectation
 
-// `registerText` is what the lookup parses: the file's first bytes up to a NUL.
-inline LookupAnswer expectedLookup(const std::string& registerText, const std::string& installDirectory,
+// The text that the lookup parses from a register file's bytes: at most the
+// read limit of them, up to the first NUL.
+inline std::string registerTextOf(std::string_view fileBytes, std::size_t readLimit) {
+    const std::string_view read = fileBytes.substr(0, readLimit);
+    return std::string(read.substr(0, read.find('\0')));
+}
+
+// `document` is the model's parse of the register text.
+inline LookupAnswer expectedLookup(const reference::Document& document, const std::string& installDirectory,
                                    int pluginNumber, int selector) {
     using namespace expectation;
-    const Document document = reference::parseDocument(registerText);
     if (!document.valid) {
         return {};
     }
@@ -137,15 +142,15 @@ inline LookupAnswer expectedLookup(const std::string& registerText, const std::s
     if (modulePath == 0) {
         return {};
     }
-    const std::string path = resolved(installDirectory, reference::elementText(document, modulePath));
-    if (selector == ForcedSelector) {
-        return {true, path, true};
+    std::string path = resolved(installDirectory, reference::elementText(document, modulePath));
+    if (selector == ForcedInProcess) {
+        return {true, std::move(path), true};
     }
     const std::optional<bool> inProcess = chosenRunMode(document, modulePath, selector);
     if (!inProcess) {
-        return {};
+        return {false, std::move(path), false};
     }
-    return {true, path, *inProcess};
+    return {true, std::move(path), *inProcess};
 }
 
 }  // namespace vexa::fuzz

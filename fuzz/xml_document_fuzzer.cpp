@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
@@ -27,7 +28,7 @@ using vexa::xml::XmlDocument;
 
 // Enough moves to reach deep into a document, few enough that a long input
 // whose every move searches a long sibling chain stays fast.
-constexpr std::size_t MaxMoves = 256;
+constexpr std::size_t MaxMoves = 64;
 
 void checkSameRecord(const ElementRecord& actual, const model::Record& expected) {
     FUZZ_CHECK_SAME(actual.startOffset, expected.startOffset);
@@ -51,12 +52,26 @@ void checkSameParse(const XmlDocument& document, bool parseAnswer, const model::
     }
 }
 
-void checkSameTexts(const XmlDocument& document, const model::Document& expected) {
+// The model's element text of every record, worked out once: the moves read
+// child texts over and over, and the model would otherwise cost as much again
+// as the reader for each of them.
+using ModelTexts = std::vector<std::string>;
+
+ModelTexts modelTexts(const model::Document& expected) {
+    ModelTexts texts;
+    texts.reserve(expected.records.size());
+    for (std::size_t index = 0; index < expected.records.size(); ++index) {
+        texts.push_back(model::elementText(expected, static_cast<std::int32_t>(index)));
+    }
+    return texts;
+}
+
+void checkSameTexts(const XmlDocument& document, const model::Document& expected, const ModelTexts& texts) {
     for (ElementIndex index = 0; index < document.recordCount(); ++index) {
         if (index != 0) {
             FUZZ_CHECK_SAME(document.tagName(index), model::tagName(expected, index));
         }
-        FUZZ_CHECK_SAME(document.elementText(index), model::elementText(expected, index));
+        FUZZ_CHECK_SAME(document.elementText(index), texts[static_cast<std::size_t>(index)]);
     }
     // Indices outside the parse have no text.
     FUZZ_CHECK(document.elementText(-1).empty());
@@ -111,8 +126,8 @@ enum class Move : std::uint8_t {
     Count
 };
 
-void makeMove(XmlDocument& document, model::Navigator& navigator, const model::Document& expected, Move move,
-              MoveBytes& bytes) {
+void makeMove(XmlDocument& document, model::Navigator& navigator, const model::Document& expected,
+              const ModelTexts& texts, Move move, MoveBytes& bytes) {
     switch (move) {
         case Move::FindAnyElement:
             FUZZ_CHECK_SAME(document.findElement(nullptr), navigator.findElement(nullptr));
@@ -136,7 +151,9 @@ void makeMove(XmlDocument& document, model::Navigator& navigator, const model::D
             document.rewindChildren();
             navigator.rewindChildren();
             break;
-        case Move::ReadChildText: FUZZ_CHECK_SAME(document.childText(), navigator.childText()); break;
+        case Move::ReadChildText:
+            FUZZ_CHECK_SAME(document.childText(), texts[static_cast<std::size_t>(navigator.childIndex())]);
+            break;
         case Move::Count: break;
     }
     FUZZ_CHECK_SAME(document.parentIndex(), navigator.parentIndex());
@@ -145,11 +162,11 @@ void makeMove(XmlDocument& document, model::Navigator& navigator, const model::D
     FUZZ_CHECK_SAME(document.nodeKind(), navigator.nodeKind());
 }
 
-void navigate(XmlDocument& document, const model::Document& expected, MoveBytes bytes) {
+void navigate(XmlDocument& document, const model::Document& expected, const ModelTexts& texts, MoveBytes bytes) {
     model::Navigator navigator(expected);
     for (std::size_t moves = 0; moves < MaxMoves && !bytes.exhausted(); ++moves) {
         const auto move = static_cast<Move>(bytes.next() % static_cast<std::uint8_t>(Move::Count));
-        makeMove(document, navigator, expected, move, bytes);
+        makeMove(document, navigator, expected, texts, move, bytes);
     }
 }
 
@@ -164,13 +181,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const model::Document expected = model::parseDocument(text);
     XmlDocument document;
     checkSameParse(document, document.parseText(text.c_str()), expected);
-    checkSameTexts(document, expected);
+    const ModelTexts texts = modelTexts(expected);
+    checkSameTexts(document, expected, texts);
 
     // Nothing of an earlier parse may carry over into the next.
     XmlDocument used;
     used.parseText(vexa::fuzz::textUpToFirstNul(rest, restSize).c_str());
     checkSameParse(used, used.parseText(text.c_str()), expected);
 
-    navigate(document, expected, MoveBytes(rest, restSize));
+    navigate(document, expected, texts, MoveBytes(rest, restSize));
     return 0;
 }

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,6 +92,7 @@ protected:
             startup.hStdInput = input.get();
             startup.hStdOutput = out.get();
             startup.hStdError = err.get();
+            const std::uint64_t startedAt = processTimeNow();
             const StartedProcess owned = startTestProcess(program, commandLine, TRUE, startup);
             if (!owned.process) {
                 ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
@@ -108,6 +110,10 @@ protected:
             GetExitCodeProcess(process.get(), &exitCode);
             run.exitCode = static_cast<int>(exitCode);
             run.finished = true;
+            // A runtime that the host started runs on after its launch; it
+            // must have ended before the next test starts its own.
+            EXPECT_EQ(endProcessesStartedBy(run.processId, startedAt), 0)
+                << "processes that VexaHost " << arguments << " started outlasted the bound; they were ended";
         }
         run.out = withoutCarriageReturns(readFileBytes(outPath));
         run.err = withoutCarriageReturns(readFileBytes(errPath));

@@ -223,7 +223,9 @@ DWORD runChildLaunch(const std::string& installDirectory) {
         return GetLastError() | 0x80000000u;
     }
     if (WaitForSingleObject(child.get(), TestWaitBoundMs) != WAIT_OBJECT_0) {
+        // Ended, not merely told to end: it must not hold the pipe into the next test.
         TerminateProcess(child.get(), WAIT_TIMEOUT);
+        WaitForSingleObject(child.get(), TestWaitBoundMs);
         return WAIT_TIMEOUT;
     }
     DWORD exitCode = 0;

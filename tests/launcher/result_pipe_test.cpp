@@ -51,8 +51,9 @@ protected:
         return connected;
     }
 
-    TestRuntimeControl control_;
+    // The runtimes must have ended before their install directory goes.
     ScratchInstall install_{failTheTest};
+    TestRuntimeControl control_;
     std::shared_ptr<ResultPipe> pipe_;
 };
 

@@ -5,6 +5,10 @@
 
 #include <tlhelp32.h>
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 namespace vexa::test {
 namespace {
 
@@ -20,7 +24,63 @@ bool hasImage(HANDLE process, const std::string& path) {
     return QueryFullProcessImageNameA(process, 0, image, &length) && lstrcmpiA(image, path.c_str()) == 0;
 }
 
+std::uint64_t asNumber(const FILETIME& time) {
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// A process that names a parent's identifier is that parent's child only when
+// it was created after `since`: an identifier can be reused once its process
+// ended.
+bool createdSince(HANDLE process, std::uint64_t since) {
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    return GetProcessTimes(process, &created, &exited, &kernel, &user) && asNumber(created) >= since;
+}
+
+// The processes that `parent` started since `since` and that still run.
+std::vector<UniqueHandle> childrenRunningSince(DWORD parent, std::uint64_t since) {
+    std::vector<UniqueHandle> children;
+    const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) {
+        return children;
+    }
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL found = Process32First(snapshot.get(), &entry); found; found = Process32Next(snapshot.get(), &entry)) {
+        if (entry.th32ParentProcessID != parent) {
+            continue;
+        }
+        UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE,
+                                         entry.th32ProcessID));
+        if (process && createdSince(process.get(), since) && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) {
+            children.push_back(std::move(process));
+        }
+    }
+    return children;
+}
+
 }  // namespace
+
+std::uint64_t processTimeNow() {
+    FILETIME time{};
+    GetSystemTimeAsFileTime(&time);
+    return asNumber(time);
+}
+
+int endProcessesStartedBy(DWORD parentProcessId, std::uint64_t since) {
+    int ended = 0;
+    for (const UniqueHandle& child : childrenRunningSince(parentProcessId, since)) {
+        if (WaitForSingleObject(child.get(), TestWaitBoundMs) == WAIT_OBJECT_0) {
+            continue;
+        }
+        TerminateProcess(child.get(), WAIT_TIMEOUT);
+        WaitForSingleObject(child.get(), TestWaitBoundMs);
+        ++ended;
+    }
+    return ended;
+}
 
 std::string builtTestRuntime() {
     return programFolder() + "\\test-runtime\\" + RuntimeFileName;
@@ -72,12 +132,18 @@ TestRuntimeControl::~TestRuntimeControl() {
     }
     // A runtime still waiting at the gate goes on and ends.
     openGate();
+    // The runtimes run on after their launches by design; they must not run
+    // on into the next test, where one still looking for the pipe would
+    // connect to that test's pipe.
+    EXPECT_EQ(endProcessesStartedBy(GetCurrentProcessId(), startedAt_), 0)
+        << "processes that the test started were still running after the bound; they were ended";
     SetEnvironmentVariableA(test_runtime::RecordFileVariable, nullptr);
     SetEnvironmentVariableA(test_runtime::EventPrefixVariable, nullptr);
     DeleteFileA(recordPath_.c_str());
 }
 
 bool TestRuntimeControl::start() {
+    startedAt_ = processTimeNow();
     static int serial = 0;
     const std::string name =
         "vexa_test_runtime_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial);

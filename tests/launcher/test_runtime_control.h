@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -56,9 +57,19 @@ bool strangerSendsOne(const UniqueHandle& stranger);
 // opened so that a test can end it and wait for it; empty when there is none.
 UniqueHandle openRuntimeStartedFrom(const std::string& directory);
 
+// Now, as a FILETIME number, for endProcessesStartedBy.
+std::uint64_t processTimeNow();
+
+// Waits, within the bound, until every process that `parentProcessId` started
+// since `since` (a processTimeNow value) has ended, and ends those that
+// outlast it; answers how many had to be ended.
+int endProcessesStartedBy(DWORD parentProcessId, std::uint64_t since);
+
 // Points the runtimes started from now on, through the environment they
 // inherit, at a fresh record file and at fresh events; both go with the
-// object. Several objects must not be alive at once.
+// object, which first opens the gate and waits, within the bound, until every
+// process started since start() has ended. Several objects must not be alive
+// at once.
 class TestRuntimeControl {
 public:
     TestRuntimeControl() = default;
@@ -83,6 +94,8 @@ public:
 
 private:
     std::string recordPath_;
+    // When start() was called, as a FILETIME number.
+    std::uint64_t startedAt_ = 0;
     UniqueHandle started_;
     UniqueHandle gate_;
     UniqueHandle sent_;

@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -185,28 +187,37 @@ private:
 
 TEST_F(LogLibrary, LinesOfConcurrentProcessesAndTheirThreadsNeverInterleave) {
     constexpr int ProcessCount = 4;
+    constexpr DWORD WritersBoundMs = 120000;
     const WritersGate gate;
     ASSERT_TRUE(gate);
     std::vector<vexa::UniqueHandle> writers;
+    std::vector<HANDLE> processes;
     for (int writer = 0; writer < ProcessCount; ++writer) {
         // The copies inherit this environment, the log file and the gate included.
-        writers.push_back(vexa::test::startProgramCopy("LogWriter.*", WriterVariable, std::to_string(writer)));
-        ASSERT_TRUE(writers.back());
+        vexa::UniqueHandle started =
+            vexa::test::startProgramCopy("LogWriter.*", WriterVariable, std::to_string(writer));
+        EXPECT_TRUE(started) << "writer " << writer << " did not start: error " << GetLastError();
+        if (!started) {
+            break;
+        }
+        processes.push_back(started.get());
+        writers.push_back(std::move(started));
     }
     gate.open();
 
-    std::vector<HANDLE> processes;
-    processes.reserve(writers.size());
-    for (const vexa::UniqueHandle& writer : writers) {
-        processes.push_back(writer.get());
-    }
-    const DWORD waited = WaitForMultipleObjects(ProcessCount, processes.data(), TRUE, 120000);
+    // Every writer that started has ended before the test does, also when
+    // one did not start or one outlasts the bound, so that none writes on
+    // into the next test's log.
+    const DWORD waited =
+        WaitForMultipleObjects(static_cast<DWORD>(processes.size()), processes.data(), TRUE, WritersBoundMs);
     if (waited == WAIT_TIMEOUT) {
         for (HANDLE process : processes) {
             TerminateProcess(process, 1);
         }
+        WaitForMultipleObjects(static_cast<DWORD>(processes.size()), processes.data(), TRUE, WritersBoundMs);
     }
     ASSERT_NE(waited, static_cast<DWORD>(WAIT_TIMEOUT));
+    ASSERT_EQ(writers.size(), static_cast<std::size_t>(ProcessCount));
     for (HANDLE process : processes) {
         DWORD exitCode = 1;
         GetExitCodeProcess(process, &exitCode);

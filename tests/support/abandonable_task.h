@@ -1,6 +1,12 @@
 // A task on a thread of its own whose result a test waits for with a bound.
-// A task that has not ended in time is abandoned instead of joined, so the
-// test fails rather than hangs; the thread keeps alive what it captured.
+//
+// A task that ends leaves nothing behind: what it captured is destroyed on
+// its thread before the result is handed over, and the thread is joined when
+// the task object goes. A capture that holds a pipe or a handle has thus let
+// it go by the time the test sees the result, and the next test cannot find
+// it still taken. A task that has not ended in time is abandoned instead of
+// joined, so that the test fails rather than hangs; only then does its
+// thread, with what it captured, outlive the test.
 #pragma once
 
 #include <chrono>
@@ -18,9 +24,25 @@ public:
     // `task` must capture by value whatever it uses.
     template <typename Task>
     explicit AbandonableTask(Task task) {
-        auto promise = std::make_shared<std::promise<Result>>();
-        result_ = promise->get_future();
-        std::thread([promise, task = std::move(task)]() mutable { promise->set_value(task()); }).detach();
+        std::promise<Result> promise;
+        result_ = promise.get_future();
+        thread_ = std::thread(&AbandonableTask::run<Task>, std::move(promise), std::make_unique<Task>(std::move(task)));
+    }
+
+    AbandonableTask(AbandonableTask&&) noexcept = default;
+    AbandonableTask& operator=(AbandonableTask&&) = delete;
+    AbandonableTask(const AbandonableTask&) = delete;
+    AbandonableTask& operator=(const AbandonableTask&) = delete;
+
+    ~AbandonableTask() {
+        if (!thread_.joinable()) {
+            return;
+        }
+        if (ended_ || hasEnded()) {
+            thread_.join();
+        } else {
+            thread_.detach();
+        }
     }
 
     // Empty when the task has not ended within `bound`; it is given up then.
@@ -28,11 +50,25 @@ public:
         if (!result_.valid() || result_.wait_for(bound) != std::future_status::ready) {
             return std::nullopt;
         }
+        ended_ = true;
         return result_.get();
     }
 
 private:
+    template <typename Task>
+    static void run(std::promise<Result> promise, std::unique_ptr<Task> task) {
+        Result result = (*task)();
+        task.reset();
+        promise.set_value(std::move(result));
+    }
+
+    bool hasEnded() const {
+        return result_.valid() && result_.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+    }
+
     std::future<Result> result_;
+    std::thread thread_;
+    bool ended_ = false;
 };
 
 }  // namespace vexa::test

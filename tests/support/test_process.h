@@ -9,11 +9,17 @@
 
 namespace vexa::test {
 
-// Wine reports a child that ended before its start was complete, before any
-// of the program's own code ran, as ERROR_INTERNAL_ERROR. It happens, rarely,
-// while many processes start at once; Windows does not fail that way. Such a
-// start is tried again, a bounded number of times, so that a test fails on
-// what the program does rather than on the test machine's load.
+// Under Wine, CreateProcess fails with ERROR_INTERNAL_ERROR when the child
+// ended with status 0 before Wine had finished starting it. No fault of the
+// started program can cause that: under Wine a program that dies in its own
+// start (a missing DLL, a DllMain that refuses, a static constructor that
+// exits) is reported as started, with its exit code, because Wine's start is
+// complete before the program's first code, that of its DLLs included, runs.
+// It happens, rarely, while many processes start at once on a loaded machine;
+// Windows does not fail that way. Such a start is tried again, a bounded
+// number of times, so that a test fails on what the program does rather than
+// on the test machine's load; any other failure, and a third such one, fails
+// the test.
 constexpr int TestProcessStartAttempts = 3;
 constexpr DWORD TestProcessRestartPauseMs = 100;
 
