@@ -51,24 +51,34 @@ TEST(AbandonableTask, ReleasesWhatItCapturedBeforeItsResultIsSeen) {
     EXPECT_TRUE(watched.expired());
 }
 
-// Marks its thread's end, late, as the thread's last act.
-struct ThreadEndMark {
-    std::shared_ptr<std::atomic<bool>> ended;
-    ~ThreadEndMark() {
+// A result that marks, late, when the task's thread lets go of its own copy,
+// which it does as the last step of its work, after the result is handed
+// over. Copies held by the test's thread mark nothing. (A thread_local mark
+// would not do: with MinGW's thread library a joined thread may still be
+// running its thread_local destructors when the join returns.)
+struct LateEndOfWork {
+    LateEndOfWork(std::shared_ptr<std::atomic<bool>> endedMark, std::thread::id testThreadId)
+        : ended(std::move(endedMark)), testThread(testThreadId) {}
+    LateEndOfWork(const LateEndOfWork&) = default;
+    LateEndOfWork& operator=(const LateEndOfWork&) = default;
+    ~LateEndOfWork() {
+        if (std::this_thread::get_id() == testThread) {
+            return;
+        }
         std::this_thread::sleep_for(LateBy);
         ended->store(true);
     }
+
+    std::shared_ptr<std::atomic<bool>> ended;
+    std::thread::id testThread;
 };
 
-TEST(AbandonableTask, ThreadHasEndedOnceTheTaskIsGone) {
+TEST(AbandonableTask, ThreadHasEndedItsWorkOnceTheTaskIsGone) {
     const auto ended = std::make_shared<std::atomic<bool>>(false);
+    const std::thread::id testThread = std::this_thread::get_id();
     {
-        AbandonableTask<bool> task([ended] {
-            thread_local ThreadEndMark mark;
-            mark.ended = ended;
-            return true;
-        });
-        EXPECT_EQ(task.resultWithin(Bound), std::optional<bool>(true));
+        AbandonableTask<LateEndOfWork> task([ended, testThread] { return LateEndOfWork(ended, testThread); });
+        EXPECT_TRUE(task.resultWithin(Bound).has_value());
     }
     EXPECT_TRUE(ended->load());
 }
