@@ -5,12 +5,9 @@
 # says. A case makes the copy at the longer path (or the checkout's own
 # build) differ, and checks the status and the differences named.
 set -euo pipefail
-tools=$(cd "$(dirname "$0")/.." && pwd)
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# shellcheck source=tools/tests/scratch.sh
+source "$(dirname "$0")/scratch.sh"
 
-fakes="$scratch/bin"
-mkdir -p "$fakes"
 cat >"$fakes/cmake" <<'FAKE'
 #!/usr/bin/env bash
 case "$1" in
