@@ -63,26 +63,28 @@ constexpr const char* EmptyInstallDirectory = "";
 // matches any element).
 const char* const ChildNames[] = {"Num", "FullPath", "RunMode", "Nu", ""};
 
-// The install directory of the register file: a name of this process's own
-// in the system's temporary folder, with a space in it. The lookup joins it
-// to the register's name with a backslash, which on this platform is a byte
-// of a file name, so the register is a file of the temporary folder itself
-// and no folder is made. libFuzzer ends its processes without running static
-// destructors, so the file lives only while one input is checked.
+// The install directory of the register file: a random name in the system's
+// temporary folder, with a space in it. The lookup joins it to the register's
+// name with a backslash, which on this platform is a byte of a file name, so
+// the register is a file of the temporary folder itself and no folder is
+// made. libFuzzer ends its processes without running static destructors, so
+// the file lives only while one input is checked. Fuzz processes run side by
+// side on the same temporary folder, and one that crashed leaves its file
+// behind, so each input creates the file exclusively and takes another name
+// when the one it has is held.
 class RegisterPlace {
 public:
-    RegisterPlace() {
-        std::random_device random;
-        const std::filesystem::path name = "vexa register fuzz " + std::to_string(random());
-        installDirectory_ = (std::filesystem::temp_directory_path() / name).string();
-        registerPath_ = installDirectory_ + '\\' + PluginRegister::RegisterFileName;
-    }
+    RegisterPlace() { takeNewName(); }
 
     const std::string& installDirectory() const { return installDirectory_; }
 
-    void write(std::string_view bytes) const {
-        vexa::UniqueFile file = vexa::openFile(registerPath_.c_str(), "wb");
-        FUZZ_CHECK(file != nullptr);
+    void write(std::string_view bytes) {
+        vexa::UniqueFile file = vexa::openFile(registerPath_.c_str(), "wbx");
+        for (int attempt = 1; file == nullptr; ++attempt) {
+            FUZZ_CHECK(attempt < MaxNameAttempts);
+            takeNewName();
+            file = vexa::openFile(registerPath_.c_str(), "wbx");
+        }
         FUZZ_CHECK(std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size());
         FUZZ_CHECK(vexa::closeFile(file));
     }
@@ -90,13 +92,25 @@ public:
     void remove() const { FUZZ_CHECK(std::remove(registerPath_.c_str()) == 0); }
 
 private:
+    // Names held by others in a row before the temporary folder is taken to
+    // be unwritable rather than crowded.
+    static constexpr int MaxNameAttempts = 16;
+
+    void takeNewName() {
+        const std::filesystem::path name =
+            "vexa register fuzz " + std::to_string(random_()) + '-' + std::to_string(random_());
+        installDirectory_ = (std::filesystem::temp_directory_path() / name).string();
+        registerPath_ = installDirectory_ + '\\' + PluginRegister::RegisterFileName;
+    }
+
+    std::random_device random_;
     std::string installDirectory_;
     std::string registerPath_;
 };
 
-const RegisterPlace& registerPlace() {
-    static const RegisterPlace Place;
-    return Place;
+RegisterPlace& registerPlace() {
+    static RegisterPlace place;
+    return place;
 }
 
 std::int32_t int32At(const std::uint8_t* data, std::size_t offset) {

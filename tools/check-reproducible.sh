@@ -130,6 +130,9 @@ for preset in "${presets[@]}"; do
     while IFS= read -r file; do
         [ -f "$one/$file" ] || differ "$file: only in the second build"
     done < <(cd "$two" && find . -type f | sed 's|^\./||')
+    # Two empty trees are the same as well: a package that ships nothing is
+    # no proof.
+    [ "$files" -gt 0 ] || differ "$name: CPack staged no files to compare"
 
     zips=("${copies[0]}/build/$preset/package/$name.zip" "${copies[1]}/build/$preset/package/$name.zip")
     if $with_checkout_builds; then

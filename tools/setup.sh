@@ -95,9 +95,11 @@ show_progress() {
             [[ ${fields[index]} =~ ^[0-9]+(\.[0-9]+)?$ ]] && break
         done
         [ "$index" -lt ${#fields[@]} ] || continue
-        percent=${fields[index]%%.*}
-        text=$(IFS=:; echo "${fields[*]:index+1}")
         if [ "$phase" != "$shown_phase" ] || [ $((SECONDS - shown_at)) -ge "$progress_seconds" ]; then
+            # Joined only for a line shown: the package manager writes
+            # hundreds, and each join is a subshell.
+            percent=${fields[index]%%.*}
+            text=$(IFS=:; echo "${fields[*]:index+1}")
             echo "setup: $phase, $percent% ($text)"
             shown_phase=$phase
             shown_at=$SECONDS

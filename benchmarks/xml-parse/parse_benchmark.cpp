@@ -88,55 +88,49 @@ private:
     std::int64_t parses_ = 0;
 };
 
-// Each parse into a document made for it and destroyed after it.
-void timeNewDocuments(const Parsers& parsers, const std::string& text, const Plan& plan,
-                      std::vector<ParserFigures>& figures) {
+// How long the document a parse fills lives while the parsers are timed.
+enum class DocumentLife {
+    // Made for each parse and destroyed after it.
+    NewPerParse,
+    // One per parser for all its parses, as long as the timing lasts.
+    KeptForAll,
+};
+
+void timeParses(const Parsers& parsers, const std::string& text, const Plan& plan, DocumentLife life,
+                std::vector<ParserFigures>& figures) {
+    const bool kept = life == DocumentLife::KeptForAll;
     std::vector<FaultCount> faults(parsers.size());
     std::vector<Contender> contenders;
     for (std::size_t index = 0; index < parsers.size(); ++index) {
         BenchParser& parser = *parsers[index];
         FaultCount& count = faults[index];
+        if (kept) {
+            parser.makeDocument();
+        }
         contenders.push_back({std::string(parser.name()), [&parser, &text] { return parser.parse(text); },
-                              [&parser, &count] {
-                                  parser.makeDocument();
+                              [&parser, &count, kept] {
+                                  if (!kept) {
+                                      parser.makeDocument();
+                                  }
                                   count.start();
                               },
-                              [&parser, &count] {
+                              [&parser, &count, kept] {
                                   count.stop();
                                   parser.dropResult();
-                                  parser.dropDocument();
+                                  if (!kept) {
+                                      parser.dropDocument();
+                                  }
                                   settleFreedBlocks();
                               }});
     }
     const std::vector<Figures> timed = timeAgainstEachOther(contenders, plan);
     for (std::size_t index = 0; index < parsers.size(); ++index) {
-        figures[index].newDocument = timed[index];
-        figures[index].newDocumentFaults = faults[index].perParse();
-    }
-}
-
-// Every parser keeps one document for all its parses, as long as the timing lasts.
-void timeKeptDocuments(const Parsers& parsers, const std::string& text, const Plan& plan,
-                       std::vector<ParserFigures>& figures) {
-    std::vector<FaultCount> faults(parsers.size());
-    std::vector<Contender> contenders;
-    for (std::size_t index = 0; index < parsers.size(); ++index) {
-        BenchParser& parser = *parsers[index];
-        FaultCount& count = faults[index];
-        parser.makeDocument();
-        contenders.push_back({std::string(parser.name()), [&parser, &text] { return parser.parse(text); },
-                              [&count] { count.start(); },
-                              [&parser, &count] {
-                                  count.stop();
-                                  parser.dropResult();
-                                  settleFreedBlocks();
-                              }});
-    }
-    const std::vector<Figures> timed = timeAgainstEachOther(contenders, plan);
-    for (std::size_t index = 0; index < parsers.size(); ++index) {
-        figures[index].keptDocument = timed[index];
-        figures[index].keptDocumentFaults = faults[index].perParse();
-        parsers[index]->dropDocument();
+        ParserFigures& parser = figures[index];
+        (kept ? parser.keptDocument : parser.newDocument) = timed[index];
+        (kept ? parser.keptDocumentFaults : parser.newDocumentFaults) = faults[index].perParse();
+        if (kept) {
+            parsers[index]->dropDocument();
+        }
     }
 }
 
@@ -152,8 +146,8 @@ DocumentFigures measureDocument(const Parsers& parsers, const Document& document
     for (std::size_t index = 0; index < parsers.size(); ++index) {
         meterOneParse(*parsers[index], document.text, result.parsers[index]);
     }
-    timeNewDocuments(parsers, document.text, plan, result.parsers);
-    timeKeptDocuments(parsers, document.text, plan, result.parsers);
+    timeParses(parsers, document.text, plan, DocumentLife::NewPerParse, result.parsers);
+    timeParses(parsers, document.text, plan, DocumentLife::KeptForAll, result.parsers);
     return result;
 }
 

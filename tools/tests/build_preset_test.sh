@@ -3,12 +3,9 @@
 # calls and fails the build of a preset named "broken" after a screenful of
 # output: checks the calls in order, the status, and what is printed.
 set -euo pipefail
-tools=$(cd "$(dirname "$0")/.." && pwd)
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# shellcheck source=tools/tests/scratch.sh
+source "$(dirname "$0")/scratch.sh"
 
-fakes="$scratch/bin"
-mkdir -p "$fakes"
 cat >"$fakes/cmake" <<'FAKE'
 #!/usr/bin/env bash
 echo "cmake $*" >>"$FAKE_CALLS"

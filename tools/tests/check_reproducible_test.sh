@@ -5,12 +5,9 @@
 # says. A case makes the copy at the longer path (or the checkout's own
 # build) differ, and checks the status and the differences named.
 set -euo pipefail
-tools=$(cd "$(dirname "$0")/.." && pwd)
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# shellcheck source=tools/tests/scratch.sh
+source "$(dirname "$0")/scratch.sh"
 
-fakes="$scratch/bin"
-mkdir -p "$fakes"
 cat >"$fakes/cmake" <<'FAKE'
 #!/usr/bin/env bash
 case "$1" in
@@ -21,9 +18,9 @@ esac
 FAKE
 # Stages bin/VexaPluginLauncher.dll and its .debug file. FAKE_CHANGE=WHERE:HOW
 # alters the package of the build whose folder holds WHERE: "byte" the DLL's
-# third byte, "short" the DLL cut after it, "extra" one file more, "zip" the
-# ZIP's bytes after the header. The ZIP's first entry is dated FAKE_ZIP_EPOCH
-# (default SOURCE_DATE_EPOCH).
+# third byte, "short" the DLL cut after it, "extra" one file more, "empty" no
+# file at all, "zip" the ZIP's bytes after the header. The ZIP's first entry
+# is dated FAKE_ZIP_EPOCH (default SOURCE_DATE_EPOCH).
 cat >"$fakes/cpack" <<'FAKE'
 #!/usr/bin/env bash
 preset=$(basename "$PWD")
@@ -38,6 +35,7 @@ case "$change" in
     byte) printf 'MZ\x91\x00binary' >"$staged/bin/VexaPluginLauncher.dll" ;;
     short) printf 'MZ\x90' >"$staged/bin/VexaPluginLauncher.dll" ;;
     extra) echo more >"$staged/bin/extra.txt" ;;
+    empty) rm -rf "${staged:?}/bin" ;;
 esac
 # The local header's MS-DOS time and date, an odd second taken up as zip does.
 epoch=${FAKE_ZIP_EPOCH:-$SOURCE_DATE_EPOCH}
@@ -84,6 +82,7 @@ cases=(
 "a byte of a DLL|FAKE_CHANGE=the-second-copy:byte||win32-release|1|   $dll: first differs at byte 3;the builds above differ"
 "a DLL cut short|FAKE_CHANGE=the-second-copy:short||win32-release|1|   $dll: 10 and 3 bytes, the shorter the other's start"
 "a file only in one build|FAKE_CHANGE=the-second-copy:extra||win32-release|1|   bin/extra.txt: only in the second build"
+"nothing staged in either build|FAKE_CHANGE=reproducible:empty||win32-release|1|   VexaPluginLauncher-1.2.3-win32: CPack staged no files to compare;the builds above differ"
 "the ZIP alone|FAKE_CHANGE=the-second-copy:zip||win32-release|1|depth/vexa/$zip: not the same bytes as build/reproducible/one/vexa/$zip: first differs at byte 15"
 "the checkout's build differs||zip|--with-checkout-builds win32-release|1|   $zip: not the same bytes as build/reproducible/one/vexa/$zip"
 "the checkout's build only when asked||zip|win32-release|0|the same in 2 builds"

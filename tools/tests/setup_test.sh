@@ -6,12 +6,9 @@
 # and checks the status, the package manager's calls in order and how much the
 # script prints.
 set -euo pipefail
-tools=$(cd "$(dirname "$0")/.." && pwd)
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# shellcheck source=tools/tests/scratch.sh
+source "$(dirname "$0")/scratch.sh"
 
-fakes="$scratch/bin"
-mkdir -p "$fakes"
 # Every package is installed unless it is in $FAKE_STATE/missing.
 cat >"$fakes/dpkg-query" <<'FAKE'
 #!/usr/bin/env bash

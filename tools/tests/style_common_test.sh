@@ -6,9 +6,8 @@
 # larger than a pipe's buffer does not stop the caller. Then the units and
 # the header filter taken from that checkout.
 set -euo pipefail
-tools=$(cd "$(dirname "$0")/.." && pwd)
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# shellcheck source=tools/tests/scratch.sh
+source "$(dirname "$0")/scratch.sh"
 
 tree="$scratch/c++ (tree)"
 mkdir -p "$tree/tools" "$scratch/bin" "$scratch/include/c++/12" "$scratch/include/c++/12/backward"
