@@ -1,8 +1,9 @@
 # cmake -DOBJDUMP=objdump -DMODULE=plugin.dll -P VexaCheckPluginExports.cmake
 # Fails, and deletes the module, unless its export table names
 # createPlugintInstance exactly (the name the launcher asks GetProcAddress
-# for) and its import table names none of MinGW's runtime DLLs (which a
-# machine without MinGW does not have, so the module would not load there).
+# for) and its import table, which every module has, names none of MinGW's
+# runtime DLLs (which a machine without MinGW does not have, so the module
+# would not load there).
 cmake_minimum_required(VERSION 3.21)
 
 set(factory_name "createPlugintInstance")
@@ -70,6 +71,11 @@ if(NOT factory_name IN_LIST exports)
 endif()
 
 read_imports("${tables}" imports)
+# Every module imports at least one system DLL, so an empty list means the
+# table was not read, which must not pass for a module free of MinGW's runtime.
+if(NOT imports)
+    refuse_module("no import table was found in what ${OBJDUMP} -p prints for ${MODULE}. ")
+endif()
 set(runtime_imports "")
 foreach(name IN LISTS imports)
     string(TOLOWER "${name}" lower)

@@ -163,6 +163,23 @@ private:
     vexa::UniqueHandle file_;
 };
 
+// The kept file is known by its full name: a relative one names another file
+// once the current directory changes, as it would for a file opened afresh.
+// A name the system cannot complete is opened as it stands.
+std::string fullPathOf(const std::string& path) {
+    const DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) {
+        return path;
+    }
+    std::string full(size, '\0');
+    const DWORD length = GetFullPathNameA(path.c_str(), size, &full[0], nullptr);
+    if (length == 0 || length >= size) {
+        return path;
+    }
+    full.resize(length);
+    return full;
+}
+
 KeptLogFile& keptLogFile() {
     static KeptLogFile file;
     return file;
@@ -178,7 +195,7 @@ void writeLine(Level level, long long source, unsigned int flags, const char* fo
             keptLogFile().letGo();
             OutputDebugStringA(line.c_str());
         } else {
-            keptLogFile().append(path, line);
+            keptLogFile().append(fullPathOf(path), line);
         }
     } catch (...) {
         // A line that cannot be made is dropped; logging never fails its caller.

@@ -8,6 +8,7 @@
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
+#include "tests/support/current_directory.h"
 #include "tests/support/test_rows.h"
 
 #include <windows.h>
@@ -53,30 +54,6 @@ constexpr const char* RuntimeFiles[] = {RuntimeFileName, "VexaPluginLauncher.dll
 bool copyInto(const std::string& source, const std::string& folder, const std::string& fileName) {
     return CopyFileA(source.c_str(), (folder + "\\" + fileName).c_str(), FALSE) != FALSE;
 }
-
-// Makes `folder` the current directory for the life of the object.
-class CurrentDirectory {
-public:
-    explicit CurrentDirectory(const std::string& folder) {
-        char previous[MAX_PATH] = {};
-        const DWORD length = GetCurrentDirectoryA(MAX_PATH, previous);
-        if (length != 0 && length < MAX_PATH && SetCurrentDirectoryA(folder.c_str())) {
-            previous_ = previous;
-        }
-    }
-    ~CurrentDirectory() {
-        if (!previous_.empty()) {
-            SetCurrentDirectoryA(previous_.c_str());
-        }
-    }
-    CurrentDirectory(const CurrentDirectory&) = delete;
-    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
-
-    bool isSet() const { return !previous_.empty(); }
-
-private:
-    std::string previous_;
-};
 
 // Where the two helper.dll files lie when the launch begins.
 struct HelperPlaces {

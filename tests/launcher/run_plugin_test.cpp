@@ -5,6 +5,7 @@
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
+#include "tests/support/current_directory.h"
 #include "tests/support/selector_values.h"
 #include "tests/support/test_rows.h"
 
@@ -96,30 +97,6 @@ std::vector<RegistryValue> withValuesOfLengths(std::vector<RegistryValue> values
 constexpr std::size_t LongestAccepted = 259;
 constexpr std::size_t ShortestAroundTheLimit = LongestAccepted - 4;
 constexpr std::size_t LongestAroundTheLimit = LongestAccepted + 3;
-
-// Makes `folder` the current directory for the life of the object.
-class CurrentDirectory {
-public:
-    explicit CurrentDirectory(const std::string& folder) {
-        char previous[MAX_PATH] = {};
-        const DWORD length = GetCurrentDirectoryA(MAX_PATH, previous);
-        if (length != 0 && length < MAX_PATH && SetCurrentDirectoryA(folder.c_str())) {
-            previous_ = previous;
-        }
-    }
-    ~CurrentDirectory() {
-        if (!previous_.empty()) {
-            SetCurrentDirectoryA(previous_.c_str());
-        }
-    }
-    CurrentDirectory(const CurrentDirectory&) = delete;
-    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
-
-    bool isSet() const { return !previous_.empty(); }
-
-private:
-    std::string previous_;
-};
 
 // A value that names no absolute folder, or that is no text at all, is
 // treated like a missing one: nothing is logged before the install directory

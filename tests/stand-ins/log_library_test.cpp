@@ -4,6 +4,7 @@
 #include "launcher/contracts/log_file.h"
 #include "owners/unique_handle.h"
 #include "support/win32/temporary_folder.h"
+#include "tests/support/current_directory.h"
 #include "tests/support/log_file.h"
 #include "tests/support/program_copy.h"
 
@@ -284,6 +285,40 @@ TEST_F(LogLibrary, EachLineGoesToTheFileTheVariableNamesAtItsCallAndAFileLeftBeh
     EXPECT_EQ(GetFileAttributesA(other.c_str()), INVALID_FILE_ATTRIBUTES);
     ASSERT_EQ(lines().size(), 1u) << contents();
     EXPECT_EQ(messageOf(lines()[0]), "fifth");
+}
+
+// A relative name is taken in the current directory of each call, as a
+// program that opened the file afresh for every line would take it.
+TEST_F(LogLibrary, ARelativeNameIsTakenInTheCurrentDirectoryOfEachLine) {
+    const std::string first = vexa::support::temporaryFolder();
+    const std::string second = first + "vexa_log_library_test_" + std::to_string(GetCurrentProcessId()) + "_cwd";
+    ASSERT_TRUE(CreateDirectoryA(second.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    const std::string name = path_.substr(first.size());
+    const std::string elsewhere = second + "\\" + name;
+    DeleteFileA(elsewhere.c_str());
+    SetEnvironmentVariableA(LogFileVariable, name.c_str());
+    {
+        const vexa::test::CurrentDirectory inFirst(first);
+        ASSERT_TRUE(inFirst.isSet());
+        Log::writeMessage(2048, 7, "first");
+    }
+    {
+        const vexa::test::CurrentDirectory inSecond(second);
+        ASSERT_TRUE(inSecond.isSet());
+        Log::writeMessage(2048, 7, "second");
+    }
+    // Lets the file go, so that it and its folder can be removed.
+    SetEnvironmentVariableA(LogFileVariable, nullptr);
+    Log::writeMessage(2048, 7, "to the debugger");
+    const std::vector<std::string> there = vexa::test::splitLogLines(vexa::test::readFileBytes(elsewhere));
+    DeleteFileA(elsewhere.c_str());
+    RemoveDirectoryA(second.c_str());
+
+    const std::vector<std::string> here = lines();
+    ASSERT_EQ(here.size(), 1u) << contents();
+    EXPECT_EQ(messageOf(here[0]), "first");
+    ASSERT_EQ(there.size(), 1u);
+    EXPECT_EQ(messageOf(there[0]), "second");
 }
 
 TEST_F(LogLibrary, TheCallersLastErrorSurvivesLoggingAndAnUnwritableFileIsNoFailure) {
