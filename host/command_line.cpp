@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host/selector_names.h"
+#include "launcher/install_directory.h"
 
 namespace vexa::host {
 
@@ -59,15 +60,7 @@ std::optional<unsigned int> codePageArgument(const std::string& text) {
 }
 
 // The longest install directory runPlugin can read, without its NUL.
-constexpr std::size_t InstallDirectoryLimit = 259;
-
-bool isDriveLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool isSeparator(char c) {
-    return c == '\\' || c == '/';
-}
+constexpr std::size_t InstallDirectoryLimit = InstallDirectoryBufferSize - 1;
 
 // Why runPlugin would refuse `directory` as the registry's value; empty when
 // it would take it. It takes "C:\..." or "\\server\..." only, as any other
@@ -76,11 +69,7 @@ std::string installDirectoryError(const std::string& directory) {
     if (directory.empty()) {
         return "--install-dir needs a directory";
     }
-    const bool drivePath =
-        directory.size() >= 3 && isDriveLetter(directory[0]) && directory[1] == ':' && isSeparator(directory[2]);
-    const bool serverPath =
-        directory.size() >= 3 && isSeparator(directory[0]) && isSeparator(directory[1]) && !isSeparator(directory[2]);
-    if (!drivePath && !serverPath) {
+    if (!isAbsoluteDirectory(directory.c_str())) {
         return "--install-dir '" + directory +
                "' is not an absolute path (C:\\... or \\\\server\\...): runPlugin refuses a relative install "
                "directory, which would name files of the current directory";

@@ -75,13 +75,18 @@ std::string nearMissReason(const std::string& name) {
 class FileChecker {
 public:
     FileChecker(const LaunchSetting& setting, const FileAccess& files, std::string loader, FileCheck& check)
-        : setting_(setting), files_(files), loader_(std::move(loader)), check_(check) {}
+        : setting_(setting), files_(files), loader_(std::move(loader)), check_(check) {
+        for (const std::string& known : setting.knownDlls) {
+            knownDlls_.insert(lowerCase(known));
+        }
+    }
 
     // Reads the module at `path` as a PE image of `machine`, the machine of
     // `loader`, which loads it; false, with the finding said, when it cannot
     // be loaded as one. A machine of 0 takes any.
     bool readModule(const std::string& path, const std::string& what, std::uint16_t machine, const std::string& loader,
                     PeImage& image) {
+        readPaths_.insert(lowerCase(path));
         const std::optional<std::string> bytes = files_.read(path);
         if (!bytes) {
             return fail(what + " " + path + " is not there (or cannot be read)");
@@ -140,22 +145,13 @@ private:
         return false;
     }
 
-    bool isKnownDll(const std::string& lowerName) const {
-        for (const std::string& known : setting_.knownDlls) {
-            if (lowerCase(known) == lowerName) {
-                return true;
-            }
-        }
-        return false;
-    }
-
     void checkImport(const std::string& name, std::uint16_t machine, const ImportSearch& search,
                      const std::string& importer) {
         const std::string lower = lowerCase(name);
         if (!visited_.insert(lower).second) {
             return;
         }
-        if (isApiSetName(lower) || isKnownDll(lower)) {
+        if (isApiSetName(lower) || knownDlls_.count(lower) != 0) {
             return;
         }
         for (const SearchFolder& place : search.folders) {
@@ -168,6 +164,9 @@ private:
             }
             // One of the module's own: it must load as well, with what it imports.
             say(importer + " imports " + name + ", found in " + place.description);
+            if (readPaths_.count(lowerCase(path)) != 0) {
+                return;  // the module itself, imported back
+            }
             PeImage image;
             if (readModule(path, "DLL", machine, loader_, image)) {
                 checkImports(image, machine, search, name);
@@ -187,20 +186,24 @@ private:
     // The process that loads the modules, as the findings name it.
     std::string loader_;
     FileCheck& check_;
-    // Each DLL is loaded once, whoever imports it.
+    // Each DLL is loaded once into the process, whoever imports it: the
+    // runtime's own imports are there already when it loads the module.
     std::set<std::string> visited_;
+    // The files read so far, lowered: none is read twice.
+    std::set<std::string> readPaths_;
+    // Lowered once, as every import is compared with them.
+    std::set<std::string> knownDlls_;
 };
 
-// The plugin module, loaded into a process of `machine` whose program lies
-// in `programFolder`.
+// The plugin module, loaded by `checker`'s process, of `machine`, whose
+// program lies in `programFolder`.
 void checkModule(const std::string& modulePath, std::uint16_t machine, const std::string& loader,
-                 const SearchFolder& programFolder, const LaunchSetting& setting, const FileAccess& files,
+                 const SearchFolder& programFolder, const LaunchSetting& setting, FileChecker& checker,
                  FileCheck& check) {
     const std::string nonAscii = describeNonAsciiPath(modulePath, setting.ansiCodePage);
     if (!nonAscii.empty()) {
         check.findings.push_back(nonAscii);
     }
-    FileChecker checker(setting, files, loader, check);
     PeImage image;
     if (!checker.readModule(modulePath, "module", machine, loader, image)) {
         return;
@@ -221,8 +224,10 @@ void checkModule(const std::string& modulePath, std::uint16_t machine, const std
 
 FileCheck checkInProcessFiles(const std::string& modulePath, const LaunchSetting& setting, const FileAccess& files) {
     FileCheck check;
-    checkModule(modulePath, setting.libraryMachine, "the library", {"the host's folder", setting.hostFolder}, setting,
-                files, check);
+    const std::string loader = "the library";
+    FileChecker checker(setting, files, loader, check);
+    checkModule(modulePath, setting.libraryMachine, loader, {"the host's folder", setting.hostFolder}, setting, checker,
+                check);
     return check;
 }
 
@@ -252,7 +257,7 @@ FileCheck checkOutOfProcessFiles(const std::string& installDirectory, const std:
     const ImportSearch search{{runtimeFolder, {"the system folder", setting.systemFolder}}, {}};
     checker.checkImports(runtime, runtime.machine, search, RuntimeExecutableName);
     // The runtime loads the module into its own process, of its machine.
-    checkModule(modulePath, runtime.machine, "the runtime", runtimeFolder, setting, files, check);
+    checkModule(modulePath, runtime.machine, "the runtime", runtimeFolder, setting, checker, check);
     return check;
 }
 

@@ -18,13 +18,14 @@ constexpr DWORD ImportSearchFlags = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBR
 
 }  // namespace
 
-std::string hostFolder() {
+std::string modulePath(HMODULE module) {
     char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        return {};
-    }
-    const std::string program(path, length);
+    const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
+    return length == 0 || length >= MAX_PATH ? std::string() : std::string(path, length);
+}
+
+std::string hostFolder() {
+    const std::string program = modulePath(nullptr);
     const std::size_t separator = program.find_last_of("\\/");
     return separator == std::string::npos ? std::string() : program.substr(0, separator);
 }

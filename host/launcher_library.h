@@ -10,6 +10,10 @@ namespace vexa::host {
 
 inline constexpr const char* LauncherLibraryName = "VexaPluginLauncher.dll";
 
+// The file of a loaded module, or of this program for none; empty when its
+// path does not fit MAX_PATH.
+std::string modulePath(HMODULE module);
+
 // The folder of this program, without a trailing backslash; empty when its
 // path does not fit MAX_PATH.
 std::string hostFolder();

@@ -17,12 +17,6 @@ namespace {
 
 constexpr unsigned int HostVersion[3] = {VEXA_VERSION_MAJOR, VEXA_VERSION_MINOR, VEXA_VERSION_PATCH};
 
-std::string modulePath(HMODULE module) {
-    char path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
-    return length == 0 || length >= MAX_PATH ? std::string() : std::string(path, length);
-}
-
 bool isHostVersion(const FileVersion& version) {
     return version.numbers[0] == HostVersion[0] && version.numbers[1] == HostVersion[1] &&
            version.numbers[2] == HostVersion[2];

@@ -12,26 +12,6 @@ bool holdsText(DWORD type) {
     return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
 }
 
-bool isDriveLetter(char character) {
-    return (character >= 'A' && character <= 'Z') || (character >= 'a' && character <= 'z');
-}
-
-// The platform takes either slash between the parts of a path.
-bool isSeparator(char character) {
-    return character == '\\' || character == '/';
-}
-
-// "C:\..." or a server path "\\server\..." (which includes the "\\?\"
-// forms). Every file the launch opens or runs is joined to this text, so an
-// empty or relative one would resolve against the current drive's root or
-// the current directory, places where others may be able to plant the
-// modules that would then run.
-bool isAbsoluteDirectory(const char* text) {
-    const bool drivePath = isDriveLetter(text[0]) && text[1] == ':' && isSeparator(text[2]);
-    const bool serverPath = isSeparator(text[0]) && isSeparator(text[1]) && text[2] != '\0' && !isSeparator(text[2]);
-    return drivePath || serverPath;
-}
-
 }  // namespace
 
 bool readInstallDirectory(InstallDirectory& directory) {

@@ -14,6 +14,20 @@ using InstallDirectory = std::array<char, InstallDirectoryBufferSize>;
 // read in the registry's 32-bit view by either build.
 inline constexpr const char* InstallDirectoryKey = "Software\\VexaSetupPath";
 
+// "C:\..." or a server path "\\server\..." (which includes the "\\?\"
+// forms), with either slash between the parts. Every file the launch opens
+// or runs is joined to the directory, so an empty or relative one would
+// resolve against the current drive's root or the current directory, places
+// where others may be able to plant the modules that would then run. Inline
+// and portable, so that the host refuses exactly what the launcher refuses.
+inline bool isAbsoluteDirectory(const char* text) {
+    const auto isDriveLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
+    const bool drivePath = isDriveLetter(text[0]) && text[1] == ':' && isSeparator(text[2]);
+    const bool serverPath = isSeparator(text[0]) && isSeparator(text[1]) && text[2] != '\0' && !isSeparator(text[2]);
+    return drivePath || serverPath;
+}
+
 // Fills `directory` with the default value of InstallDirectoryKey. False,
 // without a log line, when the key cannot be opened, when the value is
 // absent, is not of a text type (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) or

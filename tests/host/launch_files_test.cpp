@@ -192,6 +192,15 @@ TEST(LaunchFiles, TheFilesALaunchOpensAreCheckedInTheLoadersOrder) {
           "VexaRunTime.exe imports VexaPluginLauncher.dll, found in the install directory",
           "VexaPluginLauncher.dll imports VexaLog.dll, found in the install directory",
           "it imports helper.dll, found in its own folder"}},
+        {"out of process, a DLL that the runtime's library loaded already",
+         true,
+         [](Install& i) {
+             i.files["C:\\Install\\deep.dll"] = moduleFile({}, {});
+             i.files[ModulePath] = moduleFile({"createPlugintInstance"}, {"VexaLog.dll", "helper.dll"});
+         },
+         true,
+         {"VexaPluginLauncher.dll imports VexaLog.dll, found in the install directory",
+          "it imports helper.dll, found in its own folder"}},
         {"no runtime",
          true,
          [](Install& i) { i.files.erase("C:\\Install\\VexaRunTime.exe"); },
@@ -225,10 +234,20 @@ TEST(LaunchFiles, TheFilesALaunchOpensAreCheckedInTheLoadersOrder) {
         if (c.change) {
             c.change(install);
         }
-        const FileCheck check =
-            c.outOfProcess ? checkOutOfProcessFiles("C:\\Install", ModulePath, install.setting, install.access())
-                           : checkInProcessFiles(ModulePath, install.setting, install.access());
+        // Each file is read at most once, however often it is imported.
+        std::map<std::string, int> reads;
+        FileAccess access = install.access();
+        access.read = [&reads, read = access.read](const std::string& path) {
+            ++reads[path];
+            return read(path);
+        };
+        const FileCheck check = c.outOfProcess
+                                    ? checkOutOfProcessFiles("C:\\Install", ModulePath, install.setting, access)
+                                    : checkInProcessFiles(ModulePath, install.setting, access);
         EXPECT_EQ(check.passed, c.passed) << joined(check);
+        for (const auto& [path, count] : reads) {
+            EXPECT_EQ(count, 1) << path << "\n" << joined(check);
+        }
         for (const std::string& part : c.findings) {
             EXPECT_NE(joined(check).find(part), std::string::npos) << "missing: " << part << "\nin:\n" << joined(check);
         }

@@ -135,28 +135,56 @@ TEST(PeImage, ANameLongerThanAnyLinkerMakesIsRefused) {
 }
 
 // Every name pointing at one long name: the same bytes would be read once
-// per name, which grows with the square of the file.
+// per name, which grows with the square of the file. Whichever table points
+// there, the bytes of names read stay within a small multiple of the file.
 TEST(PeImage, NamesThatShareTheirBytesOverAndOverStopTheReading) {
     constexpr std::uint32_t NameCount = 20000;
-    Layout layout = plugin();
-    layout.exports = {std::string(4000, 'n')};
-    BuiltImage image = buildImage(layout);
-    const std::uint32_t sharedName = static_cast<std::uint32_t>(image.sectionAddress + 40 + 4);
-    // The names array moves to the end of the section, which grows to hold it.
-    const std::size_t array = image.bytes.size();
-    for (std::uint32_t index = 0; index < NameCount; ++index) {
-        put32(image.bytes, array + std::size_t{4} * index, sharedName);
-    }
-    const auto sectionSize = static_cast<std::uint32_t>(image.bytes.size() - image.sectionOffset);
-    put32(image.bytes, image.sectionHeader + 8, sectionSize);
-    put32(image.bytes, image.sectionHeader + 16, sectionSize);
-    put32(image.bytes, image.exportTable + 24, NameCount);
-    put32(image.bytes, image.exportTable + 32,
-          static_cast<std::uint32_t>(image.sectionAddress + array - image.sectionOffset));
+    constexpr std::size_t SharedLength = 4000;
+    struct SharedNameCase {
+        const char* table;
+        std::function<void(BuiltImage&, std::uint32_t sharedName)> pointAll;
+        std::function<std::size_t(const PeImage&)> namesRead;
+    };
+    const std::vector<SharedNameCase> cases = {
+        {"exports",
+         [](BuiltImage& image, std::uint32_t sharedName) {
+             // The names array moves to the end of the section, which grows to hold it.
+             const std::size_t array = image.bytes.size();
+             for (std::uint32_t index = 0; index < NameCount; ++index) {
+                 put32(image.bytes, array + std::size_t{4} * index, sharedName);
+             }
+             put32(image.bytes, image.exportTable + 24, NameCount);
+             put32(image.bytes, image.exportTable + 32,
+                   static_cast<std::uint32_t>(image.sectionAddress + array - image.sectionOffset));
+         },
+         [](const PeImage& read) { return read.exportNames.size(); }},
+        {"imports",
+         [](BuiltImage& image, std::uint32_t sharedName) {
+             // Descriptors of their own at the end of the section, and a closing one.
+             const std::size_t table = image.bytes.size();
+             for (std::uint32_t index = 0; index < NameCount; ++index) {
+                 put32(image.bytes, table + std::size_t{20} * index + 12, sharedName);
+             }
+             put32(image.bytes, table + std::size_t{20} * NameCount + 16, 0);
+             put32(image.bytes, image.optionalHeader + 120,
+                   static_cast<std::uint32_t>(image.sectionAddress + table - image.sectionOffset));
+         },
+         [](const PeImage& read) { return read.importedModules.size(); }},
+    };
+    for (const SharedNameCase& c : cases) {
+        SCOPED_TRACE(c.table);
+        Layout layout = plugin();
+        layout.exports = {std::string(SharedLength, 'n')};
+        BuiltImage image = buildImage(layout);
+        c.pointAll(image, static_cast<std::uint32_t>(image.sectionAddress + 40 + 4));
+        const auto sectionSize = static_cast<std::uint32_t>(image.bytes.size() - image.sectionOffset);
+        put32(image.bytes, image.sectionHeader + 8, sectionSize);
+        put32(image.bytes, image.sectionHeader + 16, sectionSize);
 
-    const PeImage read = readPeImage(image.bytes);
-    EXPECT_NE(read.problem.find("names overlap over and over"), std::string::npos) << read.problem;
-    EXPECT_LT(read.exportNames.size(), NameCount);
+        const PeImage read = readPeImage(image.bytes);
+        EXPECT_NE(read.problem.find("names overlap over and over"), std::string::npos) << read.problem;
+        EXPECT_LE(c.namesRead(read) * (SharedLength + 1), 4 * image.bytes.size());
+    }
 }
 
 TEST(PeImage, MachinesAreNamedByTheirWidth) {
