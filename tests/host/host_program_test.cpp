@@ -9,6 +9,7 @@
 #include "support/win32/machine_install_directory.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
+#include "tests/support/current_directory.h"
 #include "tests/support/log_file.h"
 #include "tests/support/module_architecture.h"
 #include "tests/support/test_process.h"
@@ -203,30 +204,6 @@ std::string otherArchitecturePlugin() {
     return sizeof(void*) == 8 ? "..\\win32-test-modules\\bin\\" + std::string(GoodPlugin) : std::string();
 }
 
-// The current directory of this process, and so of the programs it starts,
-// for as long as the object lives.
-class CurrentDirectory {
-public:
-    explicit CurrentDirectory(const std::string& directory) {
-        char previous[MAX_PATH] = {};
-        const DWORD length = GetCurrentDirectoryA(MAX_PATH, previous);
-        previous_.assign(previous, length < MAX_PATH ? length : 0);
-        changed_ = !previous_.empty() && SetCurrentDirectoryA(directory.c_str());
-    }
-    ~CurrentDirectory() {
-        if (changed_) {
-            SetCurrentDirectoryA(previous_.c_str());
-        }
-    }
-    CurrentDirectory(const CurrentDirectory&) = delete;
-    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
-    explicit operator bool() const { return changed_; }
-
-private:
-    std::string previous_;
-    bool changed_ = false;
-};
-
 TEST_F(HostProgramTest, VersionFailsWithoutALibraryThatCarriesAVersion) {
     std::vector<VersionCase> cases = {
         {"no library", nullptr, false, "(error 126: there is no library beside VexaHost.exe)", nullptr},
@@ -261,7 +238,7 @@ TEST_F(HostProgramTest, VersionFailsWithoutALibraryThatCarriesAVersion) {
             }
         }
         const CurrentDirectory current(elsewhere.directory());
-        ASSERT_TRUE(current);
+        ASSERT_TRUE(current.isSet());
         const HostRun run = runProgram(host, "--version");
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, exit_status::SetupError);
