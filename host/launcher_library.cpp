@@ -1,6 +1,7 @@
 #include "host/launcher_library.h"
 
 #include "host/host_commands.h"
+#include "owners/module_export.h"
 
 #include <windows.h>
 
@@ -12,9 +13,6 @@ namespace {
 // a file that is not there.
 constexpr DWORD OtherArchitectureError = ERROR_BAD_EXE_FORMAT;
 constexpr DWORD MissingModuleError = ERROR_MOD_NOT_FOUND;
-
-// The library's folder, this program's folder and the system folders.
-constexpr DWORD ImportSearchFlags = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
 
 }  // namespace
 
@@ -41,7 +39,7 @@ LoadedModule loadLauncherLibrary() {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return LoadedModule();
     }
-    return LoadedModule(LoadLibraryExA(path.c_str(), nullptr, ImportSearchFlags));
+    return LoadedModule(LoadLibraryExA(path.c_str(), nullptr, OwnFolderSearchFlags));
 }
 
 std::string launcherLoadFailure(unsigned long error) {

@@ -9,12 +9,6 @@
 namespace vexa {
 namespace {
 
-// The plugin's own imports are looked for in its folder, then in the
-// program's folder and the system folders: never in the current directory
-// or along PATH, where anyone may have put a DLL of the same name. The
-// module path must then be fully qualified; any other path fails to load.
-constexpr DWORD PluginSearchFlags = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
-
 // The object is the module's: it is neither released nor kept here.
 bool startPlugin(PluginInstance& plugin, int parameter) {
     if (parameter != NoParameter) {
@@ -37,7 +31,7 @@ bool loadInProc(const std::string& modulePath, int parameter) {
     log_line::message(log_line::InProcessLaunchStart);
     // Never freed: the plugin keeps running code of this module after we
     // return. A second launch only raises the module's load count.
-    const HMODULE module = LoadLibraryExA(modulePath.c_str(), nullptr, PluginSearchFlags);
+    const HMODULE module = LoadLibraryExA(modulePath.c_str(), nullptr, OwnFolderSearchFlags);
     log_line::debug(log_line::ModuleLoadAttempt, modulePath.c_str());
     if (module == nullptr) {
         log_line::error(log_line::ModuleLoadFailed, modulePath.c_str());

@@ -102,8 +102,7 @@ bool readAsTheLauncher(InstallDirectory& directory) {
 bool startSilently(const std::string& modulePath, int parameter) {
     // Never freed, as the launch never frees it: the module is loaded from
     // the first launch on, so this only raises its load count.
-    const HMODULE module = LoadLibraryExA(modulePath.c_str(), nullptr,
-                                          LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    const HMODULE module = LoadLibraryExA(modulePath.c_str(), nullptr, OwnFolderSearchFlags);
     if (module == nullptr) {
         return false;
     }
