@@ -90,6 +90,10 @@ TEST_P(TableGrowthRefusedTest, KeepsCapacityAndRecords) {
     {
         ElementTable table;
         growTo(table, c.before);
+        // The model that the parse tests rely on gives the known answers too.
+        const GrowthCall modelled = modelReserve(shapeOf(table), c.target);
+        EXPECT_EQ(modelled.after, c.grown);
+        EXPECT_EQ(static_cast<std::size_t>(modelled.allocations), c.allocations);
         AllocationPlan plan;
         table.reserve(c.target);
         plan.finish();
