@@ -34,12 +34,6 @@ using test::RefusedAllocations;
 using namespace test_model;
 using namespace test_records;
 
-std::string manyElements(int count, const std::string& element) {
-    std::string text = "<root>";
-    for (int i = 0; i < count; ++i) text += element;
-    return text + "</root>";
-}
-
 const char* siteName(AllocationSite site) {
     return site == AllocationSite::TableStorage ? "table storage" : "global new";
 }
@@ -161,18 +155,6 @@ INSTANTIATE_TEST_SUITE_P(TableWithoutMemory, TableGrowthRefusedTest, ::testing::
 // ---------------------------------------------------------------------------
 // A parse refused at each of its allocations in turn.
 
-// Every field of records [from, to), folded into one value (FNV-1a).
-std::uint64_t recordDigest(const ElementTable& table, ElementIndex from, ElementIndex to) {
-    std::uint64_t digest = 0xCBF29CE484222325ull;
-    for (ElementIndex i = from; i < to; ++i) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(&table.recordAt(i));
-        for (std::size_t b = 0; b < sizeof(ElementRecord); ++b) {
-            digest = (digest ^ bytes[b]) * 0x100000001B3ull;
-        }
-    }
-    return digest;
-}
-
 // What the refused allocation found: the records the parse had taken.
 struct AtRefusal {
     const XmlDocument* doc;
@@ -241,18 +223,6 @@ void expectNoTree(const XmlDocument& doc) {
     EXPECT_EQ(doc.nodeKind(), 0);
 }
 
-void expectSameTreeAs(const XmlDocument& doc, const XmlDocument& reference) {
-    EXPECT_EQ(doc.text(), reference.text());
-    EXPECT_EQ(doc.errorText(), reference.errorText());
-    EXPECT_EQ(doc.isValidDocument(), reference.isValidDocument());
-    EXPECT_EQ(shapeOf(doc), shapeOf(reference));
-    ASSERT_EQ(doc.recordCount(), reference.recordCount());
-    RecordChecker checker(doc);
-    for (ElementIndex i = 0; i < doc.recordCount(); ++i) {
-        checker.check(i, actualOf(reference.record(i)));
-    }
-}
-
 struct RefusedParse {
     const char* name;
     std::vector<std::string> before;  // parsed first, with nothing refused
@@ -318,6 +288,7 @@ TEST_P(DocumentParseRefusedTest, LeavesNoTreeAndParsesNextTime) {
         touchStorage(doc->table());
 
         EXPECT_EQ(doc->parseText(text.c_str()), reference->isValidDocument());
+        EXPECT_EQ(shapeOf(*doc), shapeOf(*reference));
         expectSameTreeAs(*doc, *reference);
     }
 }
