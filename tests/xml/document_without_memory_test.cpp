@@ -21,6 +21,7 @@
 #include "tests/xml/refusable_allocations.h"
 #include "tests/xml/table_growth_model.h"
 #include "xml/element_table.h"
+#include "xml/table_storage.h"
 #include "xml/xml_document.h"
 
 namespace vexa::xml {
@@ -36,6 +37,31 @@ using namespace test_records;
 
 const char* siteName(AllocationSite site) {
     return site == AllocationSite::TableStorage ? "table storage" : "global new";
+}
+
+// ---------------------------------------------------------------------------
+// The program's own table storage, not the reader's: were the reader's unit
+// linked instead, no refusal below would reach the table, and every test of
+// a refused growth step would pass without one.
+
+TEST(TableStorageOfTheProgram, IsNumberedAndRefusedByThePlan) {
+    void* block = nullptr;
+    {
+        AllocationPlan plan(2);
+        block = detail::allocateTableStorage(64);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(detail::resizeTableStorage(block, 128), nullptr);
+        EXPECT_EQ(detail::allocateTableStorage(64), nullptr);
+        plan.finish();
+        ASSERT_EQ(plan.count(), 3u);
+        for (std::size_t n = 1; n <= plan.count(); ++n) {
+            EXPECT_EQ(plan.site(n), AllocationSite::TableStorage) << "allocation " << n;
+        }
+    }
+    // A refused resize leaves the block the caller's.
+    void* resized = detail::resizeTableStorage(block, 128);
+    ASSERT_NE(resized, nullptr);
+    detail::freeTableStorage(resized);
 }
 
 // ---------------------------------------------------------------------------
