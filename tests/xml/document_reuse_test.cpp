@@ -22,46 +22,9 @@ using support::RowName;
 using namespace test_records;
 using namespace test_model;
 
-// More elements than one block holds, so that the table has full blocks
-// and a partly used last one.
-std::string manyElements(int count, const std::string& element) {
-    std::string text = "<root>";
-    for (int i = 0; i < count; ++i) text += element;
-    return text + "</root>";
-}
-
 std::vector<const ElementRecord*> blockPointers(const XmlDocument& doc) {
     const ElementTable& table = doc.table();
     return std::vector<const ElementRecord*>(table.segments(), table.segments() + table.blocksInUse());
-}
-
-// Every field of every record, the text and the message of `doc`'s last
-// parse, against a document that parsed the same text from nothing.
-void expectSameTreeAs(const XmlDocument& doc, const XmlDocument& cold) {
-    EXPECT_EQ(doc.text(), cold.text());
-    EXPECT_EQ(doc.errorText(), cold.errorText());
-    EXPECT_EQ(doc.isValidDocument(), cold.isValidDocument());
-    ASSERT_EQ(doc.recordCount(), cold.recordCount());
-    RecordChecker checker(doc);
-    for (ElementIndex i = 0; i < doc.recordCount(); ++i) {
-        checker.check(i, actualOf(cold.record(i)));
-    }
-}
-
-// Every field of every record, folded into one value (FNV-1a), so that a
-// thread can compare a whole tree with a parse from nothing at little cost.
-std::uint64_t recordDigest(const XmlDocument& doc) {
-    std::uint64_t digest = 0xCBF29CE484222325ull;
-    for (ElementIndex i = 0; i < doc.recordCount(); ++i) {
-        const ElementRecord& r = doc.record(i);
-        for (const std::uint32_t field :
-             {static_cast<std::uint32_t>(r.startOffset), static_cast<std::uint32_t>(r.totalLength), r.tagLengths,
-              r.flags, static_cast<std::uint32_t>(r.parentElement), static_cast<std::uint32_t>(r.firstChild),
-              static_cast<std::uint32_t>(r.nextSibling), static_cast<std::uint32_t>(r.previousSibling)}) {
-            digest = (digest ^ field) * 0x100000001B3ull;
-        }
-    }
-    return digest;
 }
 
 TEST(DocumentReuseTest, TheModelGivesTheDocumentedGrowth) {
@@ -176,7 +139,7 @@ TEST(DocumentReuseTest, DocumentsOnSeveralThreadsAreIndependent) {
         valid.push_back(cold.parseText(text.c_str()));
         recordCounts.push_back(cold.recordCount());
         messages.push_back(cold.errorText());
-        digests.push_back(recordDigest(cold));
+        digests.push_back(recordDigest(cold.table(), 0, cold.recordCount()));
     }
 
     constexpr int Threads = 4;
@@ -191,7 +154,8 @@ TEST(DocumentReuseTest, DocumentsOnSeveralThreadsAreIndependent) {
                 const std::size_t which = static_cast<std::size_t>(t + i * (t + 1)) % texts.size();
                 const bool right = doc.parseText(texts[which].c_str()) == valid[which] &&
                                    doc.recordCount() == recordCounts[which] && doc.errorText() == messages[which] &&
-                                   doc.text() == texts[which] && recordDigest(doc) == digests[which];
+                                   doc.text() == texts[which] &&
+                                   recordDigest(doc.table(), 0, doc.recordCount()) == digests[which];
                 wrong[static_cast<std::size_t>(t)] += right ? 0 : 1;
             }
         });

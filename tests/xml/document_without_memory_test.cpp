@@ -21,6 +21,7 @@
 #include "tests/xml/refusable_allocations.h"
 #include "tests/xml/table_growth_model.h"
 #include "xml/element_table.h"
+#include "xml/table_storage.h"
 #include "xml/xml_document.h"
 
 namespace vexa::xml {
@@ -34,14 +35,33 @@ using test::RefusedAllocations;
 using namespace test_model;
 using namespace test_records;
 
-std::string manyElements(int count, const std::string& element) {
-    std::string text = "<root>";
-    for (int i = 0; i < count; ++i) text += element;
-    return text + "</root>";
-}
-
 const char* siteName(AllocationSite site) {
     return site == AllocationSite::TableStorage ? "table storage" : "global new";
+}
+
+// ---------------------------------------------------------------------------
+// The program's own table storage, not the reader's: were the reader's unit
+// linked instead, no refusal below would reach the table, and every test of
+// a refused growth step would pass without one.
+
+TEST(TableStorageOfTheProgram, IsNumberedAndRefusedByThePlan) {
+    void* block = nullptr;
+    {
+        AllocationPlan plan(2);
+        block = detail::allocateTableStorage(64);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(detail::resizeTableStorage(block, 128), nullptr);
+        EXPECT_EQ(detail::allocateTableStorage(64), nullptr);
+        plan.finish();
+        ASSERT_EQ(plan.count(), 3u);
+        for (std::size_t n = 1; n <= plan.count(); ++n) {
+            EXPECT_EQ(plan.site(n), AllocationSite::TableStorage) << "allocation " << n;
+        }
+    }
+    // A refused resize leaves the block the caller's.
+    void* resized = detail::resizeTableStorage(block, 128);
+    ASSERT_NE(resized, nullptr);
+    detail::freeTableStorage(resized);
 }
 
 // ---------------------------------------------------------------------------
@@ -90,6 +110,10 @@ TEST_P(TableGrowthRefusedTest, KeepsCapacityAndRecords) {
     {
         ElementTable table;
         growTo(table, c.before);
+        // The model that the parse tests rely on gives the known answers too.
+        const GrowthCall modelled = modelReserve(shapeOf(table), c.target);
+        EXPECT_EQ(modelled.after, c.grown);
+        EXPECT_EQ(static_cast<std::size_t>(modelled.allocations), c.allocations);
         AllocationPlan plan;
         table.reserve(c.target);
         plan.finish();
@@ -156,18 +180,6 @@ INSTANTIATE_TEST_SUITE_P(TableWithoutMemory, TableGrowthRefusedTest, ::testing::
 
 // ---------------------------------------------------------------------------
 // A parse refused at each of its allocations in turn.
-
-// Every field of records [from, to), folded into one value (FNV-1a).
-std::uint64_t recordDigest(const ElementTable& table, ElementIndex from, ElementIndex to) {
-    std::uint64_t digest = 0xCBF29CE484222325ull;
-    for (ElementIndex i = from; i < to; ++i) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(&table.recordAt(i));
-        for (std::size_t b = 0; b < sizeof(ElementRecord); ++b) {
-            digest = (digest ^ bytes[b]) * 0x100000001B3ull;
-        }
-    }
-    return digest;
-}
 
 // What the refused allocation found: the records the parse had taken.
 struct AtRefusal {
@@ -237,18 +249,6 @@ void expectNoTree(const XmlDocument& doc) {
     EXPECT_EQ(doc.nodeKind(), 0);
 }
 
-void expectSameTreeAs(const XmlDocument& doc, const XmlDocument& reference) {
-    EXPECT_EQ(doc.text(), reference.text());
-    EXPECT_EQ(doc.errorText(), reference.errorText());
-    EXPECT_EQ(doc.isValidDocument(), reference.isValidDocument());
-    EXPECT_EQ(shapeOf(doc), shapeOf(reference));
-    ASSERT_EQ(doc.recordCount(), reference.recordCount());
-    RecordChecker checker(doc);
-    for (ElementIndex i = 0; i < doc.recordCount(); ++i) {
-        checker.check(i, actualOf(reference.record(i)));
-    }
-}
-
 struct RefusedParse {
     const char* name;
     std::vector<std::string> before;  // parsed first, with nothing refused
@@ -314,6 +314,7 @@ TEST_P(DocumentParseRefusedTest, LeavesNoTreeAndParsesNextTime) {
         touchStorage(doc->table());
 
         EXPECT_EQ(doc->parseText(text.c_str()), reference->isValidDocument());
+        EXPECT_EQ(shapeOf(*doc), shapeOf(*reference));
         expectSameTreeAs(*doc, *reference);
     }
 }

@@ -1,5 +1,6 @@
 // What the parse tests expect of element records: one record written out
-// field by field, and checks that print a whole record when it differs.
+// field by field, checks that print a whole record when it differs, and the
+// comparisons of a whole tree with another parse's.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "xml/element_table.h"
 #include "xml/xml_document.h"
 
 namespace vexa::xml::test_records {
@@ -99,5 +101,42 @@ private:
     const XmlDocument& doc_;
     int failures_ = 0;
 };
+
+// Every field of records [from, to), folded into one value (FNV-1a), so that
+// a whole tree is compared at little cost, and without allocating.
+inline std::uint64_t recordDigest(const ElementTable& table, ElementIndex from, ElementIndex to) {
+    std::uint64_t digest = 0xCBF29CE484222325ull;
+    for (ElementIndex i = from; i < to; ++i) {
+        const ElementRecord& r = table.recordAt(i);
+        for (const std::uint32_t field :
+             {static_cast<std::uint32_t>(r.startOffset), static_cast<std::uint32_t>(r.totalLength), r.tagLengths,
+              r.flags, static_cast<std::uint32_t>(r.parentElement), static_cast<std::uint32_t>(r.firstChild),
+              static_cast<std::uint32_t>(r.nextSibling), static_cast<std::uint32_t>(r.previousSibling)}) {
+            digest = (digest ^ field) * 0x100000001B3ull;
+        }
+    }
+    return digest;
+}
+
+// The text, the message and every record of `doc`'s last parse, against
+// another document's parse of the same text.
+inline void expectSameTreeAs(const XmlDocument& doc, const XmlDocument& reference) {
+    EXPECT_EQ(doc.text(), reference.text());
+    EXPECT_EQ(doc.errorText(), reference.errorText());
+    EXPECT_EQ(doc.isValidDocument(), reference.isValidDocument());
+    ASSERT_EQ(doc.recordCount(), reference.recordCount());
+    RecordChecker checker(doc);
+    for (ElementIndex i = 0; i < doc.recordCount(); ++i) {
+        checker.check(i, actualOf(reference.record(i)));
+    }
+}
+
+// A root holding `count` copies of `element`: with more than a block's worth
+// of records, a table of full blocks and a partly used last one.
+inline std::string manyElements(int count, const std::string& element) {
+    std::string text = "<root>";
+    for (int i = 0; i < count; ++i) text += element;
+    return text + "</root>";
+}
 
 }  // namespace vexa::xml::test_records

@@ -2,11 +2,9 @@
 // description rather than from the code: a request within the capacity
 // changes nothing; one call reaches at most the end of the block after the
 // current last one; the pointer array grows to 2 N + 4 entries when block N
-// is first needed; a call allocates once for the block that takes the
-// target, once more when the old last block is made full-size, and once more
-// when the pointer array grows. A parse reserves one record per 64 bytes of
-// text plus 8, then half again the records in use whenever they fill the
-// capacity.
+// is first needed, and comes first; every block whose size changes is one
+// allocation more. A parse reserves one record per 64 bytes of text plus 8,
+// then half again the records in use whenever they fill the capacity.
 #pragma once
 
 #include <cstddef>
@@ -56,28 +54,33 @@ struct GrowthCall {
     int allocations = 0;
 };
 
+// The model keeps the blocks as a list of sizes rather than following the
+// table's index arithmetic: every block but the last is full, a call ends at
+// the target or at the end of the block after the last one (block 0 for an
+// empty table), whichever comes first, and every block whose size changes
+// costs one allocation (a new block, or one resized).
+inline std::int64_t blockSize(std::int64_t capacity, std::int64_t block) {
+    const std::int64_t records = capacity - block * Block;
+    return records <= 0 ? 0 : (records < Block ? records : Block);
+}
+
 inline GrowthCall modelReserve(const TableShape& before, std::int64_t target) {
     GrowthCall call{before, before};
     if (before.capacity >= target) return call;
-    const std::int64_t block = Block;
-    const std::int64_t lastBlock = before.capacity > 0 ? (before.capacity - 1) / block : 0;
-    std::int64_t targetBlock = (target - 1) / block;
-    if (targetBlock > lastBlock + 1) {
-        targetBlock = lastBlock + 1;
-        target = (lastBlock + 2) * block;
-    }
-    if (before.segmentSlots <= targetBlock) {
+    const std::int64_t lastOne = before.blocks > 0 ? before.blocks : 1;
+    const std::int64_t reach = (lastOne + 1) * Block;
+    const std::int64_t capacity = target < reach ? target : reach;
+    const std::int64_t blocks = (capacity + Block - 1) / Block;
+    if (blocks > before.segmentSlots) {
         call.pointerArrayGrows = true;
-        call.after.segmentSlots = static_cast<std::int32_t>(2 * targetBlock + 4);
+        call.after.segmentSlots = static_cast<std::int32_t>(2 * (blocks - 1) + 4);
         ++call.allocations;
     }
-    const std::int64_t lastBlockRecords = before.capacity - lastBlock * block;
-    if (lastBlock < targetBlock && lastBlockRecords < block) {
-        ++call.allocations;
+    for (std::int64_t block = 0; block < blocks; ++block) {
+        if (blockSize(before.capacity, block) != blockSize(capacity, block)) ++call.allocations;
     }
-    ++call.allocations;
-    call.after.capacity = static_cast<std::int32_t>(target);
-    call.after.blocks = static_cast<std::int32_t>((target - 1) / block + 1);
+    call.after.capacity = static_cast<std::int32_t>(capacity);
+    call.after.blocks = static_cast<std::int32_t>(blocks);
     return call;
 }
 
