@@ -350,7 +350,8 @@ std::string outOfProcessPart(const Setup& setup, const Plan& plan, std::vector<s
            std::to_string(OutOfProcessEntry) + ", OutProcess only, names `" + PluginsFolder + "\\" +
            BenchmarkPluginFileName +
            "` in the scratch install, which holds, as the sample install does, VexaRunTime.exe (the stand-in "
-           "runtime) with the launcher, log and lock DLLs beside it, all copied from the build's sample install. "
+           "runtime, which has the launch compiled in and imports the log DLL) with the log, launcher and lock DLLs "
+           "beside it, all copied from the build's sample install. "
            "The trivial program is built with the same toolchain and connects as the runtime does. Neither launch "
            "waits for its process to end.\n\n" +
            launchTables(launches, figures, {{0, 2, "at most 1.2"}, {1, 2, "at most 1.2"}}, problems);

@@ -3,10 +3,14 @@
 // process, answers the launch over the result pipe and then keeps the
 // plugin's windows alive.
 //
-// It talks to the library only as the package lets any runtime writer: the
-// public header, its selector values and the log contract.
+// It runs the plugin with the launch that runPlugin makes, compiled in
+// rather than imported from the launcher DLL: each DLL that a process
+// imports adds to its start, which an out-of-process launch waits for, and
+// the runtime, with one launch on one thread, needs neither the lock library
+// nor the library's process-wide register instance.
 #include "launcher/contracts/log.h"
-#include "launcher/plugin_launcher.h"
+#include "launcher/registered_launch.h"
+#include "launcher/run_plugin_arguments.h"
 #include "owners/module_export.h"
 #include "owners/unique_handle.h"
 #include "stand-ins/runtime-side/plugin_number.h"
@@ -97,13 +101,20 @@ void pumpMessagesWhileWindowsRemain() {
     }
 }
 
+// The register of the runtime's one launch.
+vexa::PluginRegister* runtimeRegister() {
+    static vexa::PluginRegister pluginRegister;
+    return &pluginRegister;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const int number = vexa::pluginNumberFromCommandLine(GetCommandLineA());
     // In this process, whatever run mode the register names: the launch that
     // started this runtime has already chosen it.
-    const bool started = runPlugin(number, vexa::ForcedInProcess, vexa::NoParameter);
+    const bool started =
+        vexa::launchRegisteredPlugin(number, vexa::ForcedInProcess, vexa::NoParameter, runtimeRegister);
     const std::int32_t result = started ? 1 : 0;
     Log::writeMessage(LogSource, LogFlags, "VexaRunTime: plugin %d %s, sending %d", number,
                       started ? "started" : "not started", static_cast<int>(result));

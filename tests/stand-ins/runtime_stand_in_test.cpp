@@ -25,9 +25,9 @@ using support::absolutePath;
 using support::inProgramFolder;
 using support::programFolder;
 
-// What the runtime needs beside it, as the sample install holds it.
-const std::vector<std::string> RuntimeFiles = {"VexaRunTime.exe", "VexaPluginLauncher.dll", "VexaLog.dll",
-                                               "VexaLock.dll"};
+// What the runtime needs beside it: the launch is compiled in, and the log
+// library is the one DLL of ours it imports.
+const std::vector<std::string> RuntimeFiles = {"VexaRunTime.exe", "VexaLog.dll"};
 constexpr DWORD ProcessEndBoundMs = 60000;
 
 std::string sampleInstall() {
