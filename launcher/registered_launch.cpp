@@ -1,7 +1,6 @@
 #include "launcher/registered_launch.h"
 
 #include "launcher/in_process_launch.h"
-#include "launcher/install_directory.h"
 #include "launcher/log_lines.h"
 #include "launcher/out_of_process_launch.h"
 
@@ -31,22 +30,18 @@ bool logUnlessStarted(bool started, const char* failureLine) {
 
 }  // namespace
 
-bool launchRegisteredPlugin(int pluginNumber, int selector, int parameter, PluginRegisterSource pluginRegister) {
-    InstallDirectory installDirectory;
-    // A host without the product installed gets a quiet false.
-    if (!readInstallDirectory(installDirectory)) {
-        return false;
-    }
+bool launchFromInstallDirectory(const char* installDirectory, int pluginNumber, int selector, int parameter,
+                                PluginRegisterSource pluginRegister) {
     std::string modulePath;
     bool inProcess = false;
-    if (!lookUpPlugin(pluginRegister, installDirectory.data(), pluginNumber, selector, modulePath, inProcess)) {
+    if (!lookUpPlugin(pluginRegister, installDirectory, pluginNumber, selector, modulePath, inProcess)) {
         log_line::error(log_line::RegisterLookupFailed);
         return false;
     }
     if (inProcess) {
         return logUnlessStarted(loadInProc(modulePath, parameter), log_line::InProcessLaunchFailed);
     }
-    return logUnlessStarted(loadOutProc(installDirectory.data(), pluginNumber), log_line::OutOfProcessLaunchFailed);
+    return logUnlessStarted(loadOutProc(installDirectory, pluginNumber), log_line::OutOfProcessLaunchFailed);
 }
 
 }  // namespace vexa

@@ -1,8 +1,16 @@
-// The exported entry: the launch, asking the process-wide register instance.
+// The exported entry: reads the install directory, then launches from it,
+// asking the process-wide register instance.
 #include "launcher/plugin_launcher.h"
 
+#include "launcher/install_directory.h"
 #include "launcher/registered_launch.h"
 
 extern "C" bool __cdecl runPlugin(int pluginNumber, int selector, int parameter) {
-    return vexa::launchRegisteredPlugin(pluginNumber, selector, parameter, &vexa::PluginRegister::instance);
+    vexa::InstallDirectory installDirectory;
+    // A host without the product installed gets a quiet false.
+    if (!vexa::readInstallDirectory(installDirectory)) {
+        return false;
+    }
+    return vexa::launchFromInstallDirectory(installDirectory.data(), pluginNumber, selector, parameter,
+                                            &vexa::PluginRegister::instance);
 }

@@ -517,8 +517,9 @@ TEST_F(HostProgramTest, LaunchWithAnInstallDirectoryOfItsOwnLeavesTheRegistriesA
     ASSERT_EQ(machineValue.remove(), ERROR_SUCCESS);
     ASSERT_FALSE(holdsScratchKeys());
     const std::string outOfProcess =
-        "would run out of process, and the runtime reads the install directory from the "
-        "machine's registry in its own process, which --install-dir does not reach";
+        "would run out of process, and the runtime is told only the plugin number: the maker's runtime may "
+        "read the install directory from the machine's registry in its own process, which --install-dir does "
+        "not reach";
     const std::vector<OwnInstallCase> cases = {
         {"launch 1 in-process 42",
          true,
