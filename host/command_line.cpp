@@ -249,8 +249,8 @@ std::string usageText(const std::string& program) {
            "      then prints the result and the log lines the call wrote. The install directory\n"
            "      comes from the registry (HKEY_LOCAL_MACHINE\\Software\\VexaSetupPath, in its\n"
            "      32-bit view on 64-bit Windows, where the product's setup writes it), or is DIR\n"
-           "      for this process alone, without administrator rights; the runtime of an\n"
-           "      out-of-process launch reads the machine's value, so that one is refused.\n"
+           "      for this process alone, without administrator rights; the maker's runtime of\n"
+           "      an out-of-process launch may read the machine's value, so that one is refused.\n"
            "      SELECTOR defaults to any, PARAMETER to 0 (no parameter).\n"
            "  " +
            program +

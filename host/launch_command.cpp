@@ -48,8 +48,10 @@ void reportLogLines(const LogCapture& capture, const ConsoleOutput& out) {
 }
 
 // Whether the lookup sends the plugin out of process. The redirection of
-// HKEY_LOCAL_MACHINE holds for this process only, and the runtime reads the
-// machine's value in its own: it would run a plugin of another install.
+// HKEY_LOCAL_MACHINE holds for this process only, and the runtime is given
+// only the plugin number: the maker's may read the machine's value in its
+// own process and run a plugin of another install. (This package's runtime
+// takes the folder it lies in, but a host cannot tell which one it starts.)
 bool launchesOutOfProcess(const HostCommand& command) {
     std::string modulePath;
     bool inProcess = false;
@@ -66,8 +68,9 @@ int runLaunchCommand(const HostCommand& command, const ConsoleOutput& out, const
         if (launchesOutOfProcess(command)) {
             err.write("VexaHost: launch --install-dir starts in-process plugins only: plugin " +
                       std::to_string(*command.pluginNumber) +
-                      " would run out of process, and the runtime reads the install directory from the machine's "
-                      "registry in its own process, which --install-dir does not reach; name the directory in " +
+                      " would run out of process, and the runtime is told only the plugin number: the maker's "
+                      "runtime may read the install directory from the machine's registry in its own process, "
+                      "which --install-dir does not reach; name the directory in " +
                       installDirectoryValueName() + " to launch it\n");
             return exit_status::UsageError;
         }

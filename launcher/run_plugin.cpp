@@ -1,55 +1,16 @@
-// The exported entry: reads the install directory, looks the plugin up and
-// hands it to one of the two launches.
+// The exported entry: reads the install directory, then launches from it,
+// asking the process-wide register instance.
 #include "launcher/plugin_launcher.h"
 
-#include "launcher/in_process_launch.h"
 #include "launcher/install_directory.h"
-#include "launcher/log_lines.h"
-#include "launcher/out_of_process_launch.h"
-#include "launcher/plugin_register.h"
-
-#include <string>
-
-namespace vexa {
-namespace {
-
-bool lookUpPlugin(const char* installDirectory, int pluginNumber, int selector, std::string& modulePath,
-                  bool& inProcess) {
-    const PluginRegister* const pluginRegister = PluginRegister::instance();
-    // Without an instance there is nothing to ask; out of memory counts as
-    // a register that could not be read.
-    if (pluginRegister == nullptr) {
-        return false;
-    }
-    return pluginRegister->lookup(installDirectory, pluginNumber, selector, modulePath, inProcess);
-}
-
-// The closing line of a launch that did not start the plugin.
-bool logUnlessStarted(bool started, const char* failureLine) {
-    if (!started) {
-        log_line::error(failureLine);
-    }
-    return started;
-}
-
-}  // namespace
-}  // namespace vexa
+#include "launcher/registered_launch.h"
 
 extern "C" bool __cdecl runPlugin(int pluginNumber, int selector, int parameter) {
-    using namespace vexa;
-    InstallDirectory installDirectory;
+    vexa::InstallDirectory installDirectory;
     // A host without the product installed gets a quiet false.
-    if (!readInstallDirectory(installDirectory)) {
+    if (!vexa::readInstallDirectory(installDirectory)) {
         return false;
     }
-    std::string modulePath;
-    bool inProcess = false;
-    if (!lookUpPlugin(installDirectory.data(), pluginNumber, selector, modulePath, inProcess)) {
-        log_line::error(log_line::RegisterLookupFailed);
-        return false;
-    }
-    if (inProcess) {
-        return logUnlessStarted(loadInProc(modulePath, parameter), log_line::InProcessLaunchFailed);
-    }
-    return logUnlessStarted(loadOutProc(installDirectory.data(), pluginNumber), log_line::OutOfProcessLaunchFailed);
+    return vexa::launchFromInstallDirectory(installDirectory.data(), pluginNumber, selector, parameter,
+                                            &vexa::PluginRegister::instance);
 }

@@ -64,8 +64,11 @@ constexpr int OutOfProcessEntry = 6;
 constexpr int BenchmarkParameter = 42;
 
 constexpr Plan InProcessPlan{20, 200, 2.0, 0.05};
-// A batch of one launch: each starts a process.
-constexpr Plan OutOfProcessPlan{20, 200, 3.0, 0.0};
+// A batch of one launch: each starts a process. Under Wine one start
+// differs from the next by tens of per cent, so the median of 20 rounds
+// moved a ratio by up to a tenth from run to run; 100 rounds tell it to a
+// few per cent.
+constexpr Plan OutOfProcessPlan{100, 400, 15.0, 0.0};
 constexpr Plan QuickInProcessPlan{3, 20, 0.3, 0.02};
 constexpr Plan QuickOutOfProcessPlan{3, 20, 0.3, 0.0};
 
@@ -350,7 +353,8 @@ std::string outOfProcessPart(const Setup& setup, const Plan& plan, std::vector<s
            std::to_string(OutOfProcessEntry) + ", OutProcess only, names `" + PluginsFolder + "\\" +
            BenchmarkPluginFileName +
            "` in the scratch install, which holds, as the sample install does, VexaRunTime.exe (the stand-in "
-           "runtime) with the launcher, log and lock DLLs beside it, all copied from the build's sample install. "
+           "runtime, which has the launch compiled in and imports the log DLL) with the log, launcher and lock DLLs "
+           "beside it, all copied from the build's sample install. "
            "The trivial program is built with the same toolchain and connects as the runtime does. Neither launch "
            "waits for its process to end.\n\n" +
            launchTables(launches, figures, {{0, 2, "at most 1.2"}, {1, 2, "at most 1.2"}}, problems);
@@ -381,8 +385,8 @@ Section runPluginBenchmark(const Options& options) {
     Section section;
     const std::string inProcess =
         inProcessPart(setup, options.quick ? QuickInProcessPlan : InProcessPlan, section.problems);
-    const std::string outOfProcess =
-        outOfProcessPart(setup, options.quick ? QuickOutOfProcessPlan : OutOfProcessPlan, section.problems);
+    const Plan& outOfProcessPlan = options.quick ? QuickOutOfProcessPlan : OutOfProcessPlan;
+    const std::string outOfProcess = outOfProcessPart(setup, outOfProcessPlan, section.problems);
     awaitRuntimesEnded(install);
     section.markdown = "# runPlugin against its floors\n\n- Platform: " + platformName() + "\n- Register: 6 entries, " +
                        std::to_string(registerText.size()) +
@@ -390,7 +394,9 @@ Section runPluginBenchmark(const Options& options) {
                        "- Log lines go to OutputDebugStringA, or to the file that " +
                        LogFileVariable + " names where it is set, as the host sets it by default\n" +
                        "- Timing: " + describe(options.quick ? QuickInProcessPlan : InProcessPlan) +
-                       "; out of process, a batch is one launch" + (options.quick ? " (quick: not for quoting)" : "") +
+                       "; out of process, a batch is one launch, and each figure is the median of at least " +
+                       std::to_string(outOfProcessPlan.minimumRounds) + " rounds" +
+                       (options.quick ? " (quick: not for quoting)" : "") +
                        "\n\n" + inProcess + "\n" + outOfProcess;
     return section;
 }

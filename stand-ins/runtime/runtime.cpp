@@ -3,10 +3,16 @@
 // process, answers the launch over the result pipe and then keeps the
 // plugin's windows alive.
 //
-// It talks to the library only as the package lets any runtime writer: the
-// public header, its selector values and the log contract.
+// It runs the plugin with the launch that runPlugin makes, compiled in
+// rather than imported from the launcher DLL: each DLL that a process
+// imports adds to its start, which an out-of-process launch waits for. With
+// one launch on one thread it needs neither the lock library nor the
+// library's process-wide register instance, and it takes the install
+// directory from where it lies instead of the registry, so it imports only
+// the log library besides KERNEL32 and the C runtime.
 #include "launcher/contracts/log.h"
-#include "launcher/plugin_launcher.h"
+#include "launcher/registered_launch.h"
+#include "launcher/run_plugin_arguments.h"
 #include "owners/module_export.h"
 #include "owners/unique_handle.h"
 #include "stand-ins/runtime-side/plugin_number.h"
@@ -14,7 +20,9 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -97,13 +105,50 @@ void pumpMessagesWhileWindowsRemain() {
     }
 }
 
+// Beyond the longest path the system can name.
+constexpr std::size_t LongestModulePath = 32768;
+
+// The install directory is the folder this runtime lies in: the launch
+// started it from there, by the path it built from the directory it had
+// read, whereas the registry read again could by now name another install.
+// Empty when the system cannot say.
+std::string installDirectoryOfThisRuntime() {
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameA(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            return {};
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        // Cut to fit: tried again with room to spare, up to the longest path.
+        if (path.size() >= LongestModulePath) {
+            return {};
+        }
+        path.resize(path.size() * 2);
+    }
+    const std::string::size_type separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? std::string() : path.substr(0, separator);
+}
+
+// The register of the runtime's one launch.
+vexa::PluginRegister* runtimeRegister() {
+    static vexa::PluginRegister pluginRegister;
+    return &pluginRegister;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const int number = vexa::pluginNumberFromCommandLine(GetCommandLineA());
+    const std::string installDirectory = installDirectoryOfThisRuntime();
     // In this process, whatever run mode the register names: the launch that
     // started this runtime has already chosen it.
-    const bool started = runPlugin(number, vexa::ForcedInProcess, vexa::NoParameter);
+    const bool started = !installDirectory.empty() &&
+                         vexa::launchFromInstallDirectory(installDirectory.c_str(), number, vexa::ForcedInProcess,
+                                                          vexa::NoParameter, runtimeRegister);
     const std::int32_t result = started ? 1 : 0;
     Log::writeMessage(LogSource, LogFlags, "VexaRunTime: plugin %d %s, sending %d", number,
                       started ? "started" : "not started", static_cast<int>(result));

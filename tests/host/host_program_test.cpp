@@ -394,19 +394,18 @@ TEST_F(HostProgramTest, ExplainChecksTheFilesTheLaunchWouldOpen) {
          "OutProcess",
          exit_status::NotStarted,
          {"  - runtime INSTALL\\VexaRunTime.exe is not there (or cannot be read)\n"}},
-        {"out of process, a runtime without its library",
+        {"out of process, a runtime without the log library",
          {plugin, runtimeAndLibraries[0]},
          "OutProcess",
          exit_status::NotStarted,
-         {"VexaRunTime.exe imports VexaPluginLauncher.dll, which is in none of the places the load looks: the install "
+         {"VexaRunTime.exe imports VexaLog.dll, which is in none of the places the load looks: the install "
           "directory INSTALL, the system folder "}},
     };
     LaunchFilesCase whole{"out of process, a whole install",
                           {plugin},
                           "OutProcess",
                           exit_status::Started,
-                          {"VexaRunTime.exe imports VexaPluginLauncher.dll, found in the install directory\n",
-                           "VexaPluginLauncher.dll imports VexaLog.dll, found in the install directory\n",
+                          {"VexaRunTime.exe imports VexaLog.dll, found in the install directory\n",
                            "They are all there as the launch needs them"}};
     whole.copies.insert(whole.copies.end(), runtimeAndLibraries.begin(), runtimeAndLibraries.end());
     cases.push_back(whole);
@@ -518,8 +517,9 @@ TEST_F(HostProgramTest, LaunchWithAnInstallDirectoryOfItsOwnLeavesTheRegistriesA
     ASSERT_EQ(machineValue.remove(), ERROR_SUCCESS);
     ASSERT_FALSE(holdsScratchKeys());
     const std::string outOfProcess =
-        "would run out of process, and the runtime reads the install directory from the "
-        "machine's registry in its own process, which --install-dir does not reach";
+        "would run out of process, and the runtime is told only the plugin number: the maker's runtime may "
+        "read the install directory from the machine's registry in its own process, which --install-dir does "
+        "not reach";
     const std::vector<OwnInstallCase> cases = {
         {"launch 1 in-process 42",
          true,

@@ -44,12 +44,13 @@ std::string builtHelper(const std::string& identity) {
     return fixtureFolder() + "\\" + identity + "\\" + HelperFileName;
 }
 
-// The sample install as the build lays it out: the runtime with the
-// launcher, log and lock DLLs beside it, as an install needs them.
+// The sample install as the build lays it out.
 std::string sampleInstall() {
     return absolutePath(programFolder() + "\\..\\sample-install");
 }
-constexpr const char* RuntimeFiles[] = {RuntimeFileName, "VexaPluginLauncher.dll", "VexaLog.dll", "VexaLock.dll"};
+// The runtime with the one DLL of ours that it imports, and no other: the
+// launch in this process loads the launcher from the program's folder.
+constexpr const char* RuntimeFiles[] = {RuntimeFileName, "VexaLog.dll"};
 
 bool copyInto(const std::string& source, const std::string& folder, const std::string& fileName) {
     return CopyFileA(source.c_str(), (folder + "\\" + fileName).c_str(), FALSE) != FALSE;

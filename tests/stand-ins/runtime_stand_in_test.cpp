@@ -2,6 +2,7 @@
 // it: from an install directory that the machine's registry names.
 #include "launcher/contracts/log_file.h"
 #include "launcher/plugin_launcher.h"
+#include "launcher/result_pipe.h"
 #include "owners/unique_handle.h"
 #include "support/scratch_install.h"
 #include "support/win32/machine_install_directory.h"
@@ -9,12 +10,15 @@
 #include "support/win32/temporary_folder.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/support/log_file.h"
+#include "tests/support/test_process.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,9 +29,9 @@ using support::absolutePath;
 using support::inProgramFolder;
 using support::programFolder;
 
-// What the runtime needs beside it, as the sample install holds it.
-const std::vector<std::string> RuntimeFiles = {"VexaRunTime.exe", "VexaPluginLauncher.dll", "VexaLog.dll",
-                                               "VexaLock.dll"};
+// What the runtime needs beside it: the launch is compiled in, and the log
+// library is the one DLL of ours it imports.
+const std::vector<std::string> RuntimeFiles = {"VexaRunTime.exe", "VexaLog.dll"};
 constexpr DWORD ProcessEndBoundMs = 60000;
 
 std::string sampleInstall() {
@@ -71,6 +75,69 @@ std::string probeLine(const std::string& logPath) {
     return "<no line of the probe>";
 }
 
+// A scratch install holding the runtime, what it needs, and `module`,
+// registered as plugin 1.
+void layOutRuntimeInstall(support::ScratchInstall& install, const std::string& module) {
+    ASSERT_TRUE(install.create("vexa_runtime_stand_in_test"));
+    for (const std::string& file : RuntimeFiles) {
+        ASSERT_TRUE(
+            CopyFileA((sampleInstall() + "\\" + file).c_str(), (install.directory() + "\\" + file).c_str(), FALSE))
+            << file;
+    }
+    ASSERT_TRUE(CopyFileA(inProgramFolder(module).c_str(), (install.directory() + "\\" + module).c_str(), FALSE));
+    ASSERT_TRUE(install.writeRegister(registerWith(module)));
+}
+
+// Where the machine's value points while the runtime starts.
+enum class MachineValue { Absent, AnotherInstall };
+
+struct OwnInstallCase {
+    const char* name;
+    MachineValue machineValue;
+};
+
+// Started by hand as the launch starts it, with the pipe waiting: the runtime
+// runs the plugin of the install it lies in, whatever the registry names
+// now, since the launch built its path from the directory it had read then.
+TEST(RuntimeStandIn, RunsThePluginOfTheInstallItLiesIn) {
+    const OwnInstallCase cases[] = {
+        {"no install directory in the registry", MachineValue::Absent},
+        {"the registry names another install, without the module", MachineValue::AnotherInstall},
+    };
+    const support::MachineInstallDirectoryOverride machineValue;
+    ASSERT_TRUE(machineValue);
+    for (const OwnInstallCase& ownInstall : cases) {
+        SCOPED_TRACE(ownInstall.name);
+        support::ScratchInstall install(failTheTest);
+        layOutRuntimeInstall(install, "RuntimeProbeWindowless.dll");
+        support::ScratchInstall another(failTheTest);
+        ASSERT_TRUE(another.create("vexa_runtime_stand_in_other"));
+        ASSERT_TRUE(another.writeRegister(registerWith("RuntimeProbeWindowless.dll")));
+        ASSERT_EQ(ownInstall.machineValue == MachineValue::Absent ? machineValue.remove()
+                                                                  : machineValue.set(another.directory()),
+                  ERROR_SUCCESS);
+        const std::string logPath = support::temporaryFolder() + "vexa_runtime_stand_in_own_install_" +
+                                    std::to_string(GetCurrentProcessId()) + ".log";
+        DeleteFileA(logPath.c_str());
+        SetEnvironmentVariableA(LogFileVariable, logPath.c_str());
+
+        ResultPipe pipe = ResultPipe::create();
+        ASSERT_TRUE(pipe);
+        const std::string runtime = install.directory() + "\\VexaRunTime.exe";
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        const StartedProcess started = startTestProcess(runtime, runtime + " 1", FALSE, startup);
+        SetEnvironmentVariableA(LogFileVariable, nullptr);
+        ASSERT_TRUE(started.process) << "error " << GetLastError();
+        ASSERT_TRUE(pipe.awaitClient(started.process.get(), started.processId)) << readFileBytes(logPath);
+        const std::optional<std::int32_t> result = pipe.readResult();
+        EXPECT_EQ(result, std::optional<std::int32_t>(1)) << readFileBytes(logPath);
+        EXPECT_EQ(WaitForSingleObject(started.process.get(), ProcessEndBoundMs), static_cast<DWORD>(WAIT_OBJECT_0));
+        EXPECT_EQ(probeLine(logPath), "RuntimeProbe: USER32 not loaded as the process ends") << readFileBytes(logPath);
+        DeleteFileA(logPath.c_str());
+    }
+}
+
 struct ProbeCase {
     const char* module;
     const char* expectedLine;
@@ -88,15 +155,7 @@ TEST(RuntimeStandIn, LoadsUser32OnlyWhenThePluginDoes) {
     for (const ProbeCase& probe : cases) {
         SCOPED_TRACE(probe.module);
         support::ScratchInstall install(failTheTest);
-        ASSERT_TRUE(install.create("vexa_runtime_stand_in_test"));
-        for (const std::string& file : RuntimeFiles) {
-            ASSERT_TRUE(
-                CopyFileA((sampleInstall() + "\\" + file).c_str(), (install.directory() + "\\" + file).c_str(), FALSE))
-                << file;
-        }
-        const std::string module = install.directory() + "\\" + probe.module;
-        ASSERT_TRUE(CopyFileA(inProgramFolder(probe.module).c_str(), module.c_str(), FALSE));
-        ASSERT_TRUE(install.writeRegister(registerWith(probe.module)));
+        layOutRuntimeInstall(install, probe.module);
         ASSERT_EQ(machineValue.set(install.directory()), ERROR_SUCCESS);
         // Outside the install, which goes while this process may still hold
         // the log file.

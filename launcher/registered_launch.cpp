@@ -1,0 +1,47 @@
+#include "launcher/registered_launch.h"
+
+#include "launcher/in_process_launch.h"
+#include "launcher/log_lines.h"
+#include "launcher/out_of_process_launch.h"
+
+#include <string>
+
+namespace vexa {
+namespace {
+
+bool lookUpPlugin(PluginRegisterSource registerSource, const char* installDirectory, int pluginNumber, int selector,
+                  std::string& modulePath, bool& inProcess) {
+    const PluginRegister* const pluginRegister = registerSource();
+    // Without an instance there is nothing to ask; out of memory counts as
+    // a register that could not be read.
+    if (pluginRegister == nullptr) {
+        return false;
+    }
+    return pluginRegister->lookup(installDirectory, pluginNumber, selector, modulePath, inProcess);
+}
+
+// The closing line of a launch that did not start the plugin.
+bool logUnlessStarted(bool started, const char* failureLine) {
+    if (!started) {
+        log_line::error(failureLine);
+    }
+    return started;
+}
+
+}  // namespace
+
+bool launchFromInstallDirectory(const char* installDirectory, int pluginNumber, int selector, int parameter,
+                                PluginRegisterSource pluginRegister) {
+    std::string modulePath;
+    bool inProcess = false;
+    if (!lookUpPlugin(pluginRegister, installDirectory, pluginNumber, selector, modulePath, inProcess)) {
+        log_line::error(log_line::RegisterLookupFailed);
+        return false;
+    }
+    if (inProcess) {
+        return logUnlessStarted(loadInProc(modulePath, parameter), log_line::InProcessLaunchFailed);
+    }
+    return logUnlessStarted(loadOutProc(installDirectory, pluginNumber), log_line::OutOfProcessLaunchFailed);
+}
+
+}  // namespace vexa
