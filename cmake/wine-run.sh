@@ -23,14 +23,29 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export DISPLAY=
 
+# Every Wine command runs without address randomization. Wine as Debian
+# builds it has no preloader to hold Windows' fixed addresses before its loader
+# runs, and the 64-bit loader is linked at 0x7d000000, while the kernel puts a
+# 64-bit program's heap at a random page up to 1 GiB above its end. Where that
+# heap covers 0x7ffe0000, Wine cannot map the shared user data there ("failed
+# to map the shared user data: c0000018", an err message that WINEDEBUG=-all
+# hides), the new process exits before it has reported its start, and its
+# parent's CreateProcess fails with ERROR_INTERNAL_ERROR: about three 64-bit
+# starts in 10,000, whatever the load. Without randomization the heap follows
+# the loader at once. The setting is inherited, so it holds for each process
+# that Wine starts from these, the tests' runtimes and hosts among them.
+fixed_addresses() {
+    setarch "$(uname -m)" --addr-no-randomize "$@"
+}
+
 make_prefix() {
     mkdir -p "$(dirname "$WINEPREFIX")"
     # Several tests may start at once: one of them makes the prefix, the others wait.
     exec 9>"$WINEPREFIX.lock"
     flock 9
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        wineboot --init >/dev/null 2>&1
-        wineserver --wait
+        fixed_addresses wineboot --init >/dev/null 2>&1
+        fixed_addresses wineserver --wait
     elif ! grep -qx "#arch=$WINEARCH" "$WINEPREFIX/system.reg"; then
         # Wine would refuse it with a message that names neither.
         echo "$0: $WINEPREFIX is not a $WINEARCH prefix; remove it to have it made anew" >&2
@@ -45,8 +60,8 @@ start_server() {
     # here with their output on /dev/null, they never hold the caller's output
     # open (CTest would wait for them to end). The server stops itself 60 s
     # after its last program, and --stop ends it at once.
-    wineserver --persistent=60 </dev/null >/dev/null 2>&1 || true
-    wineboot </dev/null >/dev/null 2>&1 || true
+    fixed_addresses wineserver --persistent=60 </dev/null >/dev/null 2>&1 || true
+    fixed_addresses wineboot </dev/null >/dev/null 2>&1 || true
 }
 
 case "${1:-}" in
@@ -55,7 +70,7 @@ case "${1:-}" in
         start_server
         ;;
     --stop)
-        wineserver --kill >/dev/null 2>&1 || true
+        fixed_addresses wineserver --kill >/dev/null 2>&1 || true
         ;;
     "")
         echo "usage: $0 PROGRAM [ARGS...] | --start | --stop" >&2
@@ -64,6 +79,7 @@ case "${1:-}" in
     *)
         # Under CTest the start fixture has already started the server.
         make_prefix
-        exec wine "$@"
+        # fixed_addresses, which exec cannot run, being a function.
+        exec setarch "$(uname -m)" --addr-no-randomize wine "$@"
         ;;
 esac
