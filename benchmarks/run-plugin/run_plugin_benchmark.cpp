@@ -396,8 +396,7 @@ Section runPluginBenchmark(const Options& options) {
                        "- Timing: " + describe(options.quick ? QuickInProcessPlan : InProcessPlan) +
                        "; out of process, a batch is one launch, and each figure is the median of at least " +
                        std::to_string(outOfProcessPlan.minimumRounds) + " rounds" +
-                       (options.quick ? " (quick: not for quoting)" : "") +
-                       "\n\n" + inProcess + "\n" + outOfProcess;
+                       (options.quick ? " (quick: not for quoting)" : "") + "\n\n" + inProcess + "\n" + outOfProcess;
     return section;
 }
 
