@@ -20,9 +20,19 @@ namespace {
 // Below the reader's 65536 levels, so that every level gets a record.
 constexpr std::size_t ClosedNestingDepth = 60000;
 // Open elements that one mismatched end tag closes at once.
-constexpr int ElementsClosedAtOnce = 1000;
+constexpr std::size_t ElementsClosedAtOnce = 1000;
 // Attributes of one start tag: far below the reader's start tag limit of 2^22 bytes.
-constexpr int AttributesPerTag = 5000;
+constexpr std::size_t AttributesPerTag = 5000;
+
+// `piece` `count` times over.
+std::string repeated(std::string_view piece, std::size_t count) {
+    std::string text;
+    text.reserve(piece.size() * count);
+    for (std::size_t copy = 0; copy < count; ++copy) {
+        text += piece;
+    }
+    return text;
+}
 
 // `piece` appended until the text holds at least `targetBytes`.
 void fill(std::string& text, std::string_view piece, std::size_t targetBytes) {
@@ -66,12 +76,8 @@ std::string deepClosedNesting(std::size_t targetBytes) {
     text.reserve(targetBytes + 7 * ClosedNestingDepth);
     while (text.size() < targetBytes) {
         const std::size_t depth = std::min(ClosedNestingDepth, (targetBytes - text.size()) / 7 + 1);
-        for (std::size_t level = 0; level < depth; ++level) {
-            text += "<a>";
-        }
-        for (std::size_t level = 0; level < depth; ++level) {
-            text += "</a>";
-        }
+        text += repeated("<a>", depth);
+        text += repeated("</a>", depth);
     }
     return text + "</r>";
 }
@@ -79,11 +85,7 @@ std::string deepClosedNesting(std::size_t targetBytes) {
 // An end tag that matches below many open elements, which it closes and
 // whose children it lifts, over and over.
 std::string endTagClosingManyAtOnce(std::size_t targetBytes) {
-    std::string block = "<m>";
-    for (int element = 0; element < ElementsClosedAtOnce; ++element) {
-        block += "<a><b/>";
-    }
-    return repeatedInRoot(block + "</m>", targetBytes);
+    return repeatedInRoot("<m>" + repeated("<a><b/>", ElementsClosedAtOnce) + "</m>", targetBytes);
 }
 
 std::string ltWithoutName(std::size_t targetBytes) {
@@ -100,11 +102,7 @@ std::string unterminatedCDataSection(std::size_t targetBytes) {
 
 // Start tags of some 60 KB, values in both kinds of quotes with ">" inside.
 std::string longAttributeRuns(std::size_t targetBytes) {
-    std::string tag = "<e";
-    for (int attribute = 0; attribute < AttributesPerTag; ++attribute) {
-        tag += " k=\"v>\" m='w'";
-    }
-    return repeatedInRoot(tag + "/>", targetBytes);
+    return repeatedInRoot("<e" + repeated(" k=\"v>\" m='w'", AttributesPerTag) + "/>", targetBytes);
 }
 
 std::string unknownReferences(std::size_t targetBytes) {
