@@ -33,10 +33,9 @@ export DISPLAY=
 # parent's CreateProcess fails with ERROR_INTERNAL_ERROR: about three 64-bit
 # starts in 10,000, whatever the load. Without randomization the heap follows
 # the loader at once. The setting is inherited, so it holds for each process
-# that Wine starts from these, the tests' runtimes and hosts among them.
-fixed_addresses() {
-    setarch "$(uname -m)" --addr-no-randomize "$@"
-}
+# that Wine starts from these, the tests' runtimes and hosts among them. A
+# command prefix rather than a function, so that exec can take it too.
+fixed_addresses=(setarch "$(uname -m)" --addr-no-randomize)
 
 make_prefix() {
     mkdir -p "$(dirname "$WINEPREFIX")"
@@ -44,8 +43,8 @@ make_prefix() {
     exec 9>"$WINEPREFIX.lock"
     flock 9
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        fixed_addresses wineboot --init >/dev/null 2>&1
-        fixed_addresses wineserver --wait
+        "${fixed_addresses[@]}" wineboot --init >/dev/null 2>&1
+        "${fixed_addresses[@]}" wineserver --wait
     elif ! grep -qx "#arch=$WINEARCH" "$WINEPREFIX/system.reg"; then
         # Wine would refuse it with a message that names neither.
         echo "$0: $WINEPREFIX is not a $WINEARCH prefix; remove it to have it made anew" >&2
@@ -60,8 +59,8 @@ start_server() {
     # here with their output on /dev/null, they never hold the caller's output
     # open (CTest would wait for them to end). The server stops itself 60 s
     # after its last program, and --stop ends it at once.
-    fixed_addresses wineserver --persistent=60 </dev/null >/dev/null 2>&1 || true
-    fixed_addresses wineboot </dev/null >/dev/null 2>&1 || true
+    "${fixed_addresses[@]}" wineserver --persistent=60 </dev/null >/dev/null 2>&1 || true
+    "${fixed_addresses[@]}" wineboot </dev/null >/dev/null 2>&1 || true
 }
 
 case "${1:-}" in
@@ -70,7 +69,7 @@ case "${1:-}" in
         start_server
         ;;
     --stop)
-        fixed_addresses wineserver --kill >/dev/null 2>&1 || true
+        "${fixed_addresses[@]}" wineserver --kill >/dev/null 2>&1 || true
         ;;
     "")
         echo "usage: $0 PROGRAM [ARGS...] | --start | --stop" >&2
@@ -79,7 +78,6 @@ case "${1:-}" in
     *)
         # Under CTest the start fixture has already started the server.
         make_prefix
-        # fixed_addresses, which exec cannot run, being a function.
-        exec setarch "$(uname -m)" --addr-no-randomize wine "$@"
+        exec "${fixed_addresses[@]}" wine "$@"
         ;;
 esac
