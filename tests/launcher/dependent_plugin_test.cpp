@@ -44,14 +44,6 @@ std::string builtHelper(const std::string& identity) {
     return fixtureFolder() + "\\" + identity + "\\" + HelperFileName;
 }
 
-// The sample install as the build lays it out.
-std::string sampleInstall() {
-    return absolutePath(programFolder() + "\\..\\sample-install");
-}
-// The runtime with the one DLL of ours that it imports, and no other: the
-// launch in this process loads the launcher from the program's folder.
-constexpr const char* RuntimeFiles[] = {RuntimeFileName, "VexaLog.dll"};
-
 bool copyInto(const std::string& source, const std::string& folder, const std::string& fileName) {
     return CopyFileA(source.c_str(), (folder + "\\" + fileName).c_str(), FALSE) != FALSE;
 }
@@ -159,8 +151,10 @@ protected:
         }
     }
 
+    // The launch in this process loads the launcher from the program's
+    // folder, so the install needs no more than the runtime's own files.
     void installRuntime() const {
-        for (const char* file : RuntimeFiles) {
+        for (const char* file : SampleRuntimeFiles) {
             ASSERT_TRUE(copyInto(sampleInstall() + "\\" + file, install_.directory(), file)) << file;
         }
     }
