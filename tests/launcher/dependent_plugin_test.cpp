@@ -128,8 +128,13 @@ protected:
     void TearDown() override {
         // A plugin loaded in this process keeps its files: the next case must
         // load its own helper.dll, and the scratch folders must go.
-        const HMODULE plugin = GetModuleHandleA(modulePath().c_str());
-        for (int load = 0; plugin != nullptr && load < MostLoadsOfOneCase; ++load) {
+        // Asked again before each release: once the module is gone its old
+        // handle may name whatever the loader puts at that address next.
+        for (int load = 0; load < MostLoadsOfOneCase; ++load) {
+            const HMODULE plugin = GetModuleHandleA(modulePath().c_str());
+            if (plugin == nullptr) {
+                break;
+            }
             FreeLibrary(plugin);
         }
         EXPECT_EQ(GetModuleHandleA(HelperFileName), nullptr);
