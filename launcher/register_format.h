@@ -56,7 +56,7 @@ inline std::optional<bool> runsInProcess(std::string_view mode) {
     return std::nullopt;
 }
 
-// Whether `selector` lets a run mode through. ForceInProcess reads no run
+// Whether `selector` lets a run mode through. ForcedInProcess reads no run
 // mode at all, so it accepts none here, like any value outside the table.
 inline bool selectorAccepts(int selector, bool inProcess) {
     switch (selector) {

@@ -10,7 +10,7 @@
 // library's process-wide register instance, and it takes the install
 // directory from where it lies instead of the registry, so it imports only
 // the log library besides KERNEL32 and the C runtime.
-#include "launcher/contracts/log.h"
+#include "launcher/log_lines.h"
 #include "launcher/registered_launch.h"
 #include "launcher/run_plugin_arguments.h"
 #include "owners/module_export.h"
@@ -30,10 +30,6 @@ namespace {
 // wait as patiently for a pipe that some other client keeps busy, so that it
 // never lingers for a launch that cannot hear it any more.
 constexpr DWORD ConnectBoundMs = 60000;
-
-// The values that the product's programs pass to the log library first.
-constexpr long long LogSource = 2048;
-constexpr unsigned int LogFlags = 7;
 
 // A plugin with windows has loaded USER32; one without has not, and loading
 // it only to find no window would cost the runtime's start more than the
@@ -150,8 +146,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                          vexa::launchFromInstallDirectory(installDirectory.c_str(), number, vexa::ForcedInProcess,
                                                           vexa::NoParameter, runtimeRegister);
     const std::int32_t result = started ? 1 : 0;
-    Log::writeMessage(LogSource, LogFlags, "VexaRunTime: plugin %d %s, sending %d", number,
-                      started ? "started" : "not started", static_cast<int>(result));
+    vexa::log_line::message("VexaRunTime: plugin %d %s, sending %d", number, started ? "started" : "not started",
+                            static_cast<int>(result));
     if (!sendResult(result)) {
         return 1;
     }

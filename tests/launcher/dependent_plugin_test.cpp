@@ -44,14 +44,6 @@ std::string builtHelper(const std::string& identity) {
     return fixtureFolder() + "\\" + identity + "\\" + HelperFileName;
 }
 
-// The sample install as the build lays it out.
-std::string sampleInstall() {
-    return absolutePath(programFolder() + "\\..\\sample-install");
-}
-// The runtime with the one DLL of ours that it imports, and no other: the
-// launch in this process loads the launcher from the program's folder.
-constexpr const char* RuntimeFiles[] = {RuntimeFileName, "VexaLog.dll"};
-
 bool copyInto(const std::string& source, const std::string& folder, const std::string& fileName) {
     return CopyFileA(source.c_str(), (folder + "\\" + fileName).c_str(), FALSE) != FALSE;
 }
@@ -136,8 +128,13 @@ protected:
     void TearDown() override {
         // A plugin loaded in this process keeps its files: the next case must
         // load its own helper.dll, and the scratch folders must go.
-        const HMODULE plugin = GetModuleHandleA(modulePath().c_str());
-        for (int load = 0; plugin != nullptr && load < MostLoadsOfOneCase; ++load) {
+        // Asked again before each release: once the module is gone its old
+        // handle may name whatever the loader puts at that address next.
+        for (int load = 0; load < MostLoadsOfOneCase; ++load) {
+            const HMODULE plugin = GetModuleHandleA(modulePath().c_str());
+            if (plugin == nullptr) {
+                break;
+            }
             FreeLibrary(plugin);
         }
         EXPECT_EQ(GetModuleHandleA(HelperFileName), nullptr);
@@ -159,8 +156,10 @@ protected:
         }
     }
 
+    // The launch in this process loads the launcher from the program's
+    // folder, so the install needs no more than the runtime's own files.
     void installRuntime() const {
-        for (const char* file : RuntimeFiles) {
+        for (const char* file : SampleRuntimeFiles) {
             ASSERT_TRUE(copyInto(sampleInstall() + "\\" + file, install_.directory(), file)) << file;
         }
     }

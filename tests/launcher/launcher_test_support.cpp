@@ -215,6 +215,10 @@ std::map<unsigned long, std::vector<LogLine>> LogCapture::linesByThread() const 
 
 // --- The launcher and the plugins ---
 
+std::string sampleInstall() {
+    return absolutePath(programFolder() + "\\..\\sample-install");
+}
+
 RunPluginFunction launcherRunPlugin() {
     // Never freed: a host keeps the launcher for its lifetime, and the
     // plugins it started keep running meanwhile.

@@ -42,6 +42,13 @@ inline constexpr const char* MisnamedFactoryPlugin = "TestPluginMisnamedFactory.
 // The register file of an install directory.
 inline constexpr const char* RegisterFileName = "PluginsRegisterList.xml";
 
+// The sample install as the build lays it out, beside the bin folder.
+std::string sampleInstall();
+// What the runtime stand-in needs in an install directory, copied from the
+// sample install: itself and the one DLL of ours that it imports, since the
+// launch is compiled into it.
+inline constexpr const char* SampleRuntimeFiles[] = {"VexaRunTime.exe", "VexaLog.dll"};
+
 // GBK (code page 936) bytes for a UTF-8 text, the encoding of every log line.
 // A marker that no launcher line holds when the text cannot be converted,
 // so a bad conversion never passes for an expected line; empty for empty.

@@ -25,18 +25,9 @@
 namespace vexa::test {
 namespace {
 
-using support::absolutePath;
 using support::inProgramFolder;
-using support::programFolder;
 
-// What the runtime needs beside it: the launch is compiled in, and the log
-// library is the one DLL of ours it imports.
-const std::vector<std::string> RuntimeFiles = {"VexaRunTime.exe", "VexaLog.dll"};
 constexpr DWORD ProcessEndBoundMs = 60000;
-
-std::string sampleInstall() {
-    return absolutePath(programFolder() + "\\..\\sample-install");
-}
 
 std::string registerWith(const std::string& modulePath) {
     return "<PluginsRegisterList><Plugin><Num>1</Num><FullPath>" + modulePath +
@@ -79,7 +70,7 @@ std::string probeLine(const std::string& logPath) {
 // registered as plugin 1.
 void layOutRuntimeInstall(support::ScratchInstall& install, const std::string& module) {
     ASSERT_TRUE(install.create("vexa_runtime_stand_in_test"));
-    for (const std::string& file : RuntimeFiles) {
+    for (const char* file : SampleRuntimeFiles) {
         ASSERT_TRUE(
             CopyFileA((sampleInstall() + "\\" + file).c_str(), (install.directory() + "\\" + file).c_str(), FALSE))
             << file;

@@ -38,7 +38,7 @@ public:
         if (!thread_.joinable()) {
             return;
         }
-        if (ended_ || hasEnded()) {
+        if (hasEnded()) {
             thread_.join();
         } else {
             thread_.detach();
@@ -50,7 +50,6 @@ public:
         if (!result_.valid() || result_.wait_for(bound) != std::future_status::ready) {
             return std::nullopt;
         }
-        ended_ = true;
         return result_.get();
     }
 
@@ -62,13 +61,14 @@ private:
         promise.set_value(std::move(result));
     }
 
+    // Only resultWithin takes the result, and only once the thread has
+    // handed it over, so a result no longer held counts as ready.
     bool hasEnded() const {
-        return result_.valid() && result_.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+        return !result_.valid() || result_.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
     }
 
     std::future<Result> result_;
     std::thread thread_;
-    bool ended_ = false;
 };
 
 }  // namespace vexa::test
