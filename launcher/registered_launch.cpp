@@ -9,9 +9,8 @@
 namespace vexa {
 namespace {
 
-bool lookUpPlugin(PluginRegisterSource registerSource, const char* installDirectory, int pluginNumber, int selector,
+bool lookUpPlugin(const PluginRegister* pluginRegister, const char* installDirectory, int pluginNumber, int selector,
                   std::string& modulePath, bool& inProcess) {
-    const PluginRegister* const pluginRegister = registerSource();
     // Without an instance there is nothing to ask; out of memory counts as
     // a register that could not be read.
     if (pluginRegister == nullptr) {
@@ -31,7 +30,7 @@ bool logUnlessStarted(bool started, const char* failureLine) {
 }  // namespace
 
 bool launchFromInstallDirectory(const char* installDirectory, int pluginNumber, int selector, int parameter,
-                                PluginRegisterSource pluginRegister) {
+                                const PluginRegister* pluginRegister) {
     std::string modulePath;
     bool inProcess = false;
     if (!lookUpPlugin(pluginRegister, installDirectory, pluginNumber, selector, modulePath, inProcess)) {

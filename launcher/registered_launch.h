@@ -7,17 +7,13 @@
 
 namespace vexa {
 
-// The register a launch asks: the library's process-wide instance, or a
-// runtime's own. Null when it cannot be had, which counts as a register that
-// could not be read.
-using PluginRegisterSource = PluginRegister* (*)();
-
-// Looks `pluginNumber` up with `selector` in the register of
+// Asks `pluginRegister` (the library's process-wide instance, or a
+// runtime's own) for `pluginNumber` with `selector` in the register of
 // `installDirectory` and starts the plugin in-process or out of process,
 // with the log lines of runPlugin; see plugin_launcher.h for the arguments
-// and the result. The register is fetched only now, after the caller has
-// found the directory.
+// and the result. A null register, one that could not be had, counts as a
+// register that could not be read.
 bool launchFromInstallDirectory(const char* installDirectory, int pluginNumber, int selector, int parameter,
-                                PluginRegisterSource pluginRegister);
+                                const PluginRegister* pluginRegister);
 
 }  // namespace vexa

@@ -11,6 +11,7 @@ extern "C" bool __cdecl runPlugin(int pluginNumber, int selector, int parameter)
     if (!vexa::readInstallDirectory(installDirectory)) {
         return false;
     }
+    // The instance is created only now, once there is an install to ask.
     return vexa::launchFromInstallDirectory(installDirectory.data(), pluginNumber, selector, parameter,
-                                            &vexa::PluginRegister::instance);
+                                            vexa::PluginRegister::instance());
 }

@@ -129,22 +129,18 @@ std::string installDirectoryOfThisRuntime() {
     return separator == std::string::npos ? std::string() : path.substr(0, separator);
 }
 
-// The register of the runtime's one launch.
-vexa::PluginRegister* runtimeRegister() {
-    static vexa::PluginRegister pluginRegister;
-    return &pluginRegister;
-}
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const int number = vexa::pluginNumberFromCommandLine(GetCommandLineA());
     const std::string installDirectory = installDirectoryOfThisRuntime();
+    // The runtime's one launch asks a register of its own.
+    const vexa::PluginRegister pluginRegister{};
     // In this process, whatever run mode the register names: the launch that
     // started this runtime has already chosen it.
     const bool started = !installDirectory.empty() &&
                          vexa::launchFromInstallDirectory(installDirectory.c_str(), number, vexa::ForcedInProcess,
-                                                          vexa::NoParameter, runtimeRegister);
+                                                          vexa::NoParameter, &pluginRegister);
     const std::int32_t result = started ? 1 : 0;
     vexa::log_line::message("VexaRunTime: plugin %d %s, sending %d", number, started ? "started" : "not started",
                             static_cast<int>(result));
