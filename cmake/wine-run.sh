@@ -36,6 +36,13 @@ export DISPLAY=
 # that Wine starts from these, the tests' runtimes and hosts among them. A
 # command prefix rather than a function, so that exec can take it too.
 fixed_addresses=(setarch "$(uname -m)" --addr-no-randomize)
+# A container whose system-call filter refuses the setting (Docker's default
+# one does) still runs Wine, as before, and says what that risks.
+if ! "${fixed_addresses[@]}" true 2>/dev/null; then
+    echo "$0: warning: address randomization cannot be turned off here (setarch is refused)," \
+        "so a 64-bit Wine start may now and then fail with ERROR_INTERNAL_ERROR" >&2
+    fixed_addresses=()
+fi
 
 make_prefix() {
     mkdir -p "$(dirname "$WINEPREFIX")"
