@@ -78,7 +78,7 @@ struct FilesCase {
     bool outOfProcess;
     std::function<void(Install&)> change;
     bool passed;
-    std::vector<std::string> findings;  // parts of the findings, in any order
+    std::vector<std::string> findings;  // parts of the findings, in the order the launch meets them
 };
 
 TEST(LaunchFiles, TheFilesALaunchOpensAreCheckedInTheLoadersOrder) {
@@ -248,8 +248,15 @@ TEST(LaunchFiles, TheFilesALaunchOpensAreCheckedInTheLoadersOrder) {
         for (const auto& [path, count] : reads) {
             EXPECT_EQ(count, 1) << path << "\n" << joined(check);
         }
+        const std::string findings = joined(check);
+        std::size_t from = 0;
         for (const std::string& part : c.findings) {
-            EXPECT_NE(joined(check).find(part), std::string::npos) << "missing: " << part << "\nin:\n" << joined(check);
+            const std::size_t at = findings.find(part, from);
+            EXPECT_NE(at, std::string::npos) << "missing, or before the part above it: " << part << "\nin:\n"
+                                             << findings;
+            if (at != std::string::npos) {
+                from = at + part.size();
+            }
         }
     }
 }
