@@ -261,6 +261,26 @@ TEST(LaunchFiles, TheFilesALaunchOpensAreCheckedInTheLoadersOrder) {
     }
 }
 
+// Each DLL of the chain imports the next: the check goes to the end of it,
+// however long, without running out of stack (a thread's 1 MB gives out
+// after a few thousand levels of recursion, the 8 MB of Linux's main
+// thread well before this length).
+TEST(LaunchFiles, ALongChainOfImportsIsFollowedToItsEnd) {
+    constexpr int ChainLength = 20000;
+    const auto link = [](int index) { return "d" + std::to_string(index) + ".dll"; };
+    Install install;
+    install.files[ModulePath] = moduleFile({"createPlugintInstance"}, {link(0)});
+    for (int index = 0; index < ChainLength; ++index) {
+        install.files["C:\\Install\\Plugins\\" + link(index)] =
+            moduleFile({}, index + 1 < ChainLength ? std::vector<std::string>{link(index + 1)}
+                                                   : std::vector<std::string>{});
+    }
+    const FileCheck check = checkInProcessFiles(ModulePath, install.setting, install.access());
+    EXPECT_TRUE(check.passed);
+    ASSERT_FALSE(check.findings.empty());
+    EXPECT_EQ(check.findings.back(), "DLL C:\\Install\\Plugins\\" + link(ChainLength - 1) + ": a 64-bit (x86-64) DLL");
+}
+
 struct PathCase {
     const char* path;
     unsigned int codePage;
