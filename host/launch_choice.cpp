@@ -55,7 +55,9 @@ public:
         switch (step.kind) {
             case StepKind::RegisterUnreadable: return say("the register cannot be opened");
             case StepKind::InvalidDocument: return say("the register is not a valid document");
-            case StepKind::NoEntry: return say("the root element has no Plugin child" + nearMissEntries());
+            case StepKind::NoEntry:
+                return say("the root element has no Plugin child" +
+                           nearMisses(reading_.nearMissEntries, " differs from <Plugin> in letter case only"));
             case StepKind::EntryWithoutNumber:
             case StepKind::EntryNumberOutOfRange:
             case StepKind::EntryOtherNumber: return notePassedEntry(step);
@@ -98,23 +100,11 @@ private:
         return static_cast<std::size_t>(found - entries.begin()) + 1;
     }
 
-    // What letter case alone keeps from being an entry, or a child the lookup reads.
-    std::string nearMissEntries() const {
-        std::string out;
-        for (const auto& nearMiss : reading_.nearMissEntries) {
-            out += (out.empty() ? ": " : ", ") + std::string("<") + nearMiss.first + "> (" +
-                   describePosition(nearMiss.second) + ")";
-        }
-        return out.empty() ? out : out + " differs from <Plugin> in letter case only";
-    }
-
-    static std::string nearMissChildren(const RegisterEntry& entry) {
-        std::string out;
-        for (const auto& nearMiss : entry.nearMissChildren) {
-            out += (out.empty() ? ": " : ", ") + std::string("<") + nearMiss.first + "> (" +
-                   describePosition(nearMiss.second) + ")";
-        }
-        return out.empty() ? out : out + " differs in letter case only";
+    // What letter case alone keeps from being an entry, or a child the lookup
+    // reads, to follow a reason; empty when nothing does.
+    static std::string nearMisses(const std::vector<std::pair<std::string, TextPosition>>& elements,
+                                  const char* differs) {
+        return elements.empty() ? std::string() : ": " + describeElements(elements) + differs;
     }
 
     std::string entryName(std::size_t ordinal, std::int32_t offset) const {
@@ -127,7 +117,9 @@ private:
         const std::size_t ordinal = entryAt(step.offset);
         if (step.kind == StepKind::EntryWithoutNumber) {
             passedEntries_.push_back(entryName(ordinal, step.offset) + " has no Num and never matches" +
-                                     (ordinal != 0 ? nearMissChildren(reading_.entries[ordinal - 1]) : std::string()));
+                                     (ordinal != 0 ? nearMisses(reading_.entries[ordinal - 1].nearMissChildren,
+                                                                " differs in letter case only")
+                                                   : std::string()));
         } else if (step.kind == StepKind::EntryNumberOutOfRange) {
             passedEntries_.push_back(
                 entryName(ordinal, step.offset) + ": " +

@@ -128,11 +128,29 @@ public:
     }
 
     // Each DLL the module imports, found where the loader looks, and those
-    // found outside the system folders checked in turn.
+    // found outside the system folders checked in turn, depth first. The
+    // DLLs whose imports are not yet done wait on a list of the checker's
+    // own, not on the call stack: a chain of a few thousand DLLs, each
+    // importing the next, would exhaust a thread's stack of 1 MB.
     void checkImports(const PeImage& image, std::uint16_t machine, const ImportSearch& search,
                       const std::string& importer) {
-        for (const std::string& name : image.importedModules) {
-            checkImport(name, machine, search, importer);
+        struct Importer {
+            std::string name;
+            std::vector<std::string> imports;
+            std::size_t next;
+        };
+        std::vector<Importer> pending{{importer, image.importedModules, 0}};
+        while (!pending.empty()) {
+            Importer& top = pending.back();
+            if (top.next == top.imports.size()) {
+                pending.pop_back();
+                continue;
+            }
+            const std::string name = top.imports[top.next++];
+            PeImage found;
+            if (checkImport(name, machine, search, top.name, found)) {
+                pending.push_back({name, std::move(found.importedModules), 0});
+            }
         }
     }
 
@@ -145,14 +163,16 @@ private:
         return false;
     }
 
-    void checkImport(const std::string& name, std::uint16_t machine, const ImportSearch& search,
-                     const std::string& importer) {
+    // One import of `importer`; true, with `image` read, when it is a DLL of
+    // the module's own whose imports are to be checked in turn.
+    bool checkImport(const std::string& name, std::uint16_t machine, const ImportSearch& search,
+                     const std::string& importer, PeImage& image) {
         const std::string lower = lowerCase(name);
         if (!visited_.insert(lower).second) {
-            return;
+            return false;
         }
         if (isApiSetName(lower) || knownDlls_.count(lower) != 0) {
-            return;
+            return false;
         }
         for (const SearchFolder& place : search.folders) {
             const std::string path = register_format::installPath(place.folder, name);
@@ -160,25 +180,21 @@ private:
                 continue;
             }
             if (place.folder == setting_.systemFolder) {
-                return;
+                return false;
             }
             // One of the module's own: it must load as well, with what it imports.
             say(importer + " imports " + name + ", found in " + place.description);
             if (readPaths_.count(lowerCase(path)) != 0) {
-                return;  // the module itself, imported back
+                return false;  // the module itself, imported back
             }
-            PeImage image;
-            if (readModule(path, "DLL", machine, loader_, image)) {
-                checkImports(image, machine, search, name);
-            }
-            return;
+            return readModule(path, "DLL", machine, loader_, image);
         }
         std::string places;
         for (const SearchFolder& place : search.folders) {
             places += (places.empty() ? "" : ", ") + place.description + " " + place.folder;
         }
-        fail(importer + " imports " + name + ", which is in none of the places the load looks: " + places +
-             search.elsewhere);
+        return fail(importer + " imports " + name + ", which is in none of the places the load looks: " + places +
+                    search.elsewhere);
     }
 
     const LaunchSetting& setting_;

@@ -34,20 +34,6 @@ std::string describeTopLevelElements(const RegisterReading& reading) {
     return out + "\n";
 }
 
-// Names and places, at most a few of them.
-std::string describeElements(const std::vector<std::pair<std::string, TextPosition>>& elements) {
-    constexpr std::size_t Shown = 5;
-    std::string out;
-    for (std::size_t index = 0; index < elements.size() && index < Shown; ++index) {
-        out += (index == 0 ? "" : ", ") + std::string("<") + elements[index].first + "> (" +
-               describePosition(elements[index].second) + ")";
-    }
-    if (elements.size() > Shown) {
-        out += " and " + std::to_string(elements.size() - Shown) + " more";
-    }
-    return out;
-}
-
 std::string describeNul(const RegisterReading& reading) {
     if (!reading.utf16.empty()) {
         return "It is saved as " + reading.utf16 +
@@ -59,13 +45,16 @@ std::string describeNul(const RegisterReading& reading) {
            ") ends the text: the lookup sees nothing after it.\n";
 }
 
+// Elements never closed, at most a few of them.
+constexpr std::size_t UnclosedElementsShown = 5;
+
 std::string describeInvalidity(const RegisterReading& reading) {
     if (reading.unclosedElements.empty()) {
         return "It is not a valid document: " + reading.errorText + ".\n";
     }
     const bool one = reading.unclosedElements.size() == 1;
-    return "It is not a valid document: " + describeElements(reading.unclosedElements) + (one ? " is" : " are") +
-           " never closed by " + (one ? "its own end tag" : "their own end tags") +
+    return "It is not a valid document: " + describeElements(reading.unclosedElements, UnclosedElementsShown) +
+           (one ? " is" : " are") + " never closed by " + (one ? "its own end tag" : "their own end tags") +
            " (the reader says: " + reading.errorText + ").\n";
 }
 

@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/register_explanation.h"
 #include "host/register_wording.h"
@@ -132,17 +135,21 @@ bool isNearMiss(std::string_view name, std::string_view wanted) {
     return name != wanted && equalsIgnoringCase(name, wanted);
 }
 
-void noteNearMissChildren(const xml::XmlDocument& document, xml::ElementIndex entryElement, const LineMap& lines,
-                          RegisterEntry& entry) {
-    for (xml::ElementIndex child = document.record(entryElement).firstChild; child != 0;
+// The children of `parent` that only letter case keeps from being one of
+// `wanted`: the name as written and where.
+std::vector<std::pair<std::string, TextPosition>> nearMissChildren(const xml::XmlDocument& document,
+                                                                   xml::ElementIndex parent, const LineMap& lines,
+                                                                   std::initializer_list<std::string_view> wanted) {
+    std::vector<std::pair<std::string, TextPosition>> nearMisses;
+    for (xml::ElementIndex child = document.record(parent).firstChild; child != 0;
          child = document.record(child).nextSibling) {
         const std::string_view name = document.tagName(child);
-        if (isNearMiss(name, NumberElement) || isNearMiss(name, ModulePathElement) ||
-            isNearMiss(name, RunModeElement)) {
-            entry.nearMissChildren.emplace_back(std::string(name),
-                                                lines.at(static_cast<std::size_t>(document.record(child).startOffset)));
+        if (std::any_of(wanted.begin(), wanted.end(), [name](std::string_view w) { return isNearMiss(name, w); })) {
+            nearMisses.emplace_back(std::string(name),
+                                    lines.at(static_cast<std::size_t>(document.record(child).startOffset)));
         }
     }
+    return nearMisses;
 }
 
 RegisterEntry readEntry(xml::XmlDocument& document, const std::string& installDirectory, const LineMap& lines) {
@@ -150,7 +157,8 @@ RegisterEntry readEntry(xml::XmlDocument& document, const std::string& installDi
     const xml::ElementIndex entryElement = document.childIndex();
     entry.offset = document.record(entryElement).startOffset;
     entry.position = lines.at(static_cast<std::size_t>(entry.offset));
-    noteNearMissChildren(document, entryElement, lines, entry);
+    entry.nearMissChildren =
+        nearMissChildren(document, entryElement, lines, {NumberElement, ModulePathElement, RunModeElement});
     document.enterElement();
 
     int number = 0;
@@ -200,14 +208,7 @@ void readEntries(xml::XmlDocument& document, RegisterReading& reading, const Lin
             reading.strayPluginElements.push_back(lines.at(static_cast<std::size_t>(record.startOffset)));
         }
     }
-    for (xml::ElementIndex child = document.record(root).firstChild; child != 0;
-         child = document.record(child).nextSibling) {
-        const std::string_view name = document.tagName(child);
-        if (isNearMiss(name, EntryElement)) {
-            reading.nearMissEntries.emplace_back(std::string(name), lines.at(static_cast<std::size_t>(
-                                                                        document.record(child).startOffset)));
-        }
-    }
+    reading.nearMissEntries = nearMissChildren(document, root, lines, {EntryElement});
 }
 
 // Only where an element never closed is why the reader sees a second

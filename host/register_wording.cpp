@@ -10,6 +10,18 @@ std::string describePosition(TextPosition position) {
     return "line " + std::to_string(position.line) + ", column " + std::to_string(position.column);
 }
 
+std::string describeElements(const std::vector<std::pair<std::string, TextPosition>>& elements, std::size_t shown) {
+    std::string out;
+    for (std::size_t index = 0; index < elements.size() && index < shown; ++index) {
+        out += (index == 0 ? "" : ", ") + std::string("<") + elements[index].first + "> (" +
+               describePosition(elements[index].second) + ")";
+    }
+    if (elements.size() > shown) {
+        out += " and " + std::to_string(elements.size() - shown) + " more";
+    }
+    return out;
+}
+
 std::string quoted(const std::string& text) {
     std::string shown = "\"";
     for (const char c : text) {

@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/register_explanation.h"
 #include "launcher/plugin_register.h"
@@ -16,6 +19,10 @@ namespace vexa::host::detail {
 inline constexpr std::size_t RegisterTextLimit = PluginRegister::RegisterBufferSize - 1;
 
 std::string describePosition(TextPosition position);
+// "<A> (line 1, column 1), <B> (line 2, column 3)": the first `shown` of the
+// elements, and how many more there are.
+std::string describeElements(const std::vector<std::pair<std::string, TextPosition>>& elements,
+                             std::size_t shown = std::numeric_limits<std::size_t>::max());
 // A register text as it can be shown on one line: control bytes escaped,
 // other bytes as they stand.
 std::string quoted(const std::string& text);

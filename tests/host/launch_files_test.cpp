@@ -78,7 +78,7 @@ struct FilesCase {
     bool outOfProcess;
     std::function<void(Install&)> change;
     bool passed;
-    std::vector<std::string> findings;  // parts of the findings, in any order
+    std::vector<std::string> findings;  // parts of the findings, in the order the launch meets them
 };
 
 TEST(LaunchFiles, TheFilesALaunchOpensAreCheckedInTheLoadersOrder) {
@@ -248,10 +248,37 @@ TEST(LaunchFiles, TheFilesALaunchOpensAreCheckedInTheLoadersOrder) {
         for (const auto& [path, count] : reads) {
             EXPECT_EQ(count, 1) << path << "\n" << joined(check);
         }
+        const std::string findings = joined(check);
+        std::size_t from = 0;
         for (const std::string& part : c.findings) {
-            EXPECT_NE(joined(check).find(part), std::string::npos) << "missing: " << part << "\nin:\n" << joined(check);
+            const std::size_t at = findings.find(part, from);
+            EXPECT_NE(at, std::string::npos) << "missing, or before the part above it: " << part << "\nin:\n"
+                                             << findings;
+            if (at != std::string::npos) {
+                from = at + part.size();
+            }
         }
     }
+}
+
+// Each DLL of the chain imports the next: the check goes to the end of it,
+// however long, without running out of stack (a thread's 1 MB gives out
+// after a few thousand levels of recursion, the 8 MB of Linux's main
+// thread well before this length).
+TEST(LaunchFiles, ALongChainOfImportsIsFollowedToItsEnd) {
+    constexpr int ChainLength = 20000;
+    const auto link = [](int index) { return "d" + std::to_string(index) + ".dll"; };
+    Install install;
+    install.files[ModulePath] = moduleFile({"createPlugintInstance"}, {link(0)});
+    for (int index = 0; index < ChainLength; ++index) {
+        install.files["C:\\Install\\Plugins\\" + link(index)] =
+            moduleFile({}, index + 1 < ChainLength ? std::vector<std::string>{link(index + 1)}
+                                                   : std::vector<std::string>{});
+    }
+    const FileCheck check = checkInProcessFiles(ModulePath, install.setting, install.access());
+    EXPECT_TRUE(check.passed);
+    ASSERT_FALSE(check.findings.empty());
+    EXPECT_EQ(check.findings.back(), "DLL C:\\Install\\Plugins\\" + link(ChainLength - 1) + ": a 64-bit (x86-64) DLL");
 }
 
 struct PathCase {
