@@ -444,6 +444,94 @@ TEST_F(HostProgramTest, ExplainChecksTheFilesTheLaunchWouldOpen) {
     }
 }
 
+// The links that resolve after the module's own load: a forwarded factory
+// (at GetProcAddress) and a delay import (at its first call) are looked for
+// in the process's search, which takes the current directory and passes
+// over the module's folder; a function the helper lacks and an API set the
+// system lacks fail the load. Each case is launched as well, from the same
+// current directory: the two agree, and a launch that ends the process says
+// no result at all (its exit status is not always its own under Wine).
+TEST_F(HostProgramTest, ExplainResolvesEachLinkAsTheLaunchDoes) {
+    const std::string fixtures = "host-fixtures\\";
+    const std::pair<std::string, std::string> helperBeside{fixtures + "helper\\HostFixtureHelper.dll",
+                                                           "HostFixtureHelper.dll"};
+    const std::pair<std::string, std::string> helperInCurrentDirectory{fixtures + "helper\\HostFixtureHelper.dll",
+                                                                       "cwd\\HostFixtureHelper.dll"};
+    const std::string target = fixtures + "factory-target\\HostFixtureFactoryTarget.dll";
+    const std::vector<LaunchFilesCase> cases = {
+        {"a forwarded factory whose target lies beside the module",
+         {{fixtures + "HostFixtureForwardedFactory.dll", "P.dll"}, {target, "HostFixtureFactoryTarget.dll"}},
+         "InProcess",
+         exit_status::NotStarted,
+         {"  - createPlugintInstance is forwarded to HostFixtureFactoryTarget.realFactory, so GetProcAddress loads "
+          "HostFixtureFactoryTarget.dll, which is in none of the places LoadLibrary looks: the host's folder ",
+          "; GetProcAddress fails with error 127\n"}},
+        {"a forwarded factory whose target lies in the current directory",
+         {{fixtures + "HostFixtureForwardedFactory.dll", "P.dll"}, {target, "cwd\\HostFixtureFactoryTarget.dll"}},
+         "InProcess",
+         exit_status::Started,
+         {"so GetProcAddress loads HostFixtureFactoryTarget.dll, found in the current directory INSTALL\\cwd\n"}},
+        {"a delay-loaded helper nowhere",
+         {{fixtures + "HostFixtureDelayLoad.dll", "P.dll"}},
+         "InProcess",
+         exit_status::NotStarted,
+         {"  - P.dll delay-loads HostFixtureHelper.dll, which is in none of the places LoadLibrary looks",
+          "its first call ends the process with exception 0xC06D007E"}},
+        {"a delay-loaded helper beside the module only",
+         {{fixtures + "HostFixtureDelayLoad.dll", "P.dll"}, helperBeside},
+         "InProcess",
+         exit_status::NotStarted,
+         {"  - P.dll delay-loads HostFixtureHelper.dll, which is in none of the places LoadLibrary looks"}},
+        {"a delay-loaded helper in the current directory",
+         {{fixtures + "HostFixtureDelayLoad.dll", "P.dll"}, helperInCurrentDirectory},
+         "InProcess",
+         exit_status::Started,
+         {"  - P.dll delay-loads HostFixtureHelper.dll, found in the current directory INSTALL\\cwd\n"}},
+        {"a helper without the function the module imports",
+         {{fixtures + "HostFixtureMissingImport.dll", "P.dll"},
+          {fixtures + "helper-lacking\\HostFixtureHelper.dll", "HostFixtureHelper.dll"}},
+         "InProcess",
+         exit_status::NotStarted,
+         {"  - it asks HostFixtureHelper.dll for _Z18fixtureHelperValuev, which it does not export: the load fails "
+          "with error 127\n"}},
+        {"an API set that no system knows",
+         {{fixtures + "HostFixtureUnknownApiSet.dll", "P.dll"}},
+         "InProcess",
+         exit_status::NotStarted,
+         {"  - it imports api-ms-win-core-fictional-l1-1-0.dll, an API set that this system does not know (so says "
+          "this system's loader"}},
+    };
+    for (const LaunchFilesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchInstall install{failTheTest};
+        ASSERT_TRUE(install.create("vexa_host_links_"));
+        const std::string currentDirectory = install.directory() + "\\cwd";
+        ASSERT_TRUE(CreateDirectoryA(currentDirectory.c_str(), nullptr));
+        for (const auto& copy : c.copies) {
+            const std::string copied = install.directory() + "\\" + copy.second;
+            ASSERT_TRUE(CopyFileA(inProgramFolder(copy.first).c_str(), copied.c_str(), TRUE)) << copy.first;
+        }
+        ASSERT_TRUE(install.writeFile("PluginsRegisterList.xml", registerDocument({{1, "P.dll", {c.runMode}}})));
+        const CurrentDirectory inside(currentDirectory);
+        ASSERT_TRUE(inside.isSet());
+        const std::string installDir = " --install-dir \"" + install.directory() + "\"";
+        const HostRun run = runHost("explain 1" + installDir);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        for (const std::string& part : c.parts) {
+            EXPECT_TRUE(contains(run.out, withInstall(part, install.directory()))) << part << "\nin:\n" << run.out;
+        }
+        // Through the machine's value, as a real host launches: a launch that
+        // ends the process would leave the key of --install-dir behind.
+        const MachineInstallDirectoryOverride machineValue;
+        ASSERT_EQ(machineValue.set(install.directory()), ERROR_SUCCESS);
+        const HostRun launch = runHost("launch 1 in-process");
+        ASSERT_TRUE(launch.finished);
+        const bool started = launch.exitCode == exit_status::Started && contains(launch.out, "returned true");
+        EXPECT_EQ(started, c.exitCode == exit_status::Started) << launch.out << launch.err;
+    }
+}
+
 // The header reader on the build's own modules, whose machine the test
 // support reads on its own and whose tables the build fixes.
 struct RealModuleCase {
