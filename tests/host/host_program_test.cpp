@@ -16,6 +16,8 @@
 
 #include <vexa/version.h>
 
+#include <nlohmann/json.hpp>
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -277,11 +279,13 @@ TEST_F(HostProgramTest, ExplainTellsWhatTheLookupMakesOfARegister) {
          {"2 entries, the Plugin children of the root in document order:\n",
           "Plugin 2, selector any (0): starts out of process\n", "VexaRunTime.exe is not there",
           "So the launch fails although the lookup chooses it: runPlugin returns false.\n"}},
+        // Every plugin's files are checked, and this one's module is missing.
         {"valid, no plugin asked",
          registerDocument({{1, "A.dll", {"InProcess"}}}),
          "",
-         exit_status::Started,
-         {"1 entry, the Plugin children"}},
+         exit_status::NotStarted,
+         {"1 entry, the Plugin children", "Plugin 1, selector any (0): starts in-process\n",
+          "A.dll is not there (or cannot be read)"}},
         {"valid, not started",
          registerDocument({{1, "A.dll", {"InProcess"}}}),
          "1 out-of-process",
@@ -530,6 +534,85 @@ TEST_F(HostProgramTest, ExplainResolvesEachLinkAsTheLaunchDoes) {
         const bool started = launch.exitCode == exit_status::Started && contains(launch.out, "returned true");
         EXPECT_EQ(started, c.exitCode == exit_status::Started) << launch.out << launch.err;
     }
+}
+
+// Without a number, explain checks every plugin of the register, and one
+// that would fail makes the whole fail; --format json says the same.
+TEST_F(HostProgramTest, ExplainWithoutANumberChecksEveryPlugin) {
+    ScratchInstall install{failTheTest};
+    ASSERT_TRUE(install.create("vexa_host_all_"));
+    const std::string missingImport = inProgramFolder("host-fixtures\\HostFixtureMissingImport.dll");
+    ASSERT_TRUE(CopyFileA(inProgramFolder(GoodPlugin).c_str(), (install.directory() + "\\P.dll").c_str(), TRUE));
+    ASSERT_TRUE(CopyFileA(missingImport.c_str(), (install.directory() + "\\Q.dll").c_str(), TRUE));
+    const std::string installDir = " --install-dir \"" + install.directory() + "\"";
+
+    ASSERT_TRUE(install.writeFile("PluginsRegisterList.xml",
+                                  registerDocument({{1, "P.dll", {"InProcess"}}, {2, "P.dll", {"InProcess"}}})));
+    const HostRun good = runHost("explain" + installDir);
+    ASSERT_TRUE(good.finished);
+    EXPECT_EQ(good.exitCode, exit_status::Started) << good.out;
+    EXPECT_TRUE(contains(good.out, "Plugin 1, selector any (0): starts in-process")) << good.out;
+    EXPECT_TRUE(contains(good.out, "Plugin 2, selector any (0): starts in-process")) << good.out;
+
+    ASSERT_TRUE(install.writeFile("PluginsRegisterList.xml",
+                                  registerDocument({{1, "P.dll", {"InProcess"}}, {2, "Q.dll", {"InProcess"}}})));
+    const HostRun bad = runHost("explain" + installDir);
+    ASSERT_TRUE(bad.finished);
+    EXPECT_EQ(bad.exitCode, exit_status::NotStarted) << bad.out;
+    EXPECT_TRUE(contains(bad.out, "  - it imports HostFixtureHelper.dll, which is in none of the places")) << bad.out;
+
+    const HostRun json = runHost("explain --format json" + installDir);
+    ASSERT_TRUE(json.finished);
+    EXPECT_EQ(json.exitCode, exit_status::NotStarted);
+    const nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << json.out;
+    EXPECT_EQ(document["schema"], 1);
+    EXPECT_EQ(document["starts"], false);
+    ASSERT_EQ(document["plugins"].size(), 2U) << json.out;
+    EXPECT_EQ(document["plugins"][0]["starts"], true);
+    EXPECT_EQ(document["plugins"][1]["starts"], false);
+    EXPECT_EQ(document["plugins"][1]["modulePath"], install.directory() + "\\Q.dll");
+    bool failureFlagged = false;
+    for (const auto& finding : document["plugins"][1]["files"]["findings"]) {
+        failureFlagged = failureFlagged || (finding["fails"] == true &&
+                                            contains(finding["text"].get<std::string>(), "HostFixtureHelper.dll"));
+    }
+    EXPECT_TRUE(failureFlagged) << json.out;
+}
+
+// A helper DLL that lies beside the real host, not beside VexaHost.exe:
+// --host-folder models that host, and a host started from there agrees.
+TEST_F(HostProgramTest, ExplainModelsTheFolderOfTheRealHost) {
+    ScratchInstall install{failTheTest};
+    ASSERT_TRUE(install.create("vexa_host_folder_"));
+    ScratchInstall host{failTheTest};
+    ASSERT_TRUE(host.create("vexa_host_program_"));
+    ASSERT_TRUE(CopyFileA(inProgramFolder("host-fixtures\\HostFixtureMissingImport.dll").c_str(),
+                          (install.directory() + "\\P.dll").c_str(), TRUE));
+    ASSERT_TRUE(install.writeFile("PluginsRegisterList.xml", registerDocument({{1, "P.dll", {"InProcess"}}})));
+    for (const std::string file : {"VexaHost.exe", "VexaPluginLauncher.dll", "VexaLog.dll", "VexaLock.dll",
+                                   "host-fixtures\\helper\\HostFixtureHelper.dll"}) {
+        const std::string target = host.directory() + "\\" + file.substr(file.find_last_of('\\') + 1);
+        ASSERT_TRUE(CopyFileA(inProgramFolder(file).c_str(), target.c_str(), TRUE)) << file;
+    }
+    const std::string installDir = " --install-dir \"" + install.directory() + "\"";
+
+    const HostRun alone = runHost("explain 1" + installDir);
+    ASSERT_TRUE(alone.finished);
+    EXPECT_EQ(alone.exitCode, exit_status::NotStarted) << alone.out;
+    const HostRun modelled = runHost("explain 1" + installDir + " --host-folder \"" + host.directory() + "\"");
+    ASSERT_TRUE(modelled.finished);
+    EXPECT_EQ(modelled.exitCode, exit_status::Started) << modelled.out << modelled.err;
+    EXPECT_TRUE(contains(modelled.out, "  - it imports HostFixtureHelper.dll, found in the host's folder\n"))
+        << modelled.out;
+    const HostRun launched = runProgram(host.directory() + "\\VexaHost.exe", "launch 1 in-process" + installDir);
+    ASSERT_TRUE(launched.finished);
+    EXPECT_EQ(launched.exitCode, exit_status::Started) << launched.out << launched.err;
+
+    const HostRun noFolder = runHost("explain 1" + installDir + " --host-folder \"" + host.directory() + "\\none\"");
+    ASSERT_TRUE(noFolder.finished);
+    EXPECT_EQ(noFolder.exitCode, exit_status::UsageError);
+    EXPECT_TRUE(contains(noFolder.err, "\\none is not a folder")) << noFolder.err;
 }
 
 // The header reader on the build's own modules, whose machine the test
