@@ -23,10 +23,9 @@ PluginFindings explainPlugin(const RegisterReading& reading, int number, int sel
     findings.selector = selector;
     findings.choice = chooseLaunch(reading, number, selector);
     if (findings.choice.accepted) {
-        findings.files = findings.choice.inProcess
-                             ? checkInProcessFiles(findings.choice.modulePath, setting, files)
-                             : checkOutOfProcessFiles(reading.installDirectory, findings.choice.modulePath, setting,
-                                                      files);
+        findings.files = findings.choice.inProcess ? checkInProcessFiles(findings.choice.modulePath, setting, files)
+                                                   : checkOutOfProcessFiles(reading.installDirectory,
+                                                                            findings.choice.modulePath, setting, files);
     }
     return findings;
 }

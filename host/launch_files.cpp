@@ -57,8 +57,7 @@ struct ExportTable {
     std::uint32_t ordinalCount = 0;
 
     explicit ExportTable(const PeImage& image)
-        : names(image.exportNames.begin(), image.exportNames.end()),
-          ordinalBase(image.links.ordinalBase),
+        : names(image.exportNames.begin(), image.exportNames.end()), ordinalBase(image.links.ordinalBase),
           ordinalCount(image.links.ordinalCount) {}
 
     bool hasOrdinal(std::uint32_t ordinal) const {
@@ -303,7 +302,8 @@ private:
 
     void noteRedistributable(const std::string& importer, const std::string& name) {
         if (isRedistributableRuntime(lowerCase(name))) {
-            say(importer + " imports " + name + ", found in the system folder only: there on this machine, but only on "
+            say(importer + " imports " + name +
+                ", found in the system folder only: there on this machine, but only on "
                 "machines with the Visual C++ runtime installed (its redistributable, or the DLL beside the module)");
         }
     }
@@ -386,8 +386,8 @@ private:
             }
             return readModule(path, "DLL", machine, loader_, image);
         }
-        return fail(importer + " imports " + name + ", which is in none of the places the load looks: " +
-                    describePlaces(search));
+        return fail(importer + " imports " + name +
+                    ", which is in none of the places the load looks: " + describePlaces(search));
     }
 
     const LaunchSetting& setting_;

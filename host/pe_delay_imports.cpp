@@ -50,12 +50,13 @@ bool readThunks(PeLinkReader& reader, std::uint64_t address, const char* table, 
     }
     for (std::size_t at = 0;; at += width) {
         if (thunks->length - at < width) {
-            return stop(links, std::string("the ") + table + " of " + functions.module +
-                                   " runs past the end of its section");
+            return stop(links,
+                        std::string("the ") + table + " of " + functions.module + " runs past the end of its section");
         }
         if (!reader.charge(width)) {
-            return stop(links, std::string("the ") + table + "s share their entries over and over, as no linker "
-                                                             "lays them out; not read further");
+            return stop(links, std::string("the ") + table +
+                                   "s share their entries over and over, as no linker "
+                                   "lays them out; not read further");
         }
         const std::uint64_t thunk = reader.little(thunks->offset + at, width);
         if (thunk == 0) {

@@ -72,8 +72,7 @@ bool readExportLinks(PeLinkReader& reader, PeLinks& links) {
         std::string problem;
         std::optional<std::string> name =
             reader.name(reader.u32(names->offset + std::size_t{index} * AddressSize), "an export name", problem);
-        std::optional<std::string> target =
-            name ? reader.name(address, "a forwarder's target", problem) : std::nullopt;
+        std::optional<std::string> target = name ? reader.name(address, "a forwarder's target", problem) : std::nullopt;
         if (!target) {
             return stop(links, std::move(problem));
         }

@@ -183,8 +183,8 @@ TEST(HostCommandLine, UsageNamesEveryCommandSelectorAndOption) {
     for (const char* word :
          {"VexaHost launch NUMBER [SELECTOR [PARAMETER]] [--install-dir DIR]",
           "VexaHost explain [NUMBER [SELECTOR]] [--install-dir DIR] [--host-folder DIR] [--format json]",
-          "VexaHost --version", "VexaHost --help", "any",
-          "in-process", "out-of-process", "forced-in-process", "5176", "--encoding", "VEXA_LOG_FILE", "Exit status"}) {
+          "VexaHost --version", "VexaHost --help", "any", "in-process", "out-of-process", "forced-in-process", "5176",
+          "--encoding", "VEXA_LOG_FILE", "Exit status"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
 }

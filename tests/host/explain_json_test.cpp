@@ -59,8 +59,7 @@ TEST(ExplainJson, TheDocumentHoldsEveryMemberOfTheSchema) {
     refused.number = 9;
     refused.selector = 2;
     refused.choice.reasons = {"no entry has Num 9"};
-    const std::string text =
-        explainJson(oneEntryRegister(path), {failingPlugin(path), refused}, false, same);
+    const std::string text = explainJson(oneEntryRegister(path), {failingPlugin(path), refused}, false, same);
     const Json expected = Json::parse(R"({
       "schema": 1,
       "installDirectory": "C:\\Suite",
@@ -88,7 +87,7 @@ TEST(ExplainJson, TheDocumentHoldsEveryMemberOfTheSchema) {
 
 struct TextCase {
     const char* name;
-    std::string path;     // as the host holds it, after toUtf8
+    std::string path;      // as the host holds it, after toUtf8
     std::string readBack;  // the path the parser reads back
 };
 
@@ -96,7 +95,11 @@ TEST(ExplainJson, TextsOutsideAsciiAreEscapedAndBadBytesReplaced) {
     const std::vector<TextCase> cases = {
         {"UTF-8 text", "C:\\\xE6\x8F\x92\xE4\xBB\xB6\\P.dll", "C:\\\xE6\x8F\x92\xE4\xBB\xB6\\P.dll"},
         {"a byte that is no UTF-8", "C:\\Pl\xFCgins\\P.dll", "C:\\Pl\xEF\xBF\xBDgins\\P.dll"},
-        {"a control character", std::string("C:\\a\x01" "b.dll"), std::string("C:\\a\x01" "b.dll")},
+        {"a control character",
+         std::string("C:\\a\x01"
+                     "b.dll"),
+         std::string("C:\\a\x01"
+                     "b.dll")},
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.name);

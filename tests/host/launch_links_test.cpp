@@ -73,8 +73,7 @@ struct Install {
 std::string joined(const FileCheck& check) {
     std::string text;
     for (std::size_t index = 0; index < check.findings.size(); ++index) {
-        const bool fails =
-            std::find(check.failures.begin(), check.failures.end(), index) != check.failures.end();
+        const bool fails = std::find(check.failures.begin(), check.failures.end(), index) != check.failures.end();
         text += (fails ? "FAIL " : "") + check.findings[index] + "\n";
     }
     return text;
@@ -91,9 +90,10 @@ struct LinksCase {
 };
 
 // The plugin with its factory forwarded to `target`.
-std::function<void(Install&)> forwarding(const std::string& target,
-                                         std::vector<PeImportedFunctions> imports = {}) {
-    return [target, imports](Install& i) { i.files[ModulePath] = module({{"createPlugintInstance", target}}, imports); };
+std::function<void(Install&)> forwarding(const std::string& target, std::vector<PeImportedFunctions> imports = {}) {
+    return [target, imports](Install& i) {
+        i.files[ModulePath] = module({{"createPlugintInstance", target}}, imports);
+    };
 }
 
 std::function<void(Install&)> delayLoading(const std::string& dll, std::vector<std::string> functions = {"late"}) {
@@ -113,18 +113,21 @@ TEST(LaunchLinks, EachLinkIsResolvedWithTheSearchTheLoaderUsesForIt) {
     const std::vector<LinksCase> cases = {
         {"whole", nullptr, true, {"it imports helper.dll, found in its own folder"}},
         {"a function the helper lacks",
-         [](Install& i) { i.files[HelperPath] = module({{"more", ""}, {"other", ""}}, {}); },
+         [](Install& i) {
+             i.files[HelperPath] = module({{"more", ""}, {"other", ""}}, {});
+         },
          false,
          {"FAIL it asks helper.dll for help, which it does not export: the load fails with error 127"}},
         {"an ordinal beyond the helper's",
-         [](Install& i) { i.files[HelperPath] = module({{"help", ""}}, {}); },
+         [](Install& i) {
+             i.files[HelperPath] = module({{"help", ""}}, {});
+         },
          false,
          {"FAIL it asks helper.dll for ordinal 2, which it does not export"}},
         {"a DLL asked for more by a second importer",
          [](Install& i) {
              i.files["C:\\Install\\Plugins\\second.dll"] = module({}, {{"helper.dll", {"help", "absent"}, {}}});
-             i.files[ModulePath] =
-                 module({Factory}, {{"helper.dll", {"help"}, {}}, {"second.dll", {}, {}}});
+             i.files[ModulePath] = module({Factory}, {{"helper.dll", {"help"}, {}}, {"second.dll", {}, {}}});
          },
          false,
          {"it imports helper.dll, found in its own folder", "it imports second.dll, found in its own folder",
@@ -199,13 +202,14 @@ TEST(LaunchLinks, EachLinkIsResolvedWithTheSearchTheLoaderUsesForIt) {
          {"it imports helper.dll, found in its own folder",
           "P.dll delay-loads helper.dll, which the process has loaded already"}},
         {"a delay import of the helper's",
-         [late](Install& i) { i.files[HelperPath] = module({{"help", ""}, {"more", ""}}, {}, {{late, {}, {}}}); },
+         [late](Install& i) {
+             i.files[HelperPath] = module({{"help", ""}, {"more", ""}}, {}, {{late, {}, {}}});
+         },
          false,
          {"FAIL helper.dll delay-loads late.dll, which is in none of the places"}},
         {"an API set the system does not know",
          [](Install& i) {
-             i.files[ModulePath] =
-                 module({Factory}, {{"api-ms-win-core-fictional-l1-1-0.dll", {"f"}, {}}});
+             i.files[ModulePath] = module({Factory}, {{"api-ms-win-core-fictional-l1-1-0.dll", {"f"}, {}}});
          },
          false,
          {"FAIL it imports api-ms-win-core-fictional-l1-1-0.dll, an API set that this system does not know (so says "
@@ -219,8 +223,7 @@ TEST(LaunchLinks, EachLinkIsResolvedWithTheSearchTheLoaderUsesForIt) {
         {"API sets on a system that cannot be asked",
          [](Install& i) {
              i.setting.apiSetKnown = nullptr;
-             i.files[ModulePath] =
-                 module({Factory}, {{"api-ms-win-core-fictional-l1-1-0.dll", {"f"}, {}}});
+             i.files[ModulePath] = module({Factory}, {{"api-ms-win-core-fictional-l1-1-0.dll", {"f"}, {}}});
          },
          true,
          {}},
@@ -257,9 +260,9 @@ TEST(LaunchLinks, EachLinkIsResolvedWithTheSearchTheLoaderUsesForIt) {
         if (c.change) {
             c.change(install);
         }
-        const FileCheck check = c.outOfProcess
-                                    ? checkOutOfProcessFiles("C:\\Install", ModulePath, install.setting, install.access())
-                                    : checkInProcessFiles(ModulePath, install.setting, install.access());
+        const FileCheck check =
+            c.outOfProcess ? checkOutOfProcessFiles("C:\\Install", ModulePath, install.setting, install.access())
+                           : checkInProcessFiles(ModulePath, install.setting, install.access());
         const std::string findings = joined(check);
         EXPECT_EQ(check.passed, c.passed) << findings;
         EXPECT_EQ(check.passed, check.failures.empty()) << findings;

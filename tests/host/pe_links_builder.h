@@ -101,7 +101,8 @@ inline LinkedImage buildLinkedImage(const LinkedLayout& layout) {
         const auto& [name, target] = layout.exports[index];
         put32(data, names + 4 * index, section.text(name));
         put16(data, ordinals + 2 * index, static_cast<std::uint32_t>(index));
-        put32(data, functions + 4 * index, target.empty() ? 0x8000 + static_cast<std::uint32_t>(index) : section.text(target));
+        put32(data, functions + 4 * index,
+              target.empty() ? 0x8000 + static_cast<std::uint32_t>(index) : section.text(target));
     }
     put32(data, exportTable + 16, layout.ordinalBase);
     put32(data, exportTable + 20, static_cast<std::uint32_t>(count));

@@ -83,8 +83,7 @@ struct BrokenLinksCase {
 TEST(PeLinks, BrokenTablesStopTheReadingWithTheirReason) {
     const std::uint32_t outside = 0x00F00000;
     const std::vector<BrokenLinksCase> cases = {
-        {"an address table beyond the file",
-         [](LinkedImage& i) { put32(i.bytes, i.exportTable + 20, 0x40000000); },
+        {"an address table beyond the file", [](LinkedImage& i) { put32(i.bytes, i.exportTable + 20, 0x40000000); },
          "its export table lists 1073741824 addresses, more than the file holds"},
         // The RVA and the table's length sum past 32 bits: the sum must not wrap.
         {"an address table whose end wraps",
@@ -106,8 +105,7 @@ TEST(PeLinks, BrokenTablesStopTheReadingWithTheirReason) {
         {"a function name outside the file",
          [outside](LinkedImage& i) { put32(i.bytes, offsetOf(i, read32(i.bytes, i.importTable)), outside); },
          "an imported function's name at RVA 0xF00002 lies outside the file"},
-        {"a delay table of the old form",
-         [](LinkedImage& i) { put32(i.bytes, i.delayTable, 0); },
+        {"a delay table of the old form", [](LinkedImage& i) { put32(i.bytes, i.delayTable, 0); },
          "of the old form that holds virtual addresses"},
         {"a delay table outside the file",
          [outside](LinkedImage& i) { put32(i.bytes, i.directories + 13 * 8, outside); },
@@ -118,7 +116,8 @@ TEST(PeLinks, BrokenTablesStopTheReadingWithTheirReason) {
         {"a delay table that runs to the section's end",
          [](LinkedImage& i) {
              const std::size_t end = i.bytes.size();
-             put32(i.bytes, i.directories + 13 * 8, i.sectionAddress + static_cast<std::uint32_t>(end - i.sectionOffset - 8));
+             put32(i.bytes, i.directories + 13 * 8,
+                   i.sectionAddress + static_cast<std::uint32_t>(end - i.sectionOffset - 8));
              i.bytes.replace(end - 8, 8, std::string(8, '\x01'));
          },
          "its delay-import table runs past the end of its section"},
@@ -159,7 +158,8 @@ TEST(PeLinks, ThunksSharedOverAndOverStopTheReading) {
     const std::size_t sectionHeader = image.optionalHeader + (layout.pe32Plus ? 112 : 96) + 16 * 8;
     put32(image.bytes, sectionHeader + 8, length);
     put32(image.bytes, sectionHeader + 16, length);
-    put32(image.bytes, image.directories + 8, image.sectionAddress + static_cast<std::uint32_t>(at - image.sectionOffset));
+    put32(image.bytes, image.directories + 8,
+          image.sectionAddress + static_cast<std::uint32_t>(at - image.sectionOffset));
     const PeImage read = readPeImage(image.bytes);
     EXPECT_NE(read.links.problem.find("share their entries over and over"), std::string::npos) << read.links.problem;
     EXPECT_LT(read.links.imports.size(), Copies);
