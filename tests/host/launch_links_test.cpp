@@ -90,7 +90,8 @@ struct LinksCase {
 };
 
 // The plugin with its factory forwarded to `target`.
-std::function<void(Install&)> forwarding(const std::string& target, std::vector<PeImportedFunctions> imports = {}) {
+std::function<void(Install&)> forwarding(const std::string& target,
+                                         const std::vector<PeImportedFunctions>& imports = {}) {
     return [target, imports](Install& i) {
         i.files[ModulePath] = module({{"createPlugintInstance", target}}, imports);
     };

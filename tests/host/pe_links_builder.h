@@ -13,6 +13,9 @@
 
 namespace vexa::host::test_images {
 
+// Where the delay-import directory's entry lies among the data directories.
+inline constexpr std::size_t DelayDirectoryEntry = std::size_t{13} * 8;
+
 struct LinkedLayout {
     std::uint16_t machine = pe_machine::Amd64;
     bool pe32Plus = true;
@@ -132,8 +135,9 @@ inline LinkedImage buildLinkedImage(const LinkedLayout& layout) {
     put32(b, image.directories + 8, section.rva(imports));
     put32(b, image.directories + 12, static_cast<std::uint32_t>(20 * (layout.imports.size() + 1)));
     if (!layout.delayImports.empty()) {
-        put32(b, image.directories + 13 * 8, section.rva(delays));
-        put32(b, image.directories + 13 * 8 + 4, static_cast<std::uint32_t>(32 * (layout.delayImports.size() + 1)));
+        put32(b, image.directories + DelayDirectoryEntry, section.rva(delays));
+        put32(b, image.directories + DelayDirectoryEntry + 4,
+              static_cast<std::uint32_t>(32 * (layout.delayImports.size() + 1)));
     }
     put32(b, headers.sectionHeader + 8, static_cast<std::uint32_t>(data.size()));
     put32(b, headers.sectionHeader + 16, static_cast<std::uint32_t>(data.size()));

@@ -74,6 +74,9 @@ TEST(PeLinks, AWholeImageGivesItsFunctionsDelayImportsAndForwarders) {
     }
 }
 
+// An RVA that no section of the hand-made images holds.
+constexpr std::uint32_t Outside = 0x00F00000;
+
 struct BrokenLinksCase {
     const char* name;
     std::function<void(LinkedImage&)> breakIt;
@@ -81,7 +84,6 @@ struct BrokenLinksCase {
 };
 
 TEST(PeLinks, BrokenTablesStopTheReadingWithTheirReason) {
-    const std::uint32_t outside = 0x00F00000;
     const std::vector<BrokenLinksCase> cases = {
         {"an address table beyond the file", [](LinkedImage& i) { put32(i.bytes, i.exportTable + 20, 0x40000000); },
          "its export table lists 1073741824 addresses, more than the file holds"},
@@ -93,30 +95,29 @@ TEST(PeLinks, BrokenTablesStopTheReadingWithTheirReason) {
          },
          "more than the file holds at RVA 0xFFFFFFF0"},
         {"a forwarder's target outside the file",
-         [outside](LinkedImage& i) {
+         [](LinkedImage& i) {
              // The first address is a forwarder's: it lies inside the export directory.
-             put32(i.bytes, i.directories + 4, outside);
-             put32(i.bytes, i.exportTable + 40, outside - 1);
+             put32(i.bytes, i.directories + 4, Outside);
+             put32(i.bytes, i.exportTable + 40, Outside - 1);
          },
          "a forwarder's target at RVA"},
-        {"an import name table outside the file",
-         [outside](LinkedImage& i) { put32(i.bytes, i.importTable + 20, outside); },
+        {"an import name table outside the file", [](LinkedImage& i) { put32(i.bytes, i.importTable + 20, Outside); },
          "the import name table of helper.dll lies outside the file"},
         {"a function name outside the file",
-         [outside](LinkedImage& i) { put32(i.bytes, offsetOf(i, read32(i.bytes, i.importTable)), outside); },
+         [](LinkedImage& i) { put32(i.bytes, offsetOf(i, read32(i.bytes, i.importTable)), Outside); },
          "an imported function's name at RVA 0xF00002 lies outside the file"},
         {"a delay table of the old form", [](LinkedImage& i) { put32(i.bytes, i.delayTable, 0); },
          "of the old form that holds virtual addresses"},
         {"a delay table outside the file",
-         [outside](LinkedImage& i) { put32(i.bytes, i.directories + 13 * 8, outside); },
+         [](LinkedImage& i) { put32(i.bytes, i.directories + DelayDirectoryEntry, Outside); },
          "its delay-import table lies outside the file"},
         {"a delay-loaded DLL's name outside the file",
-         [outside](LinkedImage& i) { put32(i.bytes, i.delayTable + 4, outside); },
+         [](LinkedImage& i) { put32(i.bytes, i.delayTable + 4, Outside); },
          "a delay-loaded DLL's name at RVA 0xF00000 lies outside the file"},
         {"a delay table that runs to the section's end",
          [](LinkedImage& i) {
              const std::size_t end = i.bytes.size();
-             put32(i.bytes, i.directories + 13 * 8,
+             put32(i.bytes, i.directories + DelayDirectoryEntry,
                    i.sectionAddress + static_cast<std::uint32_t>(end - i.sectionOffset - 8));
              i.bytes.replace(end - 8, 8, std::string(8, '\x01'));
          },
@@ -155,7 +156,7 @@ TEST(PeLinks, ThunksSharedOverAndOverStopTheReading) {
     const std::size_t at = image.bytes.size();
     image.bytes += table;
     const std::uint32_t length = static_cast<std::uint32_t>(image.bytes.size() - image.sectionOffset);
-    const std::size_t sectionHeader = image.optionalHeader + (layout.pe32Plus ? 112 : 96) + 16 * 8;
+    const std::size_t sectionHeader = image.optionalHeader + (layout.pe32Plus ? 112 : 96) + std::size_t{16} * 8;
     put32(image.bytes, sectionHeader + 8, length);
     put32(image.bytes, sectionHeader + 16, length);
     put32(image.bytes, image.directories + 8,
