@@ -1,6 +1,8 @@
 // Portable standard C++: this file includes no Windows header.
 #include "host/pe_image.h"
 
+#include "host/pe_image_view.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -149,10 +151,10 @@ private:
         return true;
     }
 
-    // The data directory's address and size; none when the header has no such entry.
     std::string_view fileBytes() const override { return bytes_; }
     bool isPe32Plus() const override { return pe32Plus_; }
 
+    // The data directory's address and size; none when the header has no such entry.
     std::optional<std::pair<std::uint32_t, std::uint32_t>> directory(std::uint32_t which) const override {
         const std::uint32_t count = u32(optionalHeader_ + directoryCountField_);
         const std::size_t entry = directoryCountField_ + 4 + std::size_t{which} * DirectoryEntrySize;
