@@ -210,6 +210,8 @@ public:
     // static imports are all loaded, and a DLL of one of their names is
     // taken as it is.
     void checkDelayImports(std::uint16_t machine, const ImportSearch& search) {
+        // By position and by copy: a delay-loaded DLL that is read adds its
+        // own delay imports to the list.
         for (std::size_t index = 0; index < delayImports_.size(); ++index) {
             const auto [importer, asked] = delayImports_[index];
             const std::string what = importer + " delay-loads " + asked.module;
