@@ -1,5 +1,6 @@
 // Explain's findings as JSON: the schema's members with their types, read
-// back by the JSON library's own parser, and texts that are not ASCII.
+// back by the JSON library's own parser, and texts that are not ASCII; and
+// the plugin numbers explained when none is asked for.
 #include "host/explain_json.h"
 
 #include <nlohmann/json.hpp>
@@ -122,6 +123,20 @@ TEST(ExplainJson, AnUnreadableRegisterGivesItsErrorAndNoPlugins) {
     EXPECT_EQ(document["register"]["error"], reading.openError);
     EXPECT_TRUE(document["plugins"].empty());
     EXPECT_EQ(document["starts"], false);
+}
+
+// The numbers that explain without a number goes through: each once, in the
+// order of the first entry that has it; an entry without one is reached by none.
+TEST(ExplainFindings, EveryPluginNumberIsExplainedOnceInTheRegistersOrder) {
+    RegisterReading reading;
+    for (const std::optional<int> number : {std::optional<int>(4), std::optional<int>(), std::optional<int>(2),
+                                            std::optional<int>(4), std::optional<int>(-7), std::optional<int>(2)}) {
+        RegisterEntry entry;
+        entry.number = number;
+        reading.entries.push_back(entry);
+    }
+    EXPECT_EQ(pluginNumbers(reading), (std::vector<int>{4, 2, -7}));
+    EXPECT_TRUE(pluginNumbers(RegisterReading{}).empty());
 }
 
 }  // namespace
