@@ -90,6 +90,8 @@ struct SortedArguments {
     std::vector<std::string> positional;
     std::optional<std::string> installDirectory;
     std::optional<std::string> encoding;
+    std::optional<std::string> hostFolder;
+    std::optional<std::string> format;
     bool help = false;
     bool version = false;
     std::string error;
@@ -118,6 +120,10 @@ SortedArguments sortArguments(const std::vector<std::string>& arguments) {
             target = &sorted.installDirectory;
         } else if (name == "--encoding") {
             target = &sorted.encoding;
+        } else if (name == "--host-folder") {
+            target = &sorted.hostFolder;
+        } else if (name == "--format") {
+            target = &sorted.format;
         } else {
             sorted.error = "unknown option '" + name + "'";
             return sorted;
@@ -168,8 +174,43 @@ ParsedCommandLine parsed(HostCommand command, std::string error) {
     return ParsedCommandLine{std::move(command), {}};
 }
 
+// The host's folder as --host-folder names it; empty error when it is an
+// absolute folder, which is kept without trailing backslashes.
+std::string hostFolderError(std::string& folder) {
+    if (folder.empty()) {
+        return "--host-folder needs a directory";
+    }
+    if (!isAbsoluteDirectory(folder.c_str())) {
+        return "--host-folder '" + folder +
+               "' is not an absolute path (C:\\... or \\\\server\\...): the host's folder is where its program lies";
+    }
+    while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) {
+        folder.pop_back();
+    }
+    return {};
+}
+
+// The options of explain alone; empty when there are none or they are valid.
+std::string explainOptionsError(const SortedArguments& sorted, HostCommand& command) {
+    if (sorted.format) {
+        if (*sorted.format != "json" && *sorted.format != "text") {
+            return "format '" + *sorted.format + "' is neither text nor json";
+        }
+        command.json = *sorted.format == "json";
+    }
+    if (sorted.hostFolder) {
+        command.hostFolder = *sorted.hostFolder;
+        return hostFolderError(*command.hostFolder);
+    }
+    return {};
+}
+
 ParsedCommandLine parseLaunch(const SortedArguments& sorted, HostCommand command) {
     const std::vector<std::string>& words = sorted.positional;
+    if (sorted.hostFolder || sorted.format) {
+        return failure(std::string(sorted.hostFolder ? "--host-folder" : "--format") +
+                       " is an option of explain: a launch runs in this program's own process");
+    }
     command.installDirectory = sorted.installDirectory;
     if (command.installDirectory) {
         std::string error = installDirectoryError(*command.installDirectory);
@@ -191,6 +232,9 @@ ParsedCommandLine parseExplain(const SortedArguments& sorted, HostCommand comman
     const std::vector<std::string>& words = sorted.positional;
     if (words.size() > 3) {
         return failure("explain takes at most a plugin number and a selector");
+    }
+    if (std::string error = explainOptionsError(sorted, command); !error.empty()) {
+        return failure(std::move(error));
     }
     command.installDirectory = sorted.installDirectory;
     if (command.installDirectory) {
@@ -254,12 +298,16 @@ std::string usageText(const std::string& program) {
            "      SELECTOR defaults to any, PARAMETER to 0 (no parameter).\n"
            "  " +
            program +
-           " explain [NUMBER [SELECTOR]] [--install-dir DIR]\n"
+           " explain [NUMBER [SELECTOR]] [--install-dir DIR] [--host-folder DIR] [--format json]\n"
            "      Launches nothing. Reads the register PluginsRegisterList.xml of the install\n"
            "      directory (the registry's, or DIR), lists its entries, and for NUMBER and\n"
            "      SELECTOR tells which entry and run mode runPlugin would choose, and why, and\n"
            "      checks the files that launch would open: the module, its factory and the DLLs\n"
-           "      it imports, or the runtime and the DLLs beside it.\n"
+           "      it imports or delay-loads, or the runtime and the DLLs beside it. Without\n"
+           "      NUMBER, it does so for every plugin number of the register (selector any).\n"
+           "      --host-folder DIR: the folder of the host that loads the library, whose DLLs\n"
+           "      the plugins may use, instead of this program's. --format json: the findings\n"
+           "      as one JSON document (docs/host.md), in ASCII.\n"
            "  " +
            program +
            " --version\n"
@@ -285,8 +333,8 @@ std::string usageText(const std::string& program) {
            "The log lines are read from the file named by VEXA_LOG_FILE, which the log library\n"
            "appends to; when it is unset, a temporary file is used for the call.\n"
            "\n"
-           "Exit status: 0 the plugin started (explain: it would start, or the register is\n"
-           "valid), 1 it did not (or would not), 2 the arguments are wrong (or ask for an\n"
+           "Exit status: 0 the plugin started (explain: it would start; without NUMBER, every\n"
+           "plugin would), 1 it did not (or would not), 2 the arguments are wrong (or ask for an\n"
            "out-of-process launch with --install-dir), 3 the library or the install directory\n"
            "cannot be found.\n";
 }

@@ -23,6 +23,11 @@ struct HostCommand {
     // The code page of the output when it goes to a file or pipe rather
     // than a console; unset means the console's, or UTF-8 without a console.
     std::optional<unsigned int> outputCodePage;
+    // Explain: the folder of the host that will load the library, in place
+    // of this program's, without a trailing backslash.
+    std::optional<std::string> hostFolder;
+    // Explain: the findings as JSON (docs/host.md) rather than as text.
+    bool json = false;
 };
 
 // Either a command or the reason the arguments make none.

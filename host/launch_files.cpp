@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <set>
 
 #include "host/pe_image.h"
@@ -32,6 +34,48 @@ std::string folderOf(const std::string& path) {
 // that name anywhere.
 bool isApiSetName(const std::string& lowerName) {
     return lowerName.rfind("api-ms-", 0) == 0 || lowerName.rfind("ext-ms-", 0) == 0;
+}
+
+// The runtime DLLs of Visual C++ that the redistributable lays into the
+// system folder: there on machines that have it installed, and on no other.
+bool isRedistributableRuntime(const std::string& lowerName) {
+    return lowerName.rfind("msvcp140", 0) == 0 || lowerName.rfind("vcruntime140", 0) == 0 ||
+           lowerName.rfind("ucrtbase", 0) == 0;
+}
+
+// The name of a file without its folder.
+std::string baseName(const std::string& path) {
+    const std::size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+// What a DLL gives GetProcAddress and the loader: its export names and the
+// range of its ordinals.
+struct ExportTable {
+    std::set<std::string> names;
+    std::uint32_t ordinalBase = 0;
+    std::uint32_t ordinalCount = 0;
+
+    explicit ExportTable(const PeImage& image)
+        : names(image.exportNames.begin(), image.exportNames.end()), ordinalBase(image.links.ordinalBase),
+          ordinalCount(image.links.ordinalCount) {}
+
+    bool hasOrdinal(std::uint32_t ordinal) const {
+        return ordinal >= ordinalBase && std::uint64_t{ordinal} - ordinalBase < ordinalCount;
+    }
+};
+
+// The functions of each DLL in the import table; none asked when the tables
+// behind the list did not read.
+std::vector<PeImportedFunctions> importsOf(const PeImage& image) {
+    if (image.links.imports.size() == image.importedModules.size()) {
+        return image.links.imports;
+    }
+    std::vector<PeImportedFunctions> imports;
+    for (const std::string& name : image.importedModules) {
+        imports.push_back(PeImportedFunctions{name, {}, {}});
+    }
+    return imports;
 }
 
 // A place the loader looks for an imported DLL, in its order.
@@ -100,11 +144,16 @@ public:
             return fail(what + " " + path + " is " + describeMachine(image.machine) + ", but " + loader + " is " +
                         describeMachine(machine) + " and loads only modules of its own: the load fails with error 193");
         }
-        if (!image.problem.empty()) {
+        const std::string& problem = image.problem.empty() ? image.links.problem : image.problem;
+        if (!problem.empty()) {
             return fail(what + " " + path + " is " + describeMachine(image.machine) +
-                        ", but its tables are broken: " + image.problem);
+                        ", but its tables are broken: " + problem);
         }
         say(what + " " + path + ": a " + describeMachine(image.machine) + " " + kind);
+        exports_.emplace(lowerCase(baseName(path)), ExportTable(image));
+        for (const PeImportedFunctions& delayed : image.links.delayImports) {
+            delayImports_.push_back({baseName(path), delayed});
+        }
         return true;
     }
 
@@ -136,21 +185,73 @@ public:
                       const std::string& importer) {
         struct Importer {
             std::string name;
-            std::vector<std::string> imports;
+            std::vector<PeImportedFunctions> imports;
             std::size_t next;
         };
-        std::vector<Importer> pending{{importer, image.importedModules, 0}};
+        std::vector<Importer> pending{{importer, importsOf(image), 0}};
         while (!pending.empty()) {
             Importer& top = pending.back();
             if (top.next == top.imports.size()) {
                 pending.pop_back();
                 continue;
             }
-            const std::string name = top.imports[top.next++];
+            const PeImportedFunctions asked = top.imports[top.next++];
             PeImage found;
-            if (checkImport(name, machine, search, top.name, found)) {
-                pending.push_back({name, std::move(found.importedModules), 0});
+            const bool follow = checkImport(asked.module, machine, search, top.name, found);
+            checkFunctions(top.name, asked, "the load fails with error 127");
+            if (follow) {
+                pending.push_back({asked.module, importsOf(found), 0});
             }
+        }
+    }
+
+    // The DLLs that the modules read so far load at the first call of one
+    // of their functions, with LoadLibrary's own search: by then the
+    // static imports are all loaded, and a DLL of one of their names is
+    // taken as it is.
+    void checkDelayImports(std::uint16_t machine, const ImportSearch& search) {
+        // By position and by copy: a delay-loaded DLL that is read adds its
+        // own delay imports to the list.
+        for (std::size_t index = 0; index < delayImports_.size(); ++index) {
+            const auto [importer, asked] = delayImports_[index];
+            const std::string what = importer + " delay-loads " + asked.module;
+            const std::string outcome =
+                "its first call ends the process with exception 0xC06D007E (or 0xC06D007F for a missing function)";
+            if (!locateLater(importer, asked.module, machine, search, what, outcome)) {
+                continue;
+            }
+            checkFunctions(importer, asked, outcome);
+        }
+    }
+
+    // The factory, when the module hands it on to another DLL's export:
+    // GetProcAddress loads that DLL with the process's own search, not the
+    // module's, and looks the name up there.
+    void checkForwardedFactory(const PeImage& image, std::uint16_t machine, const ImportSearch& search) {
+        const auto& forwarders = image.links.forwarders;
+        const auto forwarder = std::find_if(forwarders.begin(), forwarders.end(),
+                                            [](const PeForwarder& f) { return f.exportName == PluginFactoryName; });
+        if (forwarder == forwarders.end()) {
+            return;
+        }
+        const std::size_t dot = forwarder->target.rfind('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == forwarder->target.size()) {
+            fail(std::string(PluginFactoryName) + " is forwarded to \"" + forwarder->target +
+                 "\", which names no DLL's export: GetProcAddress fails with error 127");
+            return;
+        }
+        PeImportedFunctions asked{forwarder->target.substr(0, dot) + ".dll", {}, {}};
+        const std::string function = forwarder->target.substr(dot + 1);
+        if (function[0] == '#') {
+            asked.ordinals.push_back(static_cast<std::uint32_t>(std::strtoul(function.c_str() + 1, nullptr, 10)));
+        } else {
+            asked.names.push_back(function);
+        }
+        const std::string what = std::string(PluginFactoryName) + " is forwarded to " + forwarder->target + ", so " +
+                                 "GetProcAddress loads " + asked.module;
+        const std::string outcome = "GetProcAddress fails with error 127";
+        if (locateLater("it", asked.module, machine, search, what, outcome)) {
+            checkFunctions("it", asked, outcome);
         }
     }
 
@@ -159,8 +260,101 @@ private:
 
     bool fail(std::string finding) {
         check_.passed = false;
+        check_.failures.push_back(check_.findings.size());
         say(std::move(finding));
         return false;
+    }
+
+    // The functions `importer` asks of a DLL whose exports were read: each
+    // must be among them, or the loader stops with `outcome`.
+    void checkFunctions(const std::string& importer, const PeImportedFunctions& asked, const std::string& outcome) {
+        const auto table = exports_.find(lowerCase(asked.module));
+        if (table == exports_.end()) {
+            return;
+        }
+        std::string missing;
+        for (const std::string& name : asked.names) {
+            if (table->second.names.count(name) == 0) {
+                missing += (missing.empty() ? "" : ", ") + name;
+            }
+        }
+        for (const std::uint32_t ordinal : asked.ordinals) {
+            if (!table->second.hasOrdinal(ordinal)) {
+                missing += (missing.empty() ? "ordinal " : ", ordinal ") + std::to_string(ordinal);
+            }
+        }
+        if (!missing.empty()) {
+            fail(importer + " asks " + asked.module + " for " + missing + ", which it does not export: " + outcome);
+        }
+    }
+
+    // Whether the system knows an API set, with where the answer comes from;
+    // true when the machine cannot be asked.
+    bool checkApiSet(const std::string& importer, const std::string& name, const std::string& outcome) {
+        if (!setting_.apiSetKnown) {
+            return true;
+        }
+        const std::optional<bool> known = setting_.apiSetKnown(name);
+        if (!known || *known) {
+            return true;
+        }
+        return fail(importer + " imports " + name + ", an API set that this system does not know (so says " +
+                    setting_.apiSetSource + "): " + outcome);
+    }
+
+    void noteRedistributable(const std::string& importer, const std::string& name) {
+        if (isRedistributableRuntime(lowerCase(name))) {
+            say(importer + " imports " + name +
+                ", found in the system folder only: there on this machine, but only on "
+                "machines with the Visual C++ runtime installed (its redistributable, or the DLL beside the module)");
+        }
+    }
+
+    // A DLL loaded after the module, by LoadLibrary's search of the
+    // process: true, with its exports read where they can be, when it is
+    // found; false, with `what` and `outcome` said, when it is not.
+    bool locateLater(const std::string& importer, const std::string& name, std::uint16_t machine,
+                     const ImportSearch& search, const std::string& what, const std::string& outcome) {
+        const std::string lower = lowerCase(name);
+        if (visited_.count(lower) != 0 || exports_.count(lower) != 0) {
+            say(what + ", which the process has loaded already");
+            return true;
+        }
+        if (knownDlls_.count(lower) != 0) {
+            return true;
+        }
+        if (isApiSetName(lower)) {
+            return checkApiSet(importer, name, outcome);
+        }
+        visited_.insert(lower);
+        for (const SearchFolder& place : search.folders) {
+            if (place.folder.empty()) {
+                continue;
+            }
+            const std::string path = register_format::installPath(place.folder, name);
+            if (!files_.exists(path)) {
+                continue;
+            }
+            say(what + ", found in " + place.description + " " + place.folder);
+            if (place.folder == setting_.systemFolder) {
+                noteRedistributable(importer, name);
+                return true;
+            }
+            PeImage image;
+            return readModule(path, "DLL", machine, loader_, image);
+        }
+        return fail(what + ", which is in none of the places LoadLibrary looks: " + describePlaces(search) + "; " +
+                    outcome);
+    }
+
+    static std::string describePlaces(const ImportSearch& search) {
+        std::string places;
+        for (const SearchFolder& place : search.folders) {
+            if (!place.folder.empty()) {
+                places += (places.empty() ? "" : ", ") + place.description + " " + place.folder;
+            }
+        }
+        return places + search.elsewhere;
     }
 
     // One import of `importer`; true, with `image` read, when it is a DLL of
@@ -171,7 +365,11 @@ private:
         if (!visited_.insert(lower).second) {
             return false;
         }
-        if (isApiSetName(lower) || knownDlls_.count(lower) != 0) {
+        if (isApiSetName(lower)) {
+            checkApiSet(importer, name, "the load fails with error 126");
+            return false;
+        }
+        if (knownDlls_.count(lower) != 0) {
             return false;
         }
         for (const SearchFolder& place : search.folders) {
@@ -180,6 +378,7 @@ private:
                 continue;
             }
             if (place.folder == setting_.systemFolder) {
+                noteRedistributable(importer, name);
                 return false;
             }
             // One of the module's own: it must load as well, with what it imports.
@@ -189,12 +388,8 @@ private:
             }
             return readModule(path, "DLL", machine, loader_, image);
         }
-        std::string places;
-        for (const SearchFolder& place : search.folders) {
-            places += (places.empty() ? "" : ", ") + place.description + " " + place.folder;
-        }
-        return fail(importer + " imports " + name + ", which is in none of the places the load looks: " + places +
-                    search.elsewhere);
+        return fail(importer + " imports " + name +
+                    ", which is in none of the places the load looks: " + describePlaces(search));
     }
 
     const LaunchSetting& setting_;
@@ -209,7 +404,26 @@ private:
     std::set<std::string> readPaths_;
     // Lowered once, as every import is compared with them.
     std::set<std::string> knownDlls_;
+    // The exports of each DLL read, by its lowered file name.
+    std::map<std::string, ExportTable> exports_;
+    // The delay imports of the modules read, with the file name of each importer.
+    std::vector<std::pair<std::string, PeImportedFunctions>> delayImports_;
 };
+
+// Where LoadLibrary with a bare name looks, in the order of the system's
+// safe search: the program's folder, the system folders, the current
+// directory and PATH. `programFolder` is the host's, or the runtime's.
+ImportSearch processSearch(const SearchFolder& programFolder, const LaunchSetting& setting) {
+    ImportSearch search{{programFolder,
+                         {"the system folder", setting.systemFolder},
+                         {"the Windows folder", setting.windowsFolder},
+                         {"the current directory", setting.currentDirectory}},
+                        {}};
+    for (const std::string& folder : setting.pathFolders) {
+        search.folders.push_back({"the PATH folder", folder});
+    }
+    return search;
+}
 
 // The plugin module, loaded by `checker`'s process, of `machine`, whose
 // program lies in `programFolder`.
@@ -234,6 +448,9 @@ void checkModule(const std::string& modulePath, std::uint16_t machine, const std
                               },
                               " (never the current directory or PATH)"};
     checker.checkImports(image, machine, search, "it");
+    const ImportSearch later = processSearch(programFolder, setting);
+    checker.checkForwardedFactory(image, machine, later);
+    checker.checkDelayImports(machine, later);
 }
 
 }  // namespace

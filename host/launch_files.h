@@ -36,12 +36,25 @@ struct LaunchSetting {
     unsigned int ansiCodePage = 0;
     // Whether the system runs 64-bit programs at all.
     bool runs64BitPrograms = true;
+    // Where LoadLibrary with a bare name looks beyond the program's and the
+    // system folder, as a delay import or a forwarder is loaded: empty
+    // folders are left out.
+    std::string windowsFolder;
+    std::string currentDirectory;
+    std::vector<std::string> pathFolders;
+    // Whether the system knows an API set, by its name ending in ".dll";
+    // none when it cannot be asked. Unset: API sets count as known.
+    std::function<std::optional<bool>(const std::string& name)> apiSetKnown;
+    // Where that answer comes from, as the findings name it.
+    std::string apiSetSource;
 };
 
 struct FileCheck {
     bool passed = true;
     // For a person, one finding a line, in the order the launch meets them.
     std::vector<std::string> findings;
+    // The positions in `findings` of those that fail the launch.
+    std::vector<std::size_t> failures;
 };
 
 // The module that runPlugin loads into the host's process.

@@ -1,13 +1,16 @@
 #include "host/machine_files.h"
 
 #include "host/launcher_library.h"
+#include "host/machine_api_sets.h"
 #include "host/pe_image.h"
 #include "owners/unique_file.h"
 #include "owners/unique_handle.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vexa::host {
 
@@ -73,6 +76,37 @@ std::vector<std::string> knownDlls() {
     return names;
 }
 
+std::string windowsFolder() {
+    char folder[MAX_PATH] = {};
+    const UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
+    return length == 0 || length >= MAX_PATH ? std::string() : std::string(folder, length);
+}
+
+std::string currentDirectory() {
+    const DWORD size = GetCurrentDirectoryA(0, nullptr);
+    std::string folder(size, '\0');
+    const DWORD length = size == 0 ? 0 : GetCurrentDirectoryA(size, folder.data());
+    folder.resize(length < size ? length : 0);
+    return folder;
+}
+
+// The folders of PATH, in order, without the quotes that may enclose one.
+std::vector<std::string> pathFolders() {
+    std::vector<std::string> folders;
+    const char* path = std::getenv("PATH");
+    const std::string list = path == nullptr ? std::string() : std::string(path);
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t end = std::min(list.find(';', start), list.size());
+        std::string folder = list.substr(start, end - start);
+        folder.erase(std::remove(folder.begin(), folder.end(), '"'), folder.end());
+        if (!folder.empty()) {
+            folders.push_back(std::move(folder));
+        }
+        start = end + 1;
+    }
+    return folders;
+}
+
 bool runs64BitPrograms() {
     if (sizeof(void*) == 8) {
         return true;
@@ -95,6 +129,11 @@ LaunchSetting machineLaunchSetting() {
     setting.knownDlls = knownDlls();
     setting.ansiCodePage = GetACP();
     setting.runs64BitPrograms = runs64BitPrograms();
+    setting.windowsFolder = windowsFolder();
+    setting.currentDirectory = currentDirectory();
+    setting.pathFolders = pathFolders();
+    setting.apiSetKnown = systemKnowsApiSet;
+    setting.apiSetSource = ApiSetSource;
     return setting;
 }
 

@@ -1,6 +1,8 @@
 // Portable standard C++: this file includes no Windows header.
 #include "host/pe_image.h"
 
+#include "host/pe_image_view.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -51,11 +53,7 @@ struct Section {
     std::uint32_t rawPointer;
 };
 
-// Where the bytes an RVA names lie in the file, and how many of them there are.
-struct FileSpan {
-    std::size_t offset;
-    std::size_t length;
-};
+using FileSpan = PeFileSpan;
 
 std::string hex(std::uint32_t value) {
     char text[16];
@@ -63,7 +61,7 @@ std::string hex(std::uint32_t value) {
     return text;
 }
 
-class ImageReader {
+class ImageReader final : public PeImageView {
 public:
     explicit ImageReader(std::string_view bytes)
         // Names may share their bytes, so a hostile table could have the same
@@ -76,8 +74,8 @@ public:
         if (!readHeaders(image)) {
             return image;
         }
-        if (readSections(image) && readExports(image)) {
-            readImports(image);
+        if (readSections(image) && readExports(image) && readImports(image)) {
+            image.links = readPeLinks(*this);
         }
         return image;
     }
@@ -125,6 +123,7 @@ private:
             return fail(image, "its optional header is neither PE32 nor PE32+ (magic " + hex(magic) + ")");
         }
         image.isImage = true;
+        pe32Plus_ = magic == Pe32PlusMagic;
         directoryCountField_ = magic == Pe32Magic ? Pe32DirectoryCountField : Pe32PlusDirectoryCountField;
         if (optionalHeaderSize_ < directoryCountField_ + 4) {
             return fail(image, "its optional header is too short for its data directories");
@@ -152,8 +151,11 @@ private:
         return true;
     }
 
+    std::string_view fileBytes() const override { return bytes_; }
+    bool isPe32Plus() const override { return pe32Plus_; }
+
     // The data directory's address and size; none when the header has no such entry.
-    std::optional<std::pair<std::uint32_t, std::uint32_t>> directory(std::uint32_t which) const {
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> directory(std::uint32_t which) const override {
         const std::uint32_t count = u32(optionalHeader_ + directoryCountField_);
         const std::size_t entry = directoryCountField_ + 4 + std::size_t{which} * DirectoryEntrySize;
         if (which >= count || entry + DirectoryEntrySize > optionalHeaderSize_) {
@@ -164,7 +166,7 @@ private:
 
     // The file bytes from `address` to the end of what holds it, the headers
     // or a section; none when the address lies in no part of the file.
-    std::optional<FileSpan> span(std::uint32_t address) const {
+    std::optional<FileSpan> span(std::uint32_t address) const override {
         const auto after = std::upper_bound(sections_.begin(), sections_.end(), address,
                                             [](std::uint32_t wanted, const Section& s) { return wanted < s.address; });
         if (after != sections_.begin()) {
@@ -273,6 +275,7 @@ private:
     std::size_t optionalHeaderSize_ = 0;
     std::size_t directoryCountField_ = 0;
     std::uint32_t headersSize_ = 0;
+    bool pe32Plus_ = false;
     std::vector<Section> sections_;
 };
 

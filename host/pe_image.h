@@ -6,6 +6,8 @@
 // and the work done grows no faster than the file does.
 #pragma once
 
+#include "host/pe_links.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +30,9 @@ struct PeImage {
     // table. DLLs imported with delayed loading are loaded only when first
     // called, so they are not among them.
     std::vector<std::string> importedModules;
+    // The functions asked of each DLL, the delay imports and the forwarders;
+    // read only when the tables above read whole.
+    PeLinks links;
     // Empty when the headers and both tables read whole; otherwise why the
     // reading stopped. What was read before it is kept.
     std::string problem;

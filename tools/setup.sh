@@ -20,7 +20,11 @@ progress_seconds=${SETUP_PROGRESS_SECONDS:-5}
 # 64-bit ones. git lists the sources that the style check reads and dates the
 # package; zip makes the package's ZIP again with fixed times and order
 # (cmake/ReproducibleZip.cmake). A minimal Debian root lacks both.
-packages=(git zip cmake g++ make googletest libgtest-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64)
+# nlohmann-json3-dev is the host's JSON writer (header-only); clang, lld and
+# llvm (llvm-dlltool) build the test module that needs a real delay-import
+# table, which GNU ld does not write.
+packages=(git zip cmake g++ make googletest libgtest-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64
+    nlohmann-json3-dev clang lld llvm)
 bench_packages=(pkgconf libpugixml-dev librapidxml-dev libtinyxml2-dev libexpat1-dev libxml2-dev)
 # libclang-rt-dev follows the default clang's version, as clang does.
 fuzz_packages=(clang libclang-rt-dev)

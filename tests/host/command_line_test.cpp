@@ -137,6 +137,13 @@ TEST(HostCommandLine, RefusesWhatNamesNoCommandWithAReason) {
         {"empty directory", {"explain", "--install-dir="}, "--install-dir needs a directory"},
         {"unknown encoding", {"launch", "1", "--encoding", "latin"}, "encoding 'latin' is neither utf-8, gbk nor"},
         {"code page zero", {"launch", "1", "--encoding=0"}, "encoding '0'"},
+        {"a relative host folder", {"explain", "--host-folder", "bin"}, "--host-folder 'bin' is not an absolute path"},
+        {"an empty host folder", {"explain", "1", "--host-folder="}, "--host-folder needs a directory"},
+        {"a host folder for a launch",
+         {"launch", "1", "--host-folder", "C:\\App"},
+         "--host-folder is an option of explain: a launch runs in this program's own process"},
+        {"an unknown format", {"explain", "--format", "xml"}, "format 'xml' is neither text nor json"},
+        {"a format for a launch", {"launch", "1", "--format=json"}, "--format is an option of explain"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,12 +153,38 @@ TEST(HostCommandLine, RefusesWhatNamesNoCommandWithAReason) {
     }
 }
 
+struct ExplainOptionsCase {
+    std::vector<std::string> arguments;
+    std::optional<std::string> hostFolder;
+    bool json;
+};
+
+TEST(HostCommandLine, ExplainTakesTheHostsFolderAndAFormat) {
+    const std::vector<ExplainOptionsCase> cases = {
+        {{"explain"}, {}, false},
+        {{"explain", "--format", "json"}, {}, true},
+        {{"explain", "1", "--format=text"}, {}, false},
+        {{"explain", "--host-folder", "C:\\App"}, "C:\\App", false},
+        {{"explain", "--host-folder=C:\\App\\\\", "--format", "json"}, "C:\\App", true},
+        {{"explain", "--host-folder", "C:\\"}, "C:\\", false},
+        {{"explain", "--host-folder", "\\\\server\\share\\"}, "\\\\server\\share", false},
+    };
+    for (const ExplainOptionsCase& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        const ParsedCommandLine parsed = parseCommandLine(c.arguments);
+        ASSERT_TRUE(parsed.command.has_value()) << parsed.error;
+        EXPECT_EQ(parsed.command->hostFolder, c.hostFolder);
+        EXPECT_EQ(parsed.command->json, c.json);
+    }
+}
+
 TEST(HostCommandLine, UsageNamesEveryCommandSelectorAndOption) {
     const std::string usage = usageText("VexaHost");
     for (const char* word :
          {"VexaHost launch NUMBER [SELECTOR [PARAMETER]] [--install-dir DIR]",
-          "VexaHost explain [NUMBER [SELECTOR]] [--install-dir DIR]", "VexaHost --version", "VexaHost --help", "any",
-          "in-process", "out-of-process", "forced-in-process", "5176", "--encoding", "VEXA_LOG_FILE", "Exit status"}) {
+          "VexaHost explain [NUMBER [SELECTOR]] [--install-dir DIR] [--host-folder DIR] [--format json]",
+          "VexaHost --version", "VexaHost --help", "any", "in-process", "out-of-process", "forced-in-process", "5176",
+          "--encoding", "VEXA_LOG_FILE", "Exit status"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
 }

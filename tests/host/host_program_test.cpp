@@ -16,6 +16,8 @@
 
 #include <vexa/version.h>
 
+#include <nlohmann/json.hpp>
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -277,11 +279,13 @@ TEST_F(HostProgramTest, ExplainTellsWhatTheLookupMakesOfARegister) {
          {"2 entries, the Plugin children of the root in document order:\n",
           "Plugin 2, selector any (0): starts out of process\n", "VexaRunTime.exe is not there",
           "So the launch fails although the lookup chooses it: runPlugin returns false.\n"}},
+        // Every plugin's files are checked, and this one's module is missing.
         {"valid, no plugin asked",
          registerDocument({{1, "A.dll", {"InProcess"}}}),
          "",
-         exit_status::Started,
-         {"1 entry, the Plugin children"}},
+         exit_status::NotStarted,
+         {"1 entry, the Plugin children", "Plugin 1, selector any (0): starts in-process\n",
+          "A.dll is not there (or cannot be read)"}},
         {"valid, not started",
          registerDocument({{1, "A.dll", {"InProcess"}}}),
          "1 out-of-process",
@@ -442,6 +446,173 @@ TEST_F(HostProgramTest, ExplainChecksTheFilesTheLaunchWouldOpen) {
             EXPECT_EQ(launch.exitCode, c.exitCode) << launch.out << launch.err;
         }
     }
+}
+
+// The links that resolve after the module's own load: a forwarded factory
+// (at GetProcAddress) and a delay import (at its first call) are looked for
+// in the process's search, which takes the current directory and passes
+// over the module's folder; a function the helper lacks and an API set the
+// system lacks fail the load. Each case is launched as well, from the same
+// current directory: the two agree, and a launch that ends the process says
+// no result at all (its exit status is not always its own under Wine).
+TEST_F(HostProgramTest, ExplainResolvesEachLinkAsTheLaunchDoes) {
+    const std::string fixtures = "host-fixtures\\";
+    const std::pair<std::string, std::string> helperBeside{fixtures + "helper\\HostFixtureHelper.dll",
+                                                           "HostFixtureHelper.dll"};
+    const std::pair<std::string, std::string> helperInCurrentDirectory{fixtures + "helper\\HostFixtureHelper.dll",
+                                                                       "cwd\\HostFixtureHelper.dll"};
+    const std::string target = fixtures + "factory-target\\HostFixtureFactoryTarget.dll";
+    const std::vector<LaunchFilesCase> cases = {
+        {"a forwarded factory whose target lies beside the module",
+         {{fixtures + "HostFixtureForwardedFactory.dll", "P.dll"}, {target, "HostFixtureFactoryTarget.dll"}},
+         "InProcess",
+         exit_status::NotStarted,
+         {"  - createPlugintInstance is forwarded to HostFixtureFactoryTarget.realFactory, so GetProcAddress loads "
+          "HostFixtureFactoryTarget.dll, which is in none of the places LoadLibrary looks: the host's folder ",
+          "; GetProcAddress fails with error 127\n"}},
+        {"a forwarded factory whose target lies in the current directory",
+         {{fixtures + "HostFixtureForwardedFactory.dll", "P.dll"}, {target, "cwd\\HostFixtureFactoryTarget.dll"}},
+         "InProcess",
+         exit_status::Started,
+         {"so GetProcAddress loads HostFixtureFactoryTarget.dll, found in the current directory INSTALL\\cwd\n"}},
+        {"a delay-loaded helper nowhere",
+         {{fixtures + "HostFixtureDelayLoad.dll", "P.dll"}},
+         "InProcess",
+         exit_status::NotStarted,
+         {"  - P.dll delay-loads HostFixtureHelper.dll, which is in none of the places LoadLibrary looks",
+          "its first call ends the process with exception 0xC06D007E"}},
+        {"a delay-loaded helper beside the module only",
+         {{fixtures + "HostFixtureDelayLoad.dll", "P.dll"}, helperBeside},
+         "InProcess",
+         exit_status::NotStarted,
+         {"  - P.dll delay-loads HostFixtureHelper.dll, which is in none of the places LoadLibrary looks"}},
+        {"a delay-loaded helper in the current directory",
+         {{fixtures + "HostFixtureDelayLoad.dll", "P.dll"}, helperInCurrentDirectory},
+         "InProcess",
+         exit_status::Started,
+         {"  - P.dll delay-loads HostFixtureHelper.dll, found in the current directory INSTALL\\cwd\n"}},
+        {"a helper without the function the module imports",
+         {{fixtures + "HostFixtureMissingImport.dll", "P.dll"},
+          {fixtures + "helper-lacking\\HostFixtureHelper.dll", "HostFixtureHelper.dll"}},
+         "InProcess",
+         exit_status::NotStarted,
+         {"  - it asks HostFixtureHelper.dll for _Z18fixtureHelperValuev, which it does not export: the load fails "
+          "with error 127\n"}},
+        {"an API set that no system knows",
+         {{fixtures + "HostFixtureUnknownApiSet.dll", "P.dll"}},
+         "InProcess",
+         exit_status::NotStarted,
+         {"  - it imports api-ms-win-core-fictional-l1-1-0.dll, an API set that this system does not know (so says "
+          "this system's loader"}},
+    };
+    for (const LaunchFilesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchInstall install{failTheTest};
+        ASSERT_TRUE(install.create("vexa_host_links_"));
+        const std::string currentDirectory = install.directory() + "\\cwd";
+        ASSERT_TRUE(CreateDirectoryA(currentDirectory.c_str(), nullptr));
+        for (const auto& copy : c.copies) {
+            const std::string copied = install.directory() + "\\" + copy.second;
+            ASSERT_TRUE(CopyFileA(inProgramFolder(copy.first).c_str(), copied.c_str(), TRUE)) << copy.first;
+        }
+        ASSERT_TRUE(install.writeFile("PluginsRegisterList.xml", registerDocument({{1, "P.dll", {c.runMode}}})));
+        const CurrentDirectory inside(currentDirectory);
+        ASSERT_TRUE(inside.isSet());
+        const std::string installDir = " --install-dir \"" + install.directory() + "\"";
+        const HostRun run = runHost("explain 1" + installDir);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+        for (const std::string& part : c.parts) {
+            EXPECT_TRUE(contains(run.out, withInstall(part, install.directory()))) << part << "\nin:\n" << run.out;
+        }
+        // Through the machine's value, as a real host launches: a launch that
+        // ends the process would leave the key of --install-dir behind.
+        const MachineInstallDirectoryOverride machineValue;
+        ASSERT_EQ(machineValue.set(install.directory()), ERROR_SUCCESS);
+        const HostRun launch = runHost("launch 1 in-process");
+        ASSERT_TRUE(launch.finished);
+        const bool started = launch.exitCode == exit_status::Started && contains(launch.out, "returned true");
+        EXPECT_EQ(started, c.exitCode == exit_status::Started) << launch.out << launch.err;
+    }
+}
+
+// Without a number, explain checks every plugin of the register, and one
+// that would fail makes the whole fail; --format json says the same.
+TEST_F(HostProgramTest, ExplainWithoutANumberChecksEveryPlugin) {
+    ScratchInstall install{failTheTest};
+    ASSERT_TRUE(install.create("vexa_host_all_"));
+    const std::string missingImport = inProgramFolder("host-fixtures\\HostFixtureMissingImport.dll");
+    ASSERT_TRUE(CopyFileA(inProgramFolder(GoodPlugin).c_str(), (install.directory() + "\\P.dll").c_str(), TRUE));
+    ASSERT_TRUE(CopyFileA(missingImport.c_str(), (install.directory() + "\\Q.dll").c_str(), TRUE));
+    const std::string installDir = " --install-dir \"" + install.directory() + "\"";
+
+    ASSERT_TRUE(install.writeFile("PluginsRegisterList.xml",
+                                  registerDocument({{1, "P.dll", {"InProcess"}}, {2, "P.dll", {"InProcess"}}})));
+    const HostRun good = runHost("explain" + installDir);
+    ASSERT_TRUE(good.finished);
+    EXPECT_EQ(good.exitCode, exit_status::Started) << good.out;
+    EXPECT_TRUE(contains(good.out, "Plugin 1, selector any (0): starts in-process")) << good.out;
+    EXPECT_TRUE(contains(good.out, "Plugin 2, selector any (0): starts in-process")) << good.out;
+
+    ASSERT_TRUE(install.writeFile("PluginsRegisterList.xml",
+                                  registerDocument({{1, "P.dll", {"InProcess"}}, {2, "Q.dll", {"InProcess"}}})));
+    const HostRun bad = runHost("explain" + installDir);
+    ASSERT_TRUE(bad.finished);
+    EXPECT_EQ(bad.exitCode, exit_status::NotStarted) << bad.out;
+    EXPECT_TRUE(contains(bad.out, "  - it imports HostFixtureHelper.dll, which is in none of the places")) << bad.out;
+
+    const HostRun json = runHost("explain --format json" + installDir);
+    ASSERT_TRUE(json.finished);
+    EXPECT_EQ(json.exitCode, exit_status::NotStarted);
+    const nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << json.out;
+    EXPECT_EQ(document["schema"], 1);
+    EXPECT_EQ(document["starts"], false);
+    ASSERT_EQ(document["plugins"].size(), 2U) << json.out;
+    EXPECT_EQ(document["plugins"][0]["starts"], true);
+    EXPECT_EQ(document["plugins"][1]["starts"], false);
+    EXPECT_EQ(document["plugins"][1]["modulePath"], install.directory() + "\\Q.dll");
+    bool failureFlagged = false;
+    for (const auto& finding : document["plugins"][1]["files"]["findings"]) {
+        failureFlagged = failureFlagged || (finding["fails"] == true &&
+                                            contains(finding["text"].get<std::string>(), "HostFixtureHelper.dll"));
+    }
+    EXPECT_TRUE(failureFlagged) << json.out;
+}
+
+// A helper DLL that lies beside the real host, not beside VexaHost.exe:
+// --host-folder models that host, and a host started from there agrees.
+TEST_F(HostProgramTest, ExplainModelsTheFolderOfTheRealHost) {
+    ScratchInstall install{failTheTest};
+    ASSERT_TRUE(install.create("vexa_host_folder_"));
+    ScratchInstall host{failTheTest};
+    ASSERT_TRUE(host.create("vexa_host_program_"));
+    ASSERT_TRUE(CopyFileA(inProgramFolder("host-fixtures\\HostFixtureMissingImport.dll").c_str(),
+                          (install.directory() + "\\P.dll").c_str(), TRUE));
+    ASSERT_TRUE(install.writeFile("PluginsRegisterList.xml", registerDocument({{1, "P.dll", {"InProcess"}}})));
+    for (const std::string file : {"VexaHost.exe", "VexaPluginLauncher.dll", "VexaLog.dll", "VexaLock.dll",
+                                   "host-fixtures\\helper\\HostFixtureHelper.dll"}) {
+        const std::string target = host.directory() + "\\" + file.substr(file.find_last_of('\\') + 1);
+        ASSERT_TRUE(CopyFileA(inProgramFolder(file).c_str(), target.c_str(), TRUE)) << file;
+    }
+    const std::string installDir = " --install-dir \"" + install.directory() + "\"";
+
+    const HostRun alone = runHost("explain 1" + installDir);
+    ASSERT_TRUE(alone.finished);
+    EXPECT_EQ(alone.exitCode, exit_status::NotStarted) << alone.out;
+    const HostRun modelled = runHost("explain 1" + installDir + " --host-folder \"" + host.directory() + "\"");
+    ASSERT_TRUE(modelled.finished);
+    EXPECT_EQ(modelled.exitCode, exit_status::Started) << modelled.out << modelled.err;
+    EXPECT_TRUE(contains(modelled.out, "  - it imports HostFixtureHelper.dll, found in the host's folder\n"))
+        << modelled.out;
+    const HostRun launched = runProgram(host.directory() + "\\VexaHost.exe", "launch 1 in-process" + installDir);
+    ASSERT_TRUE(launched.finished);
+    EXPECT_EQ(launched.exitCode, exit_status::Started) << launched.out << launched.err;
+
+    const HostRun noFolder = runHost("explain 1" + installDir + " --host-folder \"" + host.directory() + "\\none\"");
+    ASSERT_TRUE(noFolder.finished);
+    EXPECT_EQ(noFolder.exitCode, exit_status::UsageError);
+    EXPECT_TRUE(contains(noFolder.err, "\\none is not a folder")) << noFolder.err;
 }
 
 // The header reader on the build's own modules, whose machine the test
