@@ -1,5 +1,6 @@
 #include "host/log_capture.h"
 
+#include "host/host_leftovers.h"
 #include "launcher/contracts/log_file.h"
 #include "owners/unique_handle.h"
 
@@ -23,10 +24,9 @@ ULONGLONG fileSize(const std::string& path) {
 }
 
 std::string temporaryLogPath() {
-    char folder[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathA(MAX_PATH + 1, folder);
-    const std::string base = length == 0 || length > MAX_PATH ? std::string(".\\") : std::string(folder, length);
-    return base + "VexaHost-" + std::to_string(GetCurrentProcessId()) + ".log";
+    const std::string folder = temporaryFolder();
+    return (folder.empty() ? std::string(".\\") : folder) + HostLogPrefix + std::to_string(GetCurrentProcessId()) +
+           HostLogSuffix;
 }
 
 }  // namespace

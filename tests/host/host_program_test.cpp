@@ -559,6 +559,144 @@ TEST_F(HostProgramTest, LaunchWithAnInstallDirectoryOfItsOwnLeavesTheRegistriesA
     }
 }
 
+constexpr const char* ScratchParent = "Software\\VexaHost";
+
+// A key under HKEY_CURRENT_USER\Software\VexaHost, made as the user or an
+// earlier host would have made it.
+LONG createUserKey(const std::string& path, DWORD options) {
+    RegistryKey key;
+    return RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, options, KEY_ALL_ACCESS, nullptr,
+                           key.receive(), nullptr);
+}
+
+bool holdsUserKey(const std::string& path) {
+    RegistryKey key;
+    return RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.receive()) == ERROR_SUCCESS;
+}
+
+std::optional<std::string> userValue(const char* name) {
+    char data[64] = {};
+    DWORD size = sizeof data - 1;
+    if (RegGetValueA(HKEY_CURRENT_USER, ScratchParent, name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return std::string(data);
+}
+
+struct UserKeyCase {
+    const char* name;
+    const char* value;   // a value of the user's in the key, or null
+    const char* subkey;  // a subkey of the user's, or null
+};
+
+TEST_F(HostProgramTest, LaunchWithAnInstallDirectoryKeepsTheUsersOwnKey) {
+    const MachineInstallDirectoryOverride machineValue;
+    ASSERT_EQ(machineValue.remove(), ERROR_SUCCESS);
+    const std::vector<UserKeyCase> cases = {
+        {"a key with a value of the user's", "Theme", nullptr},
+        {"an empty key of the user's", nullptr, nullptr},
+        {"a key with a subkey of the user's", nullptr, "Settings"},
+    };
+    for (const UserKeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(createUserKey(ScratchParent, REG_OPTION_NON_VOLATILE), ERROR_SUCCESS);
+        if (c.value != nullptr) {
+            ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, ScratchParent, c.value, REG_SZ, "dark", 5), ERROR_SUCCESS);
+        }
+        if (c.subkey != nullptr) {
+            ASSERT_EQ(createUserKey(std::string(ScratchParent) + "\\" + c.subkey, REG_OPTION_NON_VOLATILE),
+                      ERROR_SUCCESS);
+        }
+        const HostRun run = runHost("launch 1 in-process --install-dir \"" + sampleInstall() + "\"");
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, exit_status::Started) << run.out << run.err;
+        EXPECT_TRUE(holdsUserKey(ScratchParent));
+        if (c.value != nullptr) {
+            EXPECT_EQ(userValue(c.value), std::optional<std::string>("dark"));
+        }
+        if (c.subkey != nullptr) {
+            EXPECT_TRUE(holdsUserKey(std::string(ScratchParent) + "\\" + c.subkey));
+        }
+        RegDeleteTreeA(HKEY_CURRENT_USER, ScratchParent);
+        RegDeleteKeyA(HKEY_CURRENT_USER, ScratchParent);
+    }
+}
+
+// The fixture's init and run fail unless they can read a key that every
+// machine has.
+TEST_F(HostProgramTest, APluginLaunchedWithAnInstallDirectoryReadsTheMachinesRegistry) {
+    const MachineInstallDirectoryOverride machineValue;
+    ASSERT_EQ(machineValue.remove(), ERROR_SUCCESS);
+    ScratchInstall install{failTheTest};
+    ASSERT_TRUE(install.create("vexa_host_machine_"));
+    const std::string plugin = install.directory() + "\\P.dll";
+    ASSERT_TRUE(CopyFileA(inProgramFolder("host-fixtures\\HostFixtureMachineReading.dll").c_str(), plugin.c_str(), TRUE));
+    ASSERT_TRUE(install.writeFile("PluginsRegisterList.xml", registerDocument({{1, "P.dll", {"InProcess"}}})));
+    const HostRun run = runHost("launch 1 in-process --encoding utf-8 --install-dir \"" + install.directory() + "\"");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, exit_status::Started) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "returned true: the plugin started\n"));
+}
+
+// What a host killed mid-launch leaves: its scratch key and its log file.
+struct Leftovers {
+    std::string key;  // under Software\VexaHost
+    std::string log;  // in the temporary folder
+};
+
+Leftovers plantLeftovers(const std::string& keyName, const std::string& logName) {
+    Leftovers planted{std::string(ScratchParent) + "\\" + keyName, temporaryFolder() + logName};
+    EXPECT_EQ(createUserKey(planted.key + "\\Software\\VexaSetupPath", REG_OPTION_VOLATILE), ERROR_SUCCESS);
+    const UniqueHandle log = UniqueHandle(
+        CreateFileA(planted.log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_TRUE(log) << planted.log;
+    return planted;
+}
+
+bool fileExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+TEST_F(HostProgramTest, ALaunchRemovesWhatHostsThatEndedLeftBehindAndNothingElse) {
+    const MachineInstallDirectoryOverride machineValue;
+    ASSERT_EQ(machineValue.remove(), ERROR_SUCCESS);
+    // A host that is stopped while it holds its leftovers, then killed.
+    const std::string host = inProgramFolder("VexaHost.exe");
+    std::string commandLine = "\"" + host + "\" --help";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(CreateProcessA(host.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                               nullptr, &startup, &started));
+    StartedProcess killed(started);
+    const std::string killedId = std::to_string(killed.processId);
+    const std::string ownId = std::to_string(GetCurrentProcessId());
+    const Leftovers ofKilled = plantLeftovers("Override-" + killedId + "-1", "VexaHost-" + killedId + ".log");
+    const Leftovers ofRunning = plantLeftovers("Override-" + ownId + "-2", "VexaHost-" + ownId + ".log");
+    const Leftovers notAHosts = plantLeftovers("Override-" + killedId, "VexaHost-" + killedId + ".log.txt");
+    const Leftovers notNumbered = plantLeftovers("Override-x-1", "VexaHost-x.log");
+    ASSERT_TRUE(TerminateProcess(killed.process.get(), 1));
+    ASSERT_EQ(WaitForSingleObject(killed.process.get(), TestWaitBoundMs), WAIT_OBJECT_0);
+    killed = StartedProcess();
+
+    ScratchInstall empty{failTheTest};
+    ASSERT_TRUE(empty.create("vexa_host_leftovers_"));
+    const HostRun run = runHost("launch 1 --install-dir \"" + empty.directory() + "\"");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, exit_status::NotStarted) << run.out << run.err;
+    EXPECT_FALSE(holdsUserKey(ofKilled.key));
+    EXPECT_FALSE(fileExists(ofKilled.log));
+    for (const Leftovers* kept : {&ofRunning, &notAHosts, &notNumbered}) {
+        SCOPED_TRACE(kept->key);
+        EXPECT_TRUE(holdsUserKey(kept->key));
+        EXPECT_TRUE(fileExists(kept->log));
+        DeleteFileA(kept->log.c_str());
+    }
+    DeleteFileA(ofKilled.log.c_str());
+    RegDeleteTreeA(HKEY_CURRENT_USER, ScratchParent);
+    RegDeleteKeyA(HKEY_CURRENT_USER, ScratchParent);
+}
+
 // ---------------------------------------------------------------------------
 // The sample install, named in the machine's registry
 
