@@ -4,28 +4,10 @@
 #include "host/machine_files.h"
 #include "host/register_explanation.h"
 #include "launcher/install_directory.h"
-#include "owners/unique_handle.h"
 
 #include <string>
 
 namespace vexa::host {
-
-namespace {
-
-// Whether the machine's value is of type REG_EXPAND_SZ, which runPlugin
-// reads as it stands.
-bool machineValueIsExpandable() {
-    RegistryKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, InstallDirectoryKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, key.receive()) !=
-        ERROR_SUCCESS) {
-        return false;
-    }
-    DWORD type = REG_NONE;
-    return RegQueryValueExA(key.get(), nullptr, nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
-           type == REG_EXPAND_SZ;
-}
-
-}  // namespace
 
 int runExplainCommand(const HostCommand& command, const ConsoleOutput& out, const ConsoleOutput& err) {
     std::string installDirectory;
@@ -33,14 +15,15 @@ int runExplainCommand(const HostCommand& command, const ConsoleOutput& out, cons
         installDirectory = *command.installDirectory;
     } else {
         InstallDirectory fromRegistry;
-        if (!readInstallDirectory(fromRegistry)) {
+        unsigned long valueType = REG_NONE;
+        if (!readInstallDirectory(fromRegistry, valueType)) {
             err.write("VexaHost: the install directory is not set: " + missingInstallDirectoryReason() +
                       " (name one with --install-dir)\n");
             return exit_status::SetupError;
         }
         installDirectory = fromRegistry.data();
         out.write("From " + installDirectoryValueName() + ":\n");
-        out.write(describeInstallDirectoryValue(installDirectory, machineValueIsExpandable()));
+        out.write(describeInstallDirectoryValue(installDirectory, valueType == REG_EXPAND_SZ));
     }
 
     const RegisterReading reading = readRegister(installDirectory);

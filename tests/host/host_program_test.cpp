@@ -321,6 +321,45 @@ TEST_F(HostProgramTest, ExplainTellsWhatTheLookupMakesOfARegister) {
     }
 }
 
+// A pipe whose server never writes would hold a reader forever, and a
+// device may as well: explain refuses each before reading from it.
+TEST_F(HostProgramTest, ExplainRefusesARegisterThatIsAPipeInsteadOfWaitingOnIt) {
+    const std::string folder = "\\\\.\\pipe\\vexa_host_" + std::to_string(GetCurrentProcessId());
+    const std::string registerPath = folder + "\\PluginsRegisterList.xml";
+    const UniqueHandle pipe(
+        CreateNamedPipeA(registerPath.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr));
+    ASSERT_TRUE(pipe) << GetLastError();
+    const HostRun run = runHost("explain 1 --install-dir " + folder);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, exit_status::NotStarted) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "Register: " + registerPath +
+                                      " is a device or pipe, not a file: explain reads nothing from it"));
+    EXPECT_TRUE(contains(run.out, "  - the register is a device or pipe, not a file, which explain does not read\n"));
+}
+
+TEST_F(HostProgramTest, ExplainRefusesAModuleThatIsADevice) {
+    const struct {
+        const char* fullPath;
+        const char* said;  // null: only that it ends, on a machine that may lack the device
+    } cases[] = {
+        {"NUL", " is a device or pipe, not a file\n"},
+        {"CON", nullptr},
+        {"COM1", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fullPath);
+        ScratchInstall install{failTheTest};
+        ASSERT_TRUE(install.create("vexa_host_device_"));
+        ASSERT_TRUE(install.writeFile("PluginsRegisterList.xml", registerDocument({{1, c.fullPath, {"InProcess"}}})));
+        const HostRun run = runHost("explain 1 --install-dir \"" + install.directory() + "\"");
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, exit_status::NotStarted) << run.out << run.err;
+        if (c.said != nullptr) {
+            EXPECT_TRUE(contains(run.out, "  - module " + install.directory() + "\\" + c.fullPath + c.said));
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Explaining the files of a launch: real modules of the build
 
