@@ -147,7 +147,19 @@ private:
     void tellModulePath(const RecordedStep& step) {
         const std::string fullPath = "its FullPath " + quoted(step.text);
         say(step.absolute ? fullPath + " holds \":\\\" and is used as it stands"
-                          : fullPath + " is taken relative to the install directory: " + step.path);
+                          : fullPath + " is taken relative to the install directory: " + step.path +
+                                serverPathNote(step.text));
+    }
+
+    // A server path is absolute to Windows, and its writer may well expect
+    // it to stand; the lookup lets only a path with ":\" stand.
+    static std::string serverPathNote(const std::string& text) {
+        const auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
+        if (text.size() < 2 || !isSeparator(text[0]) || !isSeparator(text[1])) {
+            return {};
+        }
+        return "; a server path (\\\\server\\...) is joined as well, as only a FullPath that holds \":\\\" is "
+               "used as it stands: name the module by a drive letter mapped to the share";
     }
 
     // The RunModes before FullPath, which the lookup passes by unseen, in

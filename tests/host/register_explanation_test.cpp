@@ -110,6 +110,15 @@ TEST_F(RegisterExplanationTest, NamesTheEntryAndRunModeTheLookupTakes) {
          Outcome::OutOfProcess,
          {"its FullPath \"Plugins\\Report.dll\" is taken relative to the install directory: " + scratch_.directory() +
           "\\Plugins\\Report.dll"}},
+        {"a server path is joined",
+         registerOf(entry("1", "\\\\server\\share\\P.dll")),
+         1,
+         AnyMode,
+         Outcome::InProcess,
+         {"its FullPath \"\\\\server\\share\\P.dll\" is taken relative to the install directory: " +
+          scratch_.directory() +
+          "\\\\\\server\\share\\P.dll; a server path (\\\\server\\...) is joined as well, as only a FullPath that "
+          "holds \":\\\" is used as it stands: name the module by a drive letter mapped to the share"}},
         {"forced reads no mode",
          twoModes,
          2,
