@@ -669,12 +669,113 @@ TEST_F(HostProgramTest, APluginLaunchedWithAnInstallDirectoryReadsTheMachinesReg
     ScratchInstall install{failTheTest};
     ASSERT_TRUE(install.create("vexa_host_machine_"));
     const std::string plugin = install.directory() + "\\P.dll";
-    ASSERT_TRUE(CopyFileA(inProgramFolder("host-fixtures\\HostFixtureMachineReading.dll").c_str(), plugin.c_str(), TRUE));
+    ASSERT_TRUE(CopyFileA(inProgramFolder("host-fixtures\\HostFixtureLaunched.dll").c_str(), plugin.c_str(), TRUE));
     ASSERT_TRUE(install.writeFile("PluginsRegisterList.xml", registerDocument({{1, "P.dll", {"InProcess"}}})));
     const HostRun run = runHost("launch 1 in-process --encoding utf-8 --install-dir \"" + install.directory() + "\"");
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, exit_status::Started) << run.out << run.err;
     EXPECT_TRUE(contains(run.out, "returned true: the plugin started\n"));
+}
+
+bool fileExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The test's own answer to the Ctrl-C it sends to every process of its
+// console, the host among them.
+BOOL WINAPI ignoreInterrupt(DWORD event) {
+    return event == CTRL_C_EVENT ? TRUE : FALSE;
+}
+
+// A console that the test and the host share, for as long as the test runs.
+class SharedConsole {
+public:
+    SharedConsole() {
+        // A console of its own: the one a test is started with (none, or
+        // one that Wine gives a program without a terminal) may take no
+        // events.
+        FreeConsole();
+        own_ = AllocConsole() != FALSE;
+        SetConsoleCtrlHandler(ignoreInterrupt, TRUE);
+    }
+    bool isOwn() const { return own_; }
+    ~SharedConsole() {
+        SetConsoleCtrlHandler(ignoreInterrupt, FALSE);
+        if (own_) {
+            FreeConsole();
+        }
+    }
+    SharedConsole(const SharedConsole&) = delete;
+    SharedConsole& operator=(const SharedConsole&) = delete;
+
+private:
+    bool own_ = false;
+};
+
+// Whether a scratch key of the host `processId` is there.
+bool holdsScratchKeyOf(DWORD processId) {
+    RegistryKey parent;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, ScratchParent, 0, KEY_READ, parent.receive()) != ERROR_SUCCESS) {
+        return false;
+    }
+    const std::string prefix = "Override-" + std::to_string(processId) + "-";
+    char name[256];
+    for (DWORD index = 0;; ++index) {
+        DWORD length = sizeof name;
+        if (RegEnumKeyExA(parent.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+            return false;
+        }
+        if (std::string(name, length).rfind(prefix, 0) == 0) {
+            return true;
+        }
+    }
+}
+
+// Ctrl-Break takes the same way, but Wine generates no such event (error 6).
+TEST_F(HostProgramTest, AnInterruptedLaunchEndsWithAStatusOfItsOwnAndTheNextRemovesItsLeftovers) {
+    const MachineInstallDirectoryOverride machineValue;
+    ASSERT_EQ(machineValue.remove(), ERROR_SUCCESS);
+    ScratchInstall install{failTheTest};
+    ASSERT_TRUE(install.create("vexa_host_interrupt_"));
+    const std::string plugin = install.directory() + "\\P.dll";
+    ASSERT_TRUE(CopyFileA(inProgramFolder("host-fixtures\\HostFixtureLaunched.dll").c_str(), plugin.c_str(), TRUE));
+    ASSERT_TRUE(install.writeFile("PluginsRegisterList.xml", registerDocument({{1, "P.dll", {"InProcess"}}})));
+    const SharedConsole console;
+    ASSERT_TRUE(console.isOwn()) << GetLastError();
+
+    const std::string host = inProgramFolder("VexaHost.exe");
+    // Parameter 1: the plugin's init signals, then waits for good.
+    std::string commandLine = "\"" + host + "\" launch 1 in-process 1 --install-dir \"" + install.directory() + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(CreateProcessA(host.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                               nullptr, &startup, &started));
+    const StartedProcess process(started);
+    const std::string eventName = "VexaHostFixtureWaiting-" + std::to_string(process.processId);
+    const UniqueHandle waiting(CreateEventA(nullptr, TRUE, FALSE, eventName.c_str()));
+    ASSERT_TRUE(waiting);
+    ResumeThread(process.thread.get());
+    const bool inLaunch = WaitForSingleObject(waiting.get(), TestWaitBoundMs) == WAIT_OBJECT_0;
+    EXPECT_TRUE(inLaunch) << "the plugin's init was never reached";
+    EXPECT_TRUE(inLaunch && GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+    if (WaitForSingleObject(process.process.get(), TestWaitBoundMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process.process.get(), 99);
+        WaitForSingleObject(process.process.get(), TestWaitBoundMs);
+        FAIL() << "the host did not end";
+    }
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.process.get(), &exitCode);
+    EXPECT_EQ(exitCode, static_cast<DWORD>(exit_status::Interrupted));
+
+    const std::string log = temporaryFolder() + "VexaHost-" + std::to_string(process.processId) + ".log";
+    EXPECT_TRUE(holdsScratchKeyOf(process.processId));
+    EXPECT_TRUE(fileExists(log));
+    const HostRun next = runHost("launch 1 --install-dir \"" + install.directory() + "\"");
+    ASSERT_TRUE(next.finished);
+    EXPECT_FALSE(holdsScratchKeyOf(process.processId));
+    EXPECT_FALSE(fileExists(log));
+    RegDeleteKeyA(HKEY_CURRENT_USER, ScratchParent);
 }
 
 // What a host killed mid-launch leaves: its scratch key and its log file.
@@ -690,10 +791,6 @@ Leftovers plantLeftovers(const std::string& keyName, const std::string& logName)
         CreateFileA(planted.log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     EXPECT_TRUE(log) << planted.log;
     return planted;
-}
-
-bool fileExists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 TEST_F(HostProgramTest, ALaunchRemovesWhatHostsThatEndedLeftBehindAndNothingElse) {
