@@ -321,6 +321,9 @@ TEST_F(HostProgramTest, ExplainTellsWhatTheLookupMakesOfARegister) {
     }
 }
 
+// Under Wine, drive Z: is the system's root, where /dev/zero never ends.
+constexpr const char* EndlessFile = "Z:\\dev\\zero";
+
 // A pipe whose server never writes would hold a reader forever, and a
 // device may as well: explain refuses each before reading from it.
 TEST_F(HostProgramTest, ExplainRefusesARegisterThatIsAPipeInsteadOfWaitingOnIt) {
@@ -345,6 +348,7 @@ TEST_F(HostProgramTest, ExplainRefusesAModuleThatIsADevice) {
         {"NUL", " is a device or pipe, not a file\n"},
         {"CON", nullptr},
         {"COM1", nullptr},
+        {EndlessFile, " is a device or pipe, not a file\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fullPath);
@@ -355,7 +359,10 @@ TEST_F(HostProgramTest, ExplainRefusesAModuleThatIsADevice) {
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, exit_status::NotStarted) << run.out << run.err;
         if (c.said != nullptr) {
-            EXPECT_TRUE(contains(run.out, "  - module " + install.directory() + "\\" + c.fullPath + c.said));
+            const std::string module = std::string(c.fullPath).find(":\\") != std::string::npos
+                                           ? std::string(c.fullPath)
+                                           : install.directory() + "\\" + c.fullPath;
+            EXPECT_TRUE(contains(run.out, "  - module " + module + c.said));
         }
     }
 }
@@ -933,6 +940,17 @@ TEST_F(SampleInstallTest, TheHostsOwnLogFileGoesWithIt) {
     EXPECT_EQ(run.exitCode, exit_status::Started);
     const std::string ownLog = temporaryFolder() + "VexaHost-" + std::to_string(run.processId) + ".log";
     EXPECT_EQ(GetFileAttributesA(ownLog.c_str()), INVALID_FILE_ATTRIBUTES) << ownLog;
+}
+
+// A log file variable that names an endless device must not keep the host
+// reading.
+TEST_F(SampleInstallTest, ALogFileVariableNamingAnEndlessDeviceDoesNotHoldTheLaunch) {
+    ASSERT_NE(GetFileAttributesA("Z:\\dev"), INVALID_FILE_ATTRIBUTES) << "this prefix has no drive Z:";
+    SetEnvironmentVariableA(LogFileVariable, EndlessFile);
+    const HostRun run = runHost("launch 1 in-process --encoding utf-8");
+    SetEnvironmentVariableA(LogFileVariable, nullptr);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, exit_status::Started) << run.out << run.err;
 }
 
 // Written as a setup that stores the value in another type would write it.
