@@ -14,8 +14,7 @@ namespace {
 // with the user's session at the latest, and the next launch removes it
 // sooner (host_leftovers.h).
 LONG createVolatileKey(HKEY parent, const char* path, REGSAM access, RegistryKey& key, DWORD* disposition = nullptr) {
-    return RegCreateKeyExA(parent, path, 0, nullptr, REG_OPTION_VOLATILE, access, nullptr, key.receive(),
-                           disposition);
+    return RegCreateKeyExA(parent, path, 0, nullptr, REG_OPTION_VOLATILE, access, nullptr, key.receive(), disposition);
 }
 
 // A key is empty when it holds neither subkeys nor values.

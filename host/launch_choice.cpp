@@ -54,8 +54,9 @@ public:
     void tell(const RecordedStep& step) {
         switch (step.kind) {
             case StepKind::RegisterUnreadable:
-                return say(reading_.refusal.empty() ? "the register cannot be opened"
-                                                    : "the register " + reading_.refusal + ", which explain does not read");
+                return say(reading_.refusal.empty()
+                               ? "the register cannot be opened"
+                               : "the register " + reading_.refusal + ", which explain does not read");
             case StepKind::InvalidDocument: return say("the register is not a valid document");
             case StepKind::NoEntry:
                 return say("the root element has no Plugin child" +
@@ -146,9 +147,9 @@ private:
 
     void tellModulePath(const RecordedStep& step) {
         const std::string fullPath = "its FullPath " + quoted(step.text);
-        say(step.absolute ? fullPath + " holds \":\\\" and is used as it stands"
-                          : fullPath + " is taken relative to the install directory: " + step.path +
-                                serverPathNote(step.text));
+        say(step.absolute
+                ? fullPath + " holds \":\\\" and is used as it stands"
+                : fullPath + " is taken relative to the install directory: " + step.path + serverPathNote(step.text));
     }
 
     // A server path is absolute to Windows, and its writer may well expect

@@ -77,8 +77,8 @@ std::vector<std::string> LogCapture::newLines() const {
     char chunk[4096];
     DWORD count = 0;
     auto left = static_cast<ULONGLONG>(written.QuadPart - start.QuadPart);
-    while (left != 0 && ReadFile(file.get(), chunk, static_cast<DWORD>(std::min<ULONGLONG>(left, sizeof chunk)), &count,
-                                 nullptr) &&
+    while (left != 0 &&
+           ReadFile(file.get(), chunk, static_cast<DWORD>(std::min<ULONGLONG>(left, sizeof chunk)), &count, nullptr) &&
            count != 0) {
         contents.append(chunk, count);
         left -= count;

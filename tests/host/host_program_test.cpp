@@ -611,8 +611,8 @@ constexpr const char* ScratchParent = "Software\\VexaHost";
 // earlier host would have made it.
 LONG createUserKey(const std::string& path, DWORD options) {
     RegistryKey key;
-    return RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, options, KEY_ALL_ACCESS, nullptr,
-                           key.receive(), nullptr);
+    return RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, options, KEY_ALL_ACCESS, nullptr, key.receive(),
+                           nullptr);
 }
 
 bool holdsUserKey(const std::string& path) {

@@ -231,8 +231,8 @@ TEST_F(RegisterExplanationTest, ARegisterThatIsADeviceIsNotRead) {
     ASSERT_FALSE(error) << error.message();
     const RegisterReading reading = readRegister(scratch_.directory());
     EXPECT_FALSE(reading.opened);
-    EXPECT_EQ(describeRegister(reading), "Install directory: " + scratch_.directory() + "\nRegister: " +
-                                             scratch_.registerPath() +
+    EXPECT_EQ(describeRegister(reading), "Install directory: " + scratch_.directory() +
+                                             "\nRegister: " + scratch_.registerPath() +
                                              " is a device or pipe, not a file: explain reads nothing from it, as a "
                                              "read could wait forever or never end; keep the register in a file.\n");
     const LaunchChoice choice = chooseLaunch(reading, 1, AnyMode);
