@@ -25,7 +25,9 @@ DiskFile openDiskFile(const std::string& path) {
         opened.openError = errno != 0 ? std::strerror(errno) : "cannot be opened";
         return opened;
     }
-    // The C library owns the handle; it is only looked at here.
+    // The C library owns the handle, which it hands out as an integer; it
+    // is only looked at here.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(opened.file.get())));
     LARGE_INTEGER size{};
     if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
