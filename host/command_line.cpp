@@ -99,8 +99,19 @@ struct SortedArguments {
 
 SortedArguments sortArguments(const std::vector<std::string>& arguments) {
     SortedArguments sorted;
+    bool optionsEnded = false;
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         const std::string& argument = arguments[index];
+        // After "--" every word is positional, so that a script can pass
+        // any word.
+        if (optionsEnded) {
+            sorted.positional.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
         if (argument == "--help" || argument == "-h" || argument == "/?") {
             sorted.help = true;
             continue;
@@ -329,6 +340,7 @@ std::string usageText(const std::string& program) {
            "  --encoding utf-8|gbk|CODEPAGE\n"
            "      The encoding of the output when it goes to a file or pipe; by default the\n"
            "      console's, or UTF-8 when there is no console. A console gets Unicode.\n"
+           "  --  Ends the options: each word after it is a command, number or selector.\n"
            "\n"
            "The log lines are read from the file named by VEXA_LOG_FILE, which the log library\n"
            "appends to; when it is unset, a temporary file is used for the call.\n"
@@ -336,7 +348,7 @@ std::string usageText(const std::string& program) {
            "Exit status: 0 the plugin started (explain: it would start; without NUMBER, every\n"
            "plugin would), 1 it did not (or would not), 2 the arguments are wrong (or ask for an\n"
            "out-of-process launch with --install-dir), 3 the library or the install directory\n"
-           "cannot be found.\n";
+           "cannot be found, 130 Ctrl-C or Ctrl-Break ended it.\n";
 }
 
 }  // namespace vexa::host

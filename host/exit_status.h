@@ -12,5 +12,7 @@ inline constexpr int NotStarted = 1;
 inline constexpr int UsageError = 2;
 // The library, or the install directory that explain needs, cannot be found.
 inline constexpr int SetupError = 3;
+// Ctrl-C or Ctrl-Break ended the command.
+inline constexpr int Interrupted = 130;
 
 }  // namespace vexa::host::exit_status

@@ -7,7 +7,6 @@
 #include "host/register_explanation.h"
 #include "host/utf8_text.h"
 #include "launcher/install_directory.h"
-#include "owners/unique_handle.h"
 
 #include <string>
 #include <vector>
@@ -15,19 +14,6 @@
 namespace vexa::host {
 
 namespace {
-
-// Whether the machine's value is of type REG_EXPAND_SZ, which runPlugin
-// reads as it stands.
-bool machineValueIsExpandable() {
-    RegistryKey key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, InstallDirectoryKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, key.receive()) !=
-        ERROR_SUCCESS) {
-        return false;
-    }
-    DWORD type = REG_NONE;
-    return RegQueryValueExA(key.get(), nullptr, nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
-           type == REG_EXPAND_SZ;
-}
 
 bool isFolder(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -42,7 +28,8 @@ int runExplainCommand(const HostCommand& command, const ConsoleOutput& out, cons
         installDirectory = *command.installDirectory;
     } else {
         InstallDirectory fromRegistry;
-        if (!readInstallDirectory(fromRegistry)) {
+        unsigned long valueType = REG_NONE;
+        if (!readInstallDirectory(fromRegistry, valueType)) {
             err.write("VexaHost: the install directory is not set: " + missingInstallDirectoryReason() +
                       " (name one with --install-dir)\n");
             return exit_status::SetupError;
@@ -50,7 +37,7 @@ int runExplainCommand(const HostCommand& command, const ConsoleOutput& out, cons
         installDirectory = fromRegistry.data();
         if (!command.json) {
             out.write("From " + installDirectoryValueName() + ":\n");
-            out.write(describeInstallDirectoryValue(installDirectory, machineValueIsExpandable()));
+            out.write(describeInstallDirectoryValue(installDirectory, valueType == REG_EXPAND_SZ));
         }
     }
     LaunchSetting setting = machineLaunchSetting();

@@ -4,6 +4,7 @@
 #include "host/console_output.h"
 #include "host/exit_status.h"
 #include "host/host_commands.h"
+#include "host/interrupt_exit.h"
 
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ constexpr const char* ProgramName = "VexaHost";
 
 int main(int argc, char** argv) {
     using namespace vexa::host;
+    exitWithOwnStatusOnInterrupt();
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
     const ParsedCommandLine parsed = parseCommandLine(arguments);
     const std::optional<UINT> codePage = parsed.command ? parsed.command->outputCodePage : std::nullopt;

@@ -1,6 +1,8 @@
 #include "host/install_directory_override.h"
 
+#include "host/host_leftovers.h"
 #include "launcher/install_directory.h"
+#include "owners/module_export.h"
 
 #include <windows.h>
 
@@ -8,13 +10,40 @@ namespace vexa::host {
 
 namespace {
 
-// Under HKEY_CURRENT_USER, which every user may write.
-constexpr const char* ScratchParent = "Software\\VexaHost";
-
 // Volatile: should the process end before it cleans up, the key is gone
-// with the user's session at the latest.
-LONG createVolatileKey(HKEY parent, const char* path, REGSAM access, RegistryKey& key) {
-    return RegCreateKeyExA(parent, path, 0, nullptr, REG_OPTION_VOLATILE, access, nullptr, key.receive(), nullptr);
+// with the user's session at the latest, and the next launch removes it
+// sooner (host_leftovers.h).
+LONG createVolatileKey(HKEY parent, const char* path, REGSAM access, RegistryKey& key, DWORD* disposition = nullptr) {
+    return RegCreateKeyExA(parent, path, 0, nullptr, REG_OPTION_VOLATILE, access, nullptr, key.receive(), disposition);
+}
+
+// A key is empty when it holds neither subkeys nor values.
+void deleteKeyIfEmpty(HKEY parent, const char* path) {
+    RegistryKey key;
+    if (RegOpenKeyExA(parent, path, 0, KEY_QUERY_VALUE, key.receive()) != ERROR_SUCCESS) {
+        return;
+    }
+    DWORD subkeys = 0;
+    DWORD values = 0;
+    if (RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS ||
+        subkeys != 0 || values != 0) {
+        return;
+    }
+    key.reset();
+    // Fails, as it should, should another host have made its key meanwhile.
+    RegDeleteKeyA(parent, path);
+}
+
+// The loader's notification of module loads (ntdll, documented, reached by
+// name as its documentation asks).
+constexpr ULONG ModuleLoaded = 1;
+using ModuleEventHandler = void(__stdcall*)(ULONG reason, const void* data, void* context);
+using RegisterModuleEvents = LONG(__stdcall*)(ULONG flags, ModuleEventHandler handler, void* context, void** cookie);
+using UnregisterModuleEvents = LONG(__stdcall*)(void* cookie);
+
+HMODULE loaderModule() {
+    return GetModuleHandleA("ntdll.dll");
 }
 
 }  // namespace
@@ -25,10 +54,11 @@ InstallDirectoryOverride::~InstallDirectoryOverride() {
 
 long InstallDirectoryOverride::apply(const std::string& directory) {
     undo();
-    keyPath_ = std::string(ScratchParent) + "\\Override-" + std::to_string(GetCurrentProcessId()) + "-" +
-               std::to_string(GetTickCount64());
+    keyPath_ = std::string(ScratchParentKey) + "\\" + ownScratchKeyName();
     RegistryKey parent;
-    LONG result = createVolatileKey(HKEY_CURRENT_USER, ScratchParent, KEY_CREATE_SUB_KEY, parent);
+    DWORD disposition = 0;
+    LONG result = createVolatileKey(HKEY_CURRENT_USER, ScratchParentKey, KEY_CREATE_SUB_KEY, parent, &disposition);
+    createdParent_ = result == ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY;
     if (result == ERROR_CHILD_MUST_BE_VOLATILE || result == ERROR_SUCCESS) {
         // A parent left by an older host may be non-volatile; the scratch key
         // is volatile either way.
@@ -53,17 +83,52 @@ long InstallDirectoryOverride::apply(const std::string& directory) {
     return result;
 }
 
-void InstallDirectoryOverride::undo() {
-    if (redirected_) {
-        RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-        redirected_ = false;
+void InstallDirectoryOverride::endAtNextModuleLoad() {
+    if (!redirected_ || loadWatch_ != nullptr) {
+        return;
     }
+    const auto watch = moduleFunction<RegisterModuleEvents>(loaderModule(), "LdrRegisterDllNotification");
+    if (watch == nullptr || watch(0, onModuleEvent, this, &loadWatch_) != 0) {
+        loadWatch_ = nullptr;
+    }
+}
+
+// Called under the loader lock, before the module's DllMain runs. It only
+// swaps a handle of advapi32, which is loaded and initialised already.
+void __stdcall InstallDirectoryOverride::onModuleEvent(unsigned long reason, const void* /*data*/, void* context) {
+    if (reason == ModuleLoaded) {
+        static_cast<InstallDirectoryOverride*>(context)->endRedirection();
+    }
+}
+
+void InstallDirectoryOverride::endRedirection() {
+    if (redirected_.exchange(false)) {
+        RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    }
+}
+
+void InstallDirectoryOverride::stopWatchingLoads() {
+    if (loadWatch_ == nullptr) {
+        return;
+    }
+    const auto unwatch = moduleFunction<UnregisterModuleEvents>(loaderModule(), "LdrUnregisterDllNotification");
+    if (unwatch != nullptr) {
+        unwatch(loadWatch_);
+    }
+    loadWatch_ = nullptr;
+}
+
+void InstallDirectoryOverride::undo() {
+    stopWatchingLoads();
+    endRedirection();
     root_.reset();
     if (!keyPath_.empty()) {
         RegDeleteTreeA(HKEY_CURRENT_USER, keyPath_.c_str());
-        // Fails, as it should, while another host has its key there.
-        RegDeleteKeyA(HKEY_CURRENT_USER, ScratchParent);
         keyPath_.clear();
+    }
+    if (createdParent_) {
+        deleteKeyIfEmpty(HKEY_CURRENT_USER, ScratchParentKey);
+        createdParent_ = false;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "owners/unique_handle.h"
 
+#include <atomic>
 #include <string>
 
 namespace vexa::host {
@@ -13,7 +14,7 @@ namespace vexa::host {
 class InstallDirectoryOverride {
 public:
     InstallDirectoryOverride() = default;
-    // Ends the redirection and deletes the scratch key.
+    // Ends the redirection and deletes what apply created.
     ~InstallDirectoryOverride();
     InstallDirectoryOverride(const InstallDirectoryOverride&) = delete;
     InstallDirectoryOverride& operator=(const InstallDirectoryOverride&) = delete;
@@ -23,12 +24,27 @@ public:
     // is left redirected or written.
     long apply(const std::string& directory);
 
+    // Ends the redirection as soon as the process maps its next module.
+    // runPlugin reads the install directory before anything else and then
+    // loads no module until the plugin's, so the plugin's DllMain, factory,
+    // init and run see the machine's registry. Without the loader's
+    // notification the redirection lasts until the object goes.
+    void endAtNextModuleLoad();
+
 private:
+    static void __stdcall onModuleEvent(unsigned long reason, const void* data, void* context);
+    void endRedirection();
+    void stopWatchingLoads();
     void undo();
 
     std::string keyPath_;
     RegistryKey root_;
-    bool redirected_ = false;
+    // HKEY_CURRENT_USER\Software\VexaHost did not exist before apply: it is
+    // ours to delete once empty. A key the user made is never deleted.
+    bool createdParent_ = false;
+    // Ended from the thread that loads a module.
+    std::atomic<bool> redirected_{false};
+    void* loadWatch_ = nullptr;
 };
 
 }  // namespace vexa::host

@@ -53,7 +53,10 @@ public:
 
     void tell(const RecordedStep& step) {
         switch (step.kind) {
-            case StepKind::RegisterUnreadable: return say("the register cannot be opened");
+            case StepKind::RegisterUnreadable:
+                return say(reading_.refusal.empty()
+                               ? "the register cannot be opened"
+                               : "the register " + reading_.refusal + ", which explain does not read");
             case StepKind::InvalidDocument: return say("the register is not a valid document");
             case StepKind::NoEntry:
                 return say("the root element has no Plugin child" +
@@ -77,24 +80,17 @@ public:
 private:
     void say(const std::string& reason) { choice_.reasons.push_back(reason); }
 
-    void disagree(const char* what, std::int32_t offset) {
-        if (choice_.disagreement.empty()) {
-            choice_.disagreement = std::string("the lookup met ") + what + " at offset " + std::to_string(offset) +
-                                   " that the reading did not; the register may have changed meanwhile";
-        }
-    }
-
-    // The entry's ordinal, from 1; 0 when the reading has no entry there.
-    // The lookup reports every entry it passes, so a linear search each
-    // time would grow with the square of the entries; the reading lists
-    // them in document order, so their offsets are sorted.
-    std::size_t entryAt(std::int32_t offset) {
+    // The entry's ordinal, from 1; 0 when the reading has no entry there,
+    // which the same text never gives. The lookup reports every entry it
+    // passes, so a linear search each time would grow with the square of
+    // the entries; the reading lists them in document order, so their
+    // offsets are sorted.
+    std::size_t entryAt(std::int32_t offset) const {
         const auto& entries = reading_.entries;
         const auto found =
             std::lower_bound(entries.begin(), entries.end(), offset,
                              [](const RegisterEntry& entry, std::int32_t wanted) { return entry.offset < wanted; });
         if (found == entries.end() || found->offset != offset) {
-            disagree("an entry", offset);
             return 0;
         }
         return static_cast<std::size_t>(found - entries.begin()) + 1;
@@ -151,8 +147,20 @@ private:
 
     void tellModulePath(const RecordedStep& step) {
         const std::string fullPath = "its FullPath " + quoted(step.text);
-        say(step.absolute ? fullPath + " holds \":\\\" and is used as it stands"
-                          : fullPath + " is taken relative to the install directory: " + step.path);
+        say(step.absolute
+                ? fullPath + " holds \":\\\" and is used as it stands"
+                : fullPath + " is taken relative to the install directory: " + step.path + serverPathNote(step.text));
+    }
+
+    // A server path is absolute to Windows, and its writer may well expect
+    // it to stand; the lookup lets only a path with ":\" stand.
+    static std::string serverPathNote(const std::string& text) {
+        const auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
+        if (text.size() < 2 || !isSeparator(text[0]) || !isSeparator(text[1])) {
+            return {};
+        }
+        return "; a server path (\\\\server\\...) is joined as well, as only a FullPath that holds \":\\\" is "
+               "used as it stands: name the module by a drive letter mapped to the share";
     }
 
     // The RunModes before FullPath, which the lookup passes by unseen, in
@@ -169,7 +177,7 @@ private:
         }
     }
 
-    std::string runModeName(const RecordedStep& step) {
+    std::string runModeName(const RecordedStep& step) const {
         if (chosen_ != 0) {
             for (const RunModeChild& mode : reading_.entries[chosen_ - 1].runModes) {
                 if (mode.offset == step.offset) {
@@ -177,7 +185,6 @@ private:
                 }
             }
         }
-        disagree("a RunMode", step.offset);
         return "RunMode " + quoted(step.text) + " (offset " + std::to_string(step.offset) + ")";
     }
 
@@ -222,8 +229,12 @@ LaunchChoice chooseLaunch(const RegisterReading& reading, int pluginNumber, int 
     std::string modulePath;
     bool inProcess = false;
     LaunchChoice choice;
-    choice.accepted = PluginRegister().lookup(reading.installDirectory.c_str(), pluginNumber, selector, modulePath,
-                                              inProcess, &observer);
+    if (reading.opened) {
+        choice.accepted = PluginRegister().lookupInText(reading.text.c_str(), reading.installDirectory.c_str(),
+                                                        pluginNumber, selector, modulePath, inProcess, &observer);
+    } else {
+        steps.push_back(RecordedStep{StepKind::RegisterUnreadable, 0, {}, {}, false});
+    }
     choice.inProcess = choice.accepted && inProcess;
     choice.modulePath = modulePath;
     Narration narration(reading, pluginNumber, selector, choice);

@@ -1,5 +1,6 @@
 #include "host/exit_status.h"
 #include "host/host_commands.h"
+#include "host/host_leftovers.h"
 #include "host/install_directory_override.h"
 #include "host/launcher_library.h"
 #include "host/log_capture.h"
@@ -63,6 +64,7 @@ bool launchesOutOfProcess(const HostCommand& command) {
 }  // namespace
 
 int runLaunchCommand(const HostCommand& command, const ConsoleOutput& out, const ConsoleOutput& err) {
+    removeLeftoversOfEndedHosts();
     InstallDirectoryOverride installDirectoryOverride;
     if (command.installDirectory) {
         if (launchesOutOfProcess(command)) {
@@ -95,6 +97,7 @@ int runLaunchCommand(const HostCommand& command, const ConsoleOutput& out, const
     }
 
     const int pluginNumber = *command.pluginNumber;
+    installDirectoryOverride.endAtNextModuleLoad();
     const bool started = runPlugin(pluginNumber, command.selector, command.parameter);
 
     out.write("runPlugin(" + std::to_string(pluginNumber) + ", " + describeSelector(command.selector) + ", " +

@@ -133,7 +133,8 @@ public:
         readPaths_.insert(lowerCase(path));
         const std::optional<std::string> bytes = files_.read(path);
         if (!bytes) {
-            return fail(what + " " + path + " is not there (or cannot be read)");
+            const std::string refused = files_.refusal ? files_.refusal(path) : std::string();
+            return fail(what + " " + path + " " + (refused.empty() ? "is not there (or cannot be read)" : refused));
         }
         image = readPeImage(*bytes);
         if (!image.isImage) {

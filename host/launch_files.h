@@ -19,6 +19,10 @@ struct FileAccess {
     std::function<std::optional<std::string>(const std::string& path)> read;
     // Whether a file (not a folder) of that path is there.
     std::function<bool(const std::string& path)> exists;
+    // Why a path that read refused is no file to read, for the finding
+    // (such as "is a device or pipe, not a file"); empty, or unset, when
+    // it is simply not there or unreadable.
+    std::function<std::string(const std::string& path)> refusal = nullptr;
 };
 
 // Where and for what the launch would look, as the machine gives it.

@@ -1,16 +1,25 @@
 #include "host/log_capture.h"
 
+#include "host/host_leftovers.h"
 #include "launcher/contracts/log_file.h"
 #include "owners/unique_handle.h"
+
+#include <algorithm>
 
 namespace vexa::host {
 
 namespace {
 
-// Readers must not get in the way of the log library's writers.
+// Readers must not get in the way of the log library's writers. Only a
+// file on a disk is read: a device or pipe named by the variable (CON, a
+// pipe that never ends) could hold the host forever.
 UniqueHandle openForReading(const std::string& path) {
-    return UniqueHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file && GetFileType(file.get()) != FILE_TYPE_DISK) {
+        file.reset();
+    }
+    return file;
 }
 
 ULONGLONG fileSize(const std::string& path) {
@@ -23,10 +32,9 @@ ULONGLONG fileSize(const std::string& path) {
 }
 
 std::string temporaryLogPath() {
-    char folder[MAX_PATH + 1] = {};
-    const DWORD length = GetTempPathA(MAX_PATH + 1, folder);
-    const std::string base = length == 0 || length > MAX_PATH ? std::string(".\\") : std::string(folder, length);
-    return base + "VexaHost-" + std::to_string(GetCurrentProcessId()) + ".log";
+    const std::string folder = temporaryFolder();
+    return (folder.empty() ? std::string(".\\") : folder) + HostLogPrefix + std::to_string(GetCurrentProcessId()) +
+           HostLogSuffix;
 }
 
 }  // namespace
@@ -59,11 +67,21 @@ std::vector<std::string> LogCapture::newLines() const {
     if (!SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN)) {
         return {};
     }
+    // What the call wrote by now: writers that go on meanwhile do not keep
+    // the read going.
+    LARGE_INTEGER written{};
+    if (!GetFileSizeEx(file.get(), &written) || written.QuadPart < start.QuadPart) {
+        return {};
+    }
     std::string contents;
     char chunk[4096];
     DWORD count = 0;
-    while (ReadFile(file.get(), chunk, sizeof chunk, &count, nullptr) && count != 0) {
+    auto left = static_cast<ULONGLONG>(written.QuadPart - start.QuadPart);
+    while (left != 0 &&
+           ReadFile(file.get(), chunk, static_cast<DWORD>(std::min<ULONGLONG>(left, sizeof chunk)), &count, nullptr) &&
+           count != 0) {
         contents.append(chunk, count);
+        left -= count;
     }
     std::vector<std::string> lines;
     std::size_t lineStart = 0;

@@ -1,9 +1,9 @@
 #include "host/machine_files.h"
 
+#include "host/disk_file.h"
 #include "host/launcher_library.h"
 #include "host/machine_api_sets.h"
 #include "host/pe_image.h"
-#include "owners/unique_file.h"
 #include "owners/unique_handle.h"
 
 #include <windows.h>
@@ -21,24 +21,21 @@ constexpr std::size_t ModuleSizeLimit = std::size_t{256} << 20;
 
 constexpr const char* KnownDllsKey = "System\\CurrentControlSet\\Control\\Session Manager\\KnownDLLs";
 
+// As much as the loader maps: the file's size, read to its end. A module
+// that is no file on a disk is refused before any read (disk_file.h).
 std::optional<std::string> readModuleFile(const std::string& path) {
-    const UniqueFile file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
+    const DiskFile opened = openDiskFile(path);
+    if (!opened.file || opened.size > ModuleSizeLimit) {
         return std::nullopt;
     }
-    std::string bytes;
-    char chunk[65536];
-    for (;;) {
-        const std::size_t count = std::fread(chunk, 1, sizeof chunk, file.get());
-        if (count == 0) {
-            break;
-        }
-        if (bytes.size() + count > ModuleSizeLimit) {
-            return std::nullopt;
-        }
-        bytes.append(chunk, count);
-    }
+    std::string bytes(static_cast<std::size_t>(opened.size), '\0');
+    const std::size_t count = std::fread(&bytes[0], 1, bytes.size(), opened.file.get());
+    bytes.resize(count);
     return bytes;
+}
+
+std::string moduleFileRefusal(const std::string& path) {
+    return openDiskFile(path).refusal;
 }
 
 bool isFile(const std::string& path) {
@@ -118,7 +115,7 @@ bool runs64BitPrograms() {
 }  // namespace
 
 FileAccess machineFileAccess() {
-    return FileAccess{readModuleFile, isFile};
+    return FileAccess{readModuleFile, isFile, moduleFileRefusal};
 }
 
 LaunchSetting machineLaunchSetting() {

@@ -80,6 +80,12 @@ std::string describeInstallDirectoryValue(const std::string& directory, bool exp
 
 std::string describeRegister(const RegisterReading& reading) {
     std::string out = "Install directory: " + shownPath(reading.installDirectory) + "\n";
+    if (!reading.refusal.empty()) {
+        out += "Register: " + reading.registerPath + " " + reading.refusal +
+               ": explain reads nothing from it, as a read could wait forever or never end; keep the "
+               "register in a file.\n";
+        return out;
+    }
     if (!reading.opened) {
         out += "Register: " + reading.registerPath + " cannot be opened (" + reading.openError +
                "), so every lookup fails.\n";
@@ -171,9 +177,6 @@ std::string describeChoice(const RegisterReading& reading, int pluginNumber, int
     }
     for (const std::string& reason : choice.reasons) {
         out += "  - " + reason + "\n";
-    }
-    if (!choice.disagreement.empty()) {
-        out += "  ! This explanation disagrees with the library: " + choice.disagreement + ".\n";
     }
     if (!choice.accepted) {
         out += "runPlugin logs that the register lookup failed and returns false.\n";

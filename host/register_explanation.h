@@ -51,7 +51,10 @@ struct RegisterReading {
     std::string installDirectory;
     std::string registerPath;
     bool opened = false;
+    // Why it was not opened: the C library's reason, or (`refusal`) that it
+    // is no file on a disk, which explain does not read.
     std::string openError;
+    std::string refusal;
     std::uint64_t fileSize = 0;
     // The bytes the lookup parses: at most the first 6999, up to a NUL.
     std::string text;
@@ -94,11 +97,10 @@ struct LaunchChoice {
     std::string modulePath;
     // Why, step by step, in the lookup's order.
     std::vector<std::string> reasons;
-    // Empty unless the lookup met an element the reading did not, as when
-    // the register changed between the two reads.
-    std::string disagreement;
 };
 
+// The lookup runs on the text the reading holds, so that both see the same
+// bytes and the file is read once.
 LaunchChoice chooseLaunch(const RegisterReading& reading, int pluginNumber, int selector);
 
 // What is worth saying about the registry value the install directory comes

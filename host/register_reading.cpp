@@ -4,20 +4,19 @@
 // of it stands.
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "host/disk_file.h"
 #include "host/register_explanation.h"
 #include "host/register_wording.h"
 #include "launcher/plugin_register.h"
 #include "launcher/register_format.h"
-#include "owners/unique_file.h"
 #include "xml/xml_document.h"
 
 namespace vexa::host {
@@ -94,26 +93,28 @@ std::string utf16Form(const std::string& bytes) {
     return {};
 }
 
-// The file as the lookup reads it, and whether it is longer.
+// The file as the lookup reads it, and whether it is longer. Reads stop at
+// WholeFileParseLimit whatever the file claims, so that a file that grows
+// while it is read costs no more.
 void readRegisterFile(RegisterReading& reading, std::string& wholeFile) {
-    errno = 0;
-    const UniqueFile file(std::fopen(reading.registerPath.c_str(), "rb"));
-    if (!file) {
-        reading.openError = errno != 0 ? std::strerror(errno) : "cannot be opened";
+    const DiskFile opened = openDiskFile(reading.registerPath);
+    if (!opened.file) {
+        reading.refusal = opened.refusal;
+        reading.openError = opened.openError;
         return;
     }
     reading.opened = true;
+    reading.fileSize = opened.size;
     char chunk[4096];
-    for (;;) {
-        const std::size_t count = std::fread(chunk, 1, sizeof chunk, file.get());
+    while (wholeFile.size() < WholeFileParseLimit) {
+        const std::size_t wanted = std::min(sizeof chunk, WholeFileParseLimit - wholeFile.size());
+        const std::size_t count = std::fread(chunk, 1, wanted, opened.file.get());
         if (count == 0) {
             break;
         }
-        reading.fileSize += count;
-        if (wholeFile.size() < WholeFileParseLimit) {
-            wholeFile.append(chunk, count);
-        }
+        wholeFile.append(chunk, count);
     }
+    reading.fileSize = std::max<std::uint64_t>(reading.fileSize, wholeFile.size());
     reading.cut = reading.fileSize > RegisterTextLimit;
     reading.text = wholeFile.substr(0, RegisterTextLimit);
     reading.utf16 = utf16Form(reading.text);

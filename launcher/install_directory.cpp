@@ -15,6 +15,11 @@ bool holdsText(DWORD type) {
 }  // namespace
 
 bool readInstallDirectory(InstallDirectory& directory) {
+    unsigned long valueType = REG_NONE;
+    return readInstallDirectory(directory, valueType);
+}
+
+bool readInstallDirectory(InstallDirectory& directory, unsigned long& valueType) {
     RegistryKey key;
     // The product's setup is a 32-bit program, so on 64-bit Windows the value
     // lives in the 32-bit view of the registry; a 64-bit build reads that view
@@ -35,6 +40,7 @@ bool readInstallDirectory(InstallDirectory& directory) {
         ERROR_SUCCESS) {
         return false;
     }
+    valueType = type;
     // The registry does not promise a terminator for a value stored without
     // one; a value that fills the whole buffer is as over-long as one that
     // does not fit.

@@ -37,4 +37,10 @@ inline bool isAbsoluteDirectory(const char* text) {
 // directory. On true the text is always NUL-terminated inside the buffer.
 bool readInstallDirectory(InstallDirectory& directory);
 
+// The same read, which also sets `valueType` to the value's registry type
+// (REG_SZ, REG_EXPAND_SZ, ...) whenever the value was read, so that a
+// caller who tells of the type needs no second read that another write
+// could come between.
+bool readInstallDirectory(InstallDirectory& directory, unsigned long& valueType);
+
 }  // namespace vexa

@@ -77,9 +77,17 @@ struct LoadedModuleTraits {
     static void close(HMODULE module) { FreeLibrary(module); }
 };
 
+// Searches begun with FindFirstFileA, ended with FindClose.
+struct FileSearchTraits {
+    using Handle = HANDLE;
+    static bool isValid(HANDLE search) { return search != INVALID_HANDLE_VALUE && search != nullptr; }
+    static void close(HANDLE search) { FindClose(search); }
+};
+
 using UniqueHandle = UniqueResource<KernelHandleTraits>;
 using RegistryKey = UniqueResource<RegistryKeyTraits>;
 using LoadedModule = UniqueResource<LoadedModuleTraits>;
+using FileSearch = UniqueResource<FileSearchTraits>;
 
 // Both handles that CreateProcess hands back. A caller that needs only the
 // process still owns the thread handle, so it is released with the rest.

@@ -2,6 +2,7 @@
 // message for each that asks for nothing sensible.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
 #include <string>
 #include <vector>
@@ -87,6 +88,15 @@ TEST(HostCommandLine, AcceptsEachCommandWithItsDefaults) {
         {"utf-8", {"launch", "1", "--encoding", "utf-8"}, HostAction::Launch, 1, 0, 0, {}, 65001u},
         {"gbk", {"explain", "--encoding=gbk"}, HostAction::Explain, {}, 0, 0, {}, 936u},
         {"code page number", {"explain", "--encoding", "850"}, HostAction::Explain, {}, 0, 0, {}, 850u},
+        {"options ended", {"launch", "--", "1", "any", "-5"}, HostAction::Launch, 1, AnyRunMode, -5, {}, {}},
+        {"options ended before the command",
+         {"--install-dir", "C:\\S", "--", "explain", "2"},
+         HostAction::Explain,
+         2,
+         0,
+         0,
+         std::string("C:\\S"),
+         {}},
     };
     for (const AcceptedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,6 +154,8 @@ TEST(HostCommandLine, RefusesWhatNamesNoCommandWithAReason) {
          "--host-folder is an option of explain: a launch runs in this program's own process"},
         {"an unknown format", {"explain", "--format", "xml"}, "format 'xml' is neither text nor json"},
         {"a format for a launch", {"launch", "1", "--format=json"}, "--format is an option of explain"},
+        {"an option after the end of options", {"launch", "1", "--", "--help"}, "selector '--help' is neither"},
+        {"a second end of options", {"explain", "--", "--"}, "plugin number '--' is not a whole number"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,6 +187,47 @@ TEST(HostCommandLine, ExplainTakesTheHostsFolderAndAFormat) {
         ASSERT_TRUE(parsed.command.has_value()) << parsed.error;
         EXPECT_EQ(parsed.command->hostFolder, c.hostFolder);
         EXPECT_EQ(parsed.command->json, c.json);
+    }
+}
+
+// What runPlugin takes as an install directory, told apart from the
+// parser's own test: a drive letter, ':' and a slash, or two slashes and a
+// character that is none.
+bool absoluteByModel(const std::string& directory) {
+    const std::string slashes = "\\/";
+    const auto slash = [&](std::size_t at) {
+        return at < directory.size() && slashes.find(directory[at]) != std::string::npos;
+    };
+    const bool letter = !directory.empty() && std::isalpha(static_cast<unsigned char>(directory[0])) != 0;
+    const bool drive = letter && directory.size() >= 3 && directory[1] == ':' && slash(2);
+    const bool server = slash(0) && slash(1) && directory.size() >= 3 && !slash(2);
+    return drive || server;
+}
+
+// Every directory of one, two or three characters from those that make up
+// the absolute forms and their near misses (".", "x", "\\", "C:", "\\\\", ...),
+// by both commands that take one.
+TEST(HostCommandLine, ShortInstallDirectoriesAreAbsoluteExactlyWhenRunPluginTakesThem) {
+    const std::string alphabet = "Cx.:\\/ ";
+    std::vector<std::string> directories;
+    for (const char a : alphabet) {
+        directories.emplace_back(1, a);
+        for (const char b : alphabet) {
+            directories.push_back(std::string{a, b});
+            for (const char c : alphabet) {
+                directories.push_back(std::string{a, b, c});
+            }
+        }
+    }
+    for (const std::string& directory : directories) {
+        SCOPED_TRACE("'" + directory + "'");
+        for (const char* command : {"launch", "explain"}) {
+            const ParsedCommandLine parsed = parseCommandLine({command, "1", "--install-dir", directory});
+            EXPECT_EQ(parsed.command.has_value(), absoluteByModel(directory)) << command << ": " << parsed.error;
+            if (!parsed.command) {
+                EXPECT_NE(parsed.error.find("is not an absolute path"), std::string::npos) << parsed.error;
+            }
+        }
     }
 }
 

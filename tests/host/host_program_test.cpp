@@ -325,6 +325,52 @@ TEST_F(HostProgramTest, ExplainTellsWhatTheLookupMakesOfARegister) {
     }
 }
 
+// Under Wine, drive Z: is the system's root, where /dev/zero never ends.
+constexpr const char* EndlessFile = "Z:\\dev\\zero";
+
+// A pipe whose server never writes would hold a reader forever, and a
+// device may as well: explain refuses each before reading from it.
+TEST_F(HostProgramTest, ExplainRefusesARegisterThatIsAPipeInsteadOfWaitingOnIt) {
+    const std::string folder = "\\\\.\\pipe\\vexa_host_" + std::to_string(GetCurrentProcessId());
+    const std::string registerPath = folder + "\\PluginsRegisterList.xml";
+    const UniqueHandle pipe(
+        CreateNamedPipeA(registerPath.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr));
+    ASSERT_TRUE(pipe) << GetLastError();
+    const HostRun run = runHost("explain 1 --install-dir " + folder);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, exit_status::NotStarted) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "Register: " + registerPath +
+                                      " is a device or pipe, not a file: explain reads nothing from it"));
+    EXPECT_TRUE(contains(run.out, "  - the register is a device or pipe, not a file, which explain does not read\n"));
+}
+
+TEST_F(HostProgramTest, ExplainRefusesAModuleThatIsADevice) {
+    const struct {
+        const char* fullPath;
+        const char* said;  // null: only that it ends, on a machine that may lack the device
+    } cases[] = {
+        {"NUL", " is a device or pipe, not a file\n"},
+        {"CON", nullptr},
+        {"COM1", nullptr},
+        {EndlessFile, " is a device or pipe, not a file\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fullPath);
+        ScratchInstall install{failTheTest};
+        ASSERT_TRUE(install.create("vexa_host_device_"));
+        ASSERT_TRUE(install.writeFile("PluginsRegisterList.xml", registerDocument({{1, c.fullPath, {"InProcess"}}})));
+        const HostRun run = runHost("explain 1 --install-dir \"" + install.directory() + "\"");
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, exit_status::NotStarted) << run.out << run.err;
+        if (c.said != nullptr) {
+            const std::string module = std::string(c.fullPath).find(":\\") != std::string::npos
+                                           ? std::string(c.fullPath)
+                                           : install.directory() + "\\" + c.fullPath;
+            EXPECT_TRUE(contains(run.out, "  - module " + module + c.said));
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Explaining the files of a launch: real modules of the build
 
@@ -730,6 +776,241 @@ TEST_F(HostProgramTest, LaunchWithAnInstallDirectoryOfItsOwnLeavesTheRegistriesA
     }
 }
 
+constexpr const char* ScratchParent = "Software\\VexaHost";
+
+// A key under HKEY_CURRENT_USER\Software\VexaHost, made as the user or an
+// earlier host would have made it.
+LONG createUserKey(const std::string& path, DWORD options) {
+    RegistryKey key;
+    return RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, options, KEY_ALL_ACCESS, nullptr, key.receive(),
+                           nullptr);
+}
+
+bool holdsUserKey(const std::string& path) {
+    RegistryKey key;
+    return RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.receive()) == ERROR_SUCCESS;
+}
+
+std::optional<std::string> userValue(const char* name) {
+    char data[64] = {};
+    DWORD size = sizeof data - 1;
+    if (RegGetValueA(HKEY_CURRENT_USER, ScratchParent, name, RRF_RT_REG_SZ, nullptr, data, &size) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    return std::string(data);
+}
+
+struct UserKeyCase {
+    const char* name;
+    const char* value;   // a value of the user's in the key, or null
+    const char* subkey;  // a subkey of the user's, or null
+};
+
+TEST_F(HostProgramTest, LaunchWithAnInstallDirectoryKeepsTheUsersOwnKey) {
+    const MachineInstallDirectoryOverride machineValue;
+    ASSERT_EQ(machineValue.remove(), ERROR_SUCCESS);
+    const std::vector<UserKeyCase> cases = {
+        {"a key with a value of the user's", "Theme", nullptr},
+        {"an empty key of the user's", nullptr, nullptr},
+        {"a key with a subkey of the user's", nullptr, "Settings"},
+    };
+    for (const UserKeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(createUserKey(ScratchParent, REG_OPTION_NON_VOLATILE), ERROR_SUCCESS);
+        if (c.value != nullptr) {
+            ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, ScratchParent, c.value, REG_SZ, "dark", 5), ERROR_SUCCESS);
+        }
+        if (c.subkey != nullptr) {
+            ASSERT_EQ(createUserKey(std::string(ScratchParent) + "\\" + c.subkey, REG_OPTION_NON_VOLATILE),
+                      ERROR_SUCCESS);
+        }
+        const HostRun run = runHost("launch 1 in-process --install-dir \"" + sampleInstall() + "\"");
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, exit_status::Started) << run.out << run.err;
+        EXPECT_TRUE(holdsUserKey(ScratchParent));
+        if (c.value != nullptr) {
+            EXPECT_EQ(userValue(c.value), std::optional<std::string>("dark"));
+        }
+        if (c.subkey != nullptr) {
+            EXPECT_TRUE(holdsUserKey(std::string(ScratchParent) + "\\" + c.subkey));
+        }
+        RegDeleteTreeA(HKEY_CURRENT_USER, ScratchParent);
+        RegDeleteKeyA(HKEY_CURRENT_USER, ScratchParent);
+    }
+}
+
+// The fixture's init and run fail unless they can read a key that every
+// machine has.
+TEST_F(HostProgramTest, APluginLaunchedWithAnInstallDirectoryReadsTheMachinesRegistry) {
+    const MachineInstallDirectoryOverride machineValue;
+    ASSERT_EQ(machineValue.remove(), ERROR_SUCCESS);
+    ScratchInstall install{failTheTest};
+    ASSERT_TRUE(install.create("vexa_host_machine_"));
+    const std::string plugin = install.directory() + "\\P.dll";
+    ASSERT_TRUE(CopyFileA(inProgramFolder("host-fixtures\\HostFixtureLaunched.dll").c_str(), plugin.c_str(), TRUE));
+    ASSERT_TRUE(install.writeFile("PluginsRegisterList.xml", registerDocument({{1, "P.dll", {"InProcess"}}})));
+    const HostRun run = runHost("launch 1 in-process --encoding utf-8 --install-dir \"" + install.directory() + "\"");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, exit_status::Started) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, "returned true: the plugin started\n"));
+}
+
+bool fileExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The test's own answer to the Ctrl-C it sends to every process of its
+// console, the host among them.
+BOOL WINAPI ignoreInterrupt(DWORD event) {
+    return event == CTRL_C_EVENT ? TRUE : FALSE;
+}
+
+// A console that the test and the host share, for as long as the test runs.
+class SharedConsole {
+public:
+    SharedConsole() {
+        // A console of its own: the one a test is started with (none, or
+        // one that Wine gives a program without a terminal) may take no
+        // events.
+        FreeConsole();
+        own_ = AllocConsole() != FALSE;
+        SetConsoleCtrlHandler(ignoreInterrupt, TRUE);
+    }
+    bool isOwn() const { return own_; }
+    ~SharedConsole() {
+        SetConsoleCtrlHandler(ignoreInterrupt, FALSE);
+        if (own_) {
+            FreeConsole();
+        }
+    }
+    SharedConsole(const SharedConsole&) = delete;
+    SharedConsole& operator=(const SharedConsole&) = delete;
+
+private:
+    bool own_ = false;
+};
+
+// Whether a scratch key of the host `processId` is there.
+bool holdsScratchKeyOf(DWORD processId) {
+    RegistryKey parent;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, ScratchParent, 0, KEY_READ, parent.receive()) != ERROR_SUCCESS) {
+        return false;
+    }
+    const std::string prefix = "Override-" + std::to_string(processId) + "-";
+    char name[256];
+    for (DWORD index = 0;; ++index) {
+        DWORD length = sizeof name;
+        if (RegEnumKeyExA(parent.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+            return false;
+        }
+        if (std::string(name, length).rfind(prefix, 0) == 0) {
+            return true;
+        }
+    }
+}
+
+// Ctrl-Break takes the same way, but Wine generates no such event (error 6).
+TEST_F(HostProgramTest, AnInterruptedLaunchEndsWithAStatusOfItsOwnAndTheNextRemovesItsLeftovers) {
+    const MachineInstallDirectoryOverride machineValue;
+    ASSERT_EQ(machineValue.remove(), ERROR_SUCCESS);
+    ScratchInstall install{failTheTest};
+    ASSERT_TRUE(install.create("vexa_host_interrupt_"));
+    const std::string plugin = install.directory() + "\\P.dll";
+    ASSERT_TRUE(CopyFileA(inProgramFolder("host-fixtures\\HostFixtureLaunched.dll").c_str(), plugin.c_str(), TRUE));
+    ASSERT_TRUE(install.writeFile("PluginsRegisterList.xml", registerDocument({{1, "P.dll", {"InProcess"}}})));
+    const SharedConsole console;
+    ASSERT_TRUE(console.isOwn()) << GetLastError();
+
+    const std::string host = inProgramFolder("VexaHost.exe");
+    // Parameter 1: the plugin's init signals, then waits for good.
+    std::string commandLine = "\"" + host + "\" launch 1 in-process 1 --install-dir \"" + install.directory() + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(CreateProcessA(host.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                               nullptr, &startup, &started));
+    const StartedProcess process(started);
+    const std::string eventName = "VexaHostFixtureWaiting-" + std::to_string(process.processId);
+    const UniqueHandle waiting(CreateEventA(nullptr, TRUE, FALSE, eventName.c_str()));
+    ASSERT_TRUE(waiting);
+    ResumeThread(process.thread.get());
+    const bool inLaunch = WaitForSingleObject(waiting.get(), TestWaitBoundMs) == WAIT_OBJECT_0;
+    EXPECT_TRUE(inLaunch) << "the plugin's init was never reached";
+    EXPECT_TRUE(inLaunch && GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+    if (WaitForSingleObject(process.process.get(), TestWaitBoundMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process.process.get(), 99);
+        WaitForSingleObject(process.process.get(), TestWaitBoundMs);
+        FAIL() << "the host did not end";
+    }
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.process.get(), &exitCode);
+    EXPECT_EQ(exitCode, static_cast<DWORD>(exit_status::Interrupted));
+
+    const std::string log = temporaryFolder() + "VexaHost-" + std::to_string(process.processId) + ".log";
+    EXPECT_TRUE(holdsScratchKeyOf(process.processId));
+    EXPECT_TRUE(fileExists(log));
+    const HostRun next = runHost("launch 1 --install-dir \"" + install.directory() + "\"");
+    ASSERT_TRUE(next.finished);
+    EXPECT_FALSE(holdsScratchKeyOf(process.processId));
+    EXPECT_FALSE(fileExists(log));
+    RegDeleteKeyA(HKEY_CURRENT_USER, ScratchParent);
+}
+
+// What a host killed mid-launch leaves: its scratch key and its log file.
+struct Leftovers {
+    std::string key;  // under Software\VexaHost
+    std::string log;  // in the temporary folder
+};
+
+Leftovers plantLeftovers(const std::string& keyName, const std::string& logName) {
+    Leftovers planted{std::string(ScratchParent) + "\\" + keyName, temporaryFolder() + logName};
+    EXPECT_EQ(createUserKey(planted.key + "\\Software\\VexaSetupPath", REG_OPTION_VOLATILE), ERROR_SUCCESS);
+    const UniqueHandle log = UniqueHandle(
+        CreateFileA(planted.log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_TRUE(log) << planted.log;
+    return planted;
+}
+
+TEST_F(HostProgramTest, ALaunchRemovesWhatHostsThatEndedLeftBehindAndNothingElse) {
+    const MachineInstallDirectoryOverride machineValue;
+    ASSERT_EQ(machineValue.remove(), ERROR_SUCCESS);
+    // A host that is stopped while it holds its leftovers, then killed.
+    const std::string host = inProgramFolder("VexaHost.exe");
+    std::string commandLine = "\"" + host + "\" --help";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(CreateProcessA(host.c_str(), &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                               nullptr, &startup, &started));
+    StartedProcess killed(started);
+    const std::string killedId = std::to_string(killed.processId);
+    const std::string ownId = std::to_string(GetCurrentProcessId());
+    const Leftovers ofKilled = plantLeftovers("Override-" + killedId + "-1", "VexaHost-" + killedId + ".log");
+    const Leftovers ofRunning = plantLeftovers("Override-" + ownId + "-2", "VexaHost-" + ownId + ".log");
+    const Leftovers notAHosts = plantLeftovers("Override-" + killedId, "VexaHost-" + killedId + ".log.txt");
+    const Leftovers notNumbered = plantLeftovers("Override-x-1", "VexaHost-x.log");
+    ASSERT_TRUE(TerminateProcess(killed.process.get(), 1));
+    ASSERT_EQ(WaitForSingleObject(killed.process.get(), TestWaitBoundMs), WAIT_OBJECT_0);
+    killed = StartedProcess();
+
+    ScratchInstall empty{failTheTest};
+    ASSERT_TRUE(empty.create("vexa_host_leftovers_"));
+    const HostRun run = runHost("launch 1 --install-dir \"" + empty.directory() + "\"");
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, exit_status::NotStarted) << run.out << run.err;
+    EXPECT_FALSE(holdsUserKey(ofKilled.key));
+    EXPECT_FALSE(fileExists(ofKilled.log));
+    for (const Leftovers* kept : {&ofRunning, &notAHosts, &notNumbered}) {
+        SCOPED_TRACE(kept->key);
+        EXPECT_TRUE(holdsUserKey(kept->key));
+        EXPECT_TRUE(fileExists(kept->log));
+        DeleteFileA(kept->log.c_str());
+    }
+    DeleteFileA(ofKilled.log.c_str());
+    RegDeleteTreeA(HKEY_CURRENT_USER, ScratchParent);
+    RegDeleteKeyA(HKEY_CURRENT_USER, ScratchParent);
+}
+
 // ---------------------------------------------------------------------------
 // The sample install, named in the machine's registry
 
@@ -830,6 +1111,17 @@ TEST_F(SampleInstallTest, TheHostsOwnLogFileGoesWithIt) {
     EXPECT_EQ(run.exitCode, exit_status::Started);
     const std::string ownLog = temporaryFolder() + "VexaHost-" + std::to_string(run.processId) + ".log";
     EXPECT_EQ(GetFileAttributesA(ownLog.c_str()), INVALID_FILE_ATTRIBUTES) << ownLog;
+}
+
+// A log file variable that names an endless device must not keep the host
+// reading.
+TEST_F(SampleInstallTest, ALogFileVariableNamingAnEndlessDeviceDoesNotHoldTheLaunch) {
+    ASSERT_NE(GetFileAttributesA("Z:\\dev"), INVALID_FILE_ATTRIBUTES) << "this prefix has no drive Z:";
+    SetEnvironmentVariableA(LogFileVariable, EndlessFile);
+    const HostRun run = runHost("launch 1 in-process --encoding utf-8");
+    SetEnvironmentVariableA(LogFileVariable, nullptr);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, exit_status::Started) << run.out << run.err;
 }
 
 // Written as a setup that stores the value in another type would write it.

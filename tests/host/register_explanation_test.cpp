@@ -2,7 +2,9 @@
 // reason that decides, and its answer must be the library lookup's own.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "host/register_explanation.h"
@@ -57,7 +59,6 @@ protected:
             const RegisterReading reading = readingOf(c.registerText);
             const LaunchChoice choice = chooseLaunch(reading, c.number, c.selector);
             const std::string reasons = allReasons(choice);
-            EXPECT_EQ(choice.disagreement, "") << reasons;
             EXPECT_EQ(choice.accepted, c.outcome != Outcome::NotStarted) << reasons;
             if (choice.accepted) {
                 EXPECT_EQ(choice.inProcess, c.outcome == Outcome::InProcess) << reasons;
@@ -109,6 +110,15 @@ TEST_F(RegisterExplanationTest, NamesTheEntryAndRunModeTheLookupTakes) {
          Outcome::OutOfProcess,
          {"its FullPath \"Plugins\\Report.dll\" is taken relative to the install directory: " + scratch_.directory() +
           "\\Plugins\\Report.dll"}},
+        {"a server path is joined",
+         registerOf(entry("1", "\\\\server\\share\\P.dll")),
+         1,
+         AnyMode,
+         Outcome::InProcess,
+         {"its FullPath \"\\\\server\\share\\P.dll\" is taken relative to the install directory: " +
+          scratch_.directory() +
+          "\\\\\\server\\share\\P.dll; a server path (\\\\server\\...) is joined as well, as only a FullPath that "
+          "holds \":\\\" is used as it stands: name the module by a drive letter mapped to the share"}},
         {"forced reads no mode",
          twoModes,
          2,
@@ -194,11 +204,43 @@ TEST_F(RegisterExplanationTest, AMissingRegisterFailsEveryLookup) {
     EXPECT_FALSE(reading.opened);
     const LaunchChoice choice = chooseLaunch(reading, 1, AnyMode);
     EXPECT_FALSE(choice.accepted);
-    EXPECT_EQ(choice.disagreement, "");
     EXPECT_NE(describeRegister(reading).find("Register: " + scratch_.registerPath() + " cannot be opened ("),
               std::string::npos)
         << describeRegister(reading);
 }
+
+// The choice is made on the text the reading holds: a register rewritten
+// after it was read changes nothing of what is told.
+TEST_F(RegisterExplanationTest, TheChoiceIsMadeOnTheTextThatWasRead) {
+    const RegisterReading reading = readingOf(registerDocument({{1, "A.dll", {"InProcess"}}}));
+    scratch_.writeRegister(registerDocument({{1, "B.dll", {"OutProcess"}}, {2, "C.dll", {"InProcess"}}}));
+    const LaunchChoice choice = chooseLaunch(reading, 1, AnyMode);
+    EXPECT_TRUE(choice.accepted);
+    EXPECT_TRUE(choice.inProcess);
+    EXPECT_EQ(choice.modulePath, reading.entries.at(0).modulePath);
+    EXPECT_NE(allReasons(choice).find("RunMode \"InProcess\" (line"), std::string::npos) << allReasons(choice);
+}
+
+#if !defined(_WIN32)
+// Natively a device stands in for every path that never ends; the Windows
+// builds' program tests give a pipe and a device name.
+TEST_F(RegisterExplanationTest, ARegisterThatIsADeviceIsNotRead) {
+    scratch_.removeRegister();
+    std::error_code error;
+    std::filesystem::create_symlink("/dev/zero", scratch_.registerPath(), error);
+    ASSERT_FALSE(error) << error.message();
+    const RegisterReading reading = readRegister(scratch_.directory());
+    EXPECT_FALSE(reading.opened);
+    EXPECT_EQ(describeRegister(reading), "Install directory: " + scratch_.directory() +
+                                             "\nRegister: " + scratch_.registerPath() +
+                                             " is a device or pipe, not a file: explain reads nothing from it, as a "
+                                             "read could wait forever or never end; keep the register in a file.\n");
+    const LaunchChoice choice = chooseLaunch(reading, 1, AnyMode);
+    EXPECT_FALSE(choice.accepted);
+    EXPECT_EQ(allReasons(choice), "the register is a device or pipe, not a file, which explain does not read\n");
+    std::filesystem::remove(scratch_.registerPath(), error);
+}
+#endif
 
 TEST_F(RegisterExplanationTest, ListsTheEntriesAsTheLookupSeesThem) {
     const std::string text =
@@ -285,7 +327,6 @@ TEST_F(RegisterExplanationTest, ARegisterCutInsideItsRootFailsAndSaysWhy) {
     // Entry 1 stands well before the cut and still is not started.
     const LaunchChoice choice = chooseLaunch(reading, 1, AnyMode);
     EXPECT_FALSE(choice.accepted);
-    EXPECT_EQ(choice.disagreement, "");
 }
 
 struct MessageCase {
