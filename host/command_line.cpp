@@ -92,6 +92,7 @@ struct SortedArguments {
     std::optional<std::string> encoding;
     bool help = false;
     bool version = false;
+    bool trialLoad = false;
     std::string error;
 };
 
@@ -105,6 +106,10 @@ SortedArguments sortArguments(const std::vector<std::string>& arguments) {
         }
         if (argument == "--version") {
             sorted.version = true;
+            continue;
+        }
+        if (argument == "--load") {
+            sorted.trialLoad = true;
             continue;
         }
         if (argument.rfind("--", 0) != 0) {
@@ -200,6 +205,10 @@ ParsedCommandLine parseExplain(const SortedArguments& sorted, HostCommand comman
         }
     }
     std::string error = readPositional(words, command);
+    command.trialLoad = sorted.trialLoad;
+    if (error.empty() && command.trialLoad && !command.pluginNumber) {
+        error = "--load needs a plugin number: it loads the module that the lookup chooses";
+    }
     return parsed(std::move(command), std::move(error));
 }
 
@@ -230,6 +239,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     const std::string& action = sorted.positional[0];
     if (action == "launch") {
+        if (sorted.trialLoad) {
+            return failure("--load belongs to explain: launch loads the module anyway");
+        }
         command.action = HostAction::Launch;
         return parseLaunch(sorted, command);
     }
@@ -254,12 +266,14 @@ std::string usageText(const std::string& program) {
            "      SELECTOR defaults to any, PARAMETER to 0 (no parameter).\n"
            "  " +
            program +
-           " explain [NUMBER [SELECTOR]] [--install-dir DIR]\n"
+           " explain [NUMBER [SELECTOR]] [--install-dir DIR] [--load]\n"
            "      Launches nothing. Reads the register PluginsRegisterList.xml of the install\n"
            "      directory (the registry's, or DIR), lists its entries, and for NUMBER and\n"
            "      SELECTOR tells which entry and run mode runPlugin would choose, and why, and\n"
            "      checks the files that launch would open: the module, its factory and the DLLs\n"
-           "      it imports, or the runtime and the DLLs beside it.\n"
+           "      it imports, or the runtime and the DLLs beside it. With --load it also loads\n"
+           "      the module in a child process as the launch would, looks the factory up and\n"
+           "      calls nothing of the plugin's, and tells what the system answered.\n"
            "  " +
            program +
            " --version\n"
@@ -288,7 +302,7 @@ std::string usageText(const std::string& program) {
            "Exit status: 0 the plugin started (explain: it would start, or the register is\n"
            "valid), 1 it did not (or would not), 2 the arguments are wrong (or ask for an\n"
            "out-of-process launch with --install-dir), 3 the library or the install directory\n"
-           "cannot be found.\n";
+           "cannot be found, 4 the plugin raised an exception that nobody handled (launch).\n";
 }
 
 }  // namespace vexa::host

@@ -23,6 +23,8 @@ struct HostCommand {
     // The code page of the output when it goes to a file or pipe rather
     // than a console; unset means the console's, or UTF-8 without a console.
     std::optional<unsigned int> outputCodePage;
+    // Explain: also load the module in a child process, as the launch would.
+    bool trialLoad = false;
 };
 
 // Either a command or the reason the arguments make none.

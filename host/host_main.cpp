@@ -4,6 +4,7 @@
 #include "host/console_output.h"
 #include "host/exit_status.h"
 #include "host/host_commands.h"
+#include "host/trial_load.h"
 
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ constexpr const char* ProgramName = "VexaHost";
 int main(int argc, char** argv) {
     using namespace vexa::host;
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    if (isTrialLoadChild(arguments)) {
+        return runTrialLoadChild(arguments);
+    }
     const ParsedCommandLine parsed = parseCommandLine(arguments);
     const std::optional<UINT> codePage = parsed.command ? parsed.command->outputCodePage : std::nullopt;
     const ConsoleOutput out(STD_OUTPUT_HANDLE, codePage);

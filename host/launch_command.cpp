@@ -1,3 +1,4 @@
+#include "host/exception_report.h"
 #include "host/exit_status.h"
 #include "host/host_commands.h"
 #include "host/install_directory_override.h"
@@ -95,6 +96,10 @@ int runLaunchCommand(const HostCommand& command, const ConsoleOutput& out, const
     }
 
     const int pluginNumber = *command.pluginNumber;
+    // A plugin runs on this thread: what it raises and nobody handles would
+    // end the host without a word.
+    endOnUnhandledException(GetStdHandle(STD_ERROR_HANDLE),
+                            "VexaHost: runPlugin ended on an exception that nobody handled: ", exit_status::PluginCrashed);
     const bool started = runPlugin(pluginNumber, command.selector, command.parameter);
 
     out.write("runPlugin(" + std::to_string(pluginNumber) + ", " + describeSelector(command.selector) + ", " +
