@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string>
@@ -54,6 +55,58 @@ std::string folderOf(const std::string& path) {
 bool isFile(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The folders a program's imports are looked for in after its own and the
+// system folders: the Windows folder, the current directory, then PATH.
+std::vector<std::string> laterProgramFolders() {
+    std::vector<std::string> folders;
+    char folder[MAX_PATH] = {};
+    UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
+    if (length != 0 && length < MAX_PATH) {
+        folders.emplace_back(folder, length);
+    }
+    length = GetCurrentDirectoryA(MAX_PATH, folder);
+    if (length != 0 && length < MAX_PATH) {
+        folders.emplace_back(folder, length);
+    }
+    const DWORD pathLength = GetEnvironmentVariableA("PATH", nullptr, 0);
+    std::string path(pathLength, '\0');
+    if (pathLength != 0 && GetEnvironmentVariableA("PATH", &path[0], pathLength) == pathLength - 1) {
+        path.resize(pathLength - 1);
+        for (std::size_t start = 0; start <= path.size();) {
+            const std::size_t end = std::min(path.find(';', start), path.size());
+            if (end > start) {
+                folders.push_back(path.substr(start, end - start));
+            }
+            start = end + 1;
+        }
+    }
+    return folders;
+}
+
+// Loads `name` as the system loads an import of a program in
+// `programFolder`; `path` is the file's where one outside the system folder
+// was taken. Never by name alone: this child's own folder would come first.
+HMODULE loadProgramImport(const std::string& programFolder, const std::string& name, std::string& path) {
+    const std::string beside = programFolder + "\\" + name;
+    if (isFile(beside)) {
+        path = beside;
+        return LoadLibraryExA(beside.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
+    if (const HMODULE system = LoadLibraryExA(name.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        return system;
+    }
+    const DWORD notInSystem = GetLastError();
+    for (const std::string& folder : laterProgramFolders()) {
+        const std::string candidate = folder + "\\" + name;
+        if (isFile(candidate)) {
+            path = candidate;
+            return LoadLibraryExA(candidate.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        }
+    }
+    SetLastError(notInSystem);
+    return nullptr;
 }
 
 std::string loadedPath(HMODULE module) {
@@ -198,11 +251,9 @@ public:
         const std::string importer = runtimePath.substr(runtimeFolder.size() + 1);
         for (const ImportedDll& dll : staticImports(MappedImage(mapped.get()))) {
             report_.record({trial_load::Step, "import " + dll.name});
-            const std::string besideIt = runtimeFolder + "\\" + dll.name;
-            const bool beside = isFile(besideIt);
-            const HMODULE module = beside ? LoadLibraryExA(besideIt.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
-                                          : LoadLibraryA(dll.name.c_str());
-            checkLoaded(importer, dll, module, beside ? besideIt : std::string());
+            std::string found;
+            const HMODULE module = loadProgramImport(runtimeFolder, dll.name, found);
+            checkLoaded(importer, dll, module, found);
         }
         // The runtime's folder is its program's: the module's imports are
         // looked for there as well.

@@ -4,6 +4,7 @@
 // current directory, must reach the same verdict.
 #include "host/exit_status.h"
 #include "owners/unique_handle.h"
+#include "support/win32/machine_install_directory.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
 #include "tests/support/current_directory.h"
@@ -331,6 +332,57 @@ TEST(TrialLoad, ExplainsTheVerdictThatTheLaunchReaches) {
             EXPECT_EQ(explain.exitCode == exit_status::Started, launch.exitCode == exit_status::Started)
                 << explain.out << launch.out << launch.err;
         }
+    }
+}
+
+struct OutOfProcessCase {
+    const char* name;
+    std::vector<Copy> install;  // beside the runtime and the library's DLLs
+    const char* without;        // one of those left out, or null
+    int exitCode;               // of explain and of the launch alike
+    std::vector<std::string> explained;
+};
+
+// The runtime's imports come first in its process: the trial loads them from
+// the install directory, not from the folder of the VexaHost that tries.
+TEST(TrialLoad, OutOfProcessTriesTheRuntimesImportsAndTheModuleInTheirProcess) {
+    const std::string outOfProcessLine = "Plugin 1, selector out-of-process (2): starts out of process";
+    const std::vector<OutOfProcessCase> cases = {
+        {"a whole install", {{GoodPlugin, "P.dll"}}, nullptr, exit_status::Started,
+         {outOfProcessLine + "\n", "  - GetProcAddress finds createPlugintInstance\n"}},
+        {"a runtime without its log library", {{GoodPlugin, "P.dll"}}, "VexaLog.dll", exit_status::NotStarted,
+         {outOfProcessLine + ", but the launch fails (see below)\n",
+          "  - VexaRunTime.exe imports VexaLog.dll, which, loaded by name, fails with error 126"}},
+        {"a module whose DllMain refuses", {{Fixtures + "TrialRefusingDllMain.dll", "P.dll"}}, nullptr,
+         exit_status::NotStarted, {"  - LoadLibraryExA fails with error 1114"}},
+    };
+    const support::MachineInstallDirectoryOverride machineValue;
+    for (const OutOfProcessCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchInstall install{failTheTest};
+        ASSERT_TRUE(install.create("vexa_trial_runtime_"));
+        ScratchInstall output{failTheTest};
+        ASSERT_TRUE(output.create("vexa_trial_output_"));
+        std::vector<Copy> copies = c.install;
+        for (const char* name : {"VexaRunTime.exe", "VexaLog.dll", "VexaLock.dll", "VexaPluginLauncher.dll"}) {
+            if (c.without == nullptr || std::string(name) != c.without) {
+                copies.emplace_back("..\\sample-install\\" + std::string(name), name);
+            }
+        }
+        ASSERT_TRUE(copyAll(copies, install.directory()));
+        ASSERT_TRUE(install.writeFile(RegisterFileName, registerDocument({{1, "P.dll", {"OutProcess"}}})));
+        ASSERT_EQ(machineValue.set(install.directory()), ERROR_SUCCESS);
+
+        const HostRun explain = runHost("explain 1 out-of-process --load", output.directory());
+        ASSERT_TRUE(explain.finished);
+        EXPECT_EQ(explain.exitCode, c.exitCode) << explain.out << explain.err;
+        EXPECT_TRUE(contains(explain.out, Trial));
+        for (const std::string& part : c.explained) {
+            EXPECT_TRUE(contains(explain.out, part));
+        }
+        const HostRun launch = runHost("launch 1 out-of-process", output.directory());
+        ASSERT_TRUE(launch.finished);
+        EXPECT_EQ(launch.exitCode, c.exitCode) << launch.out << launch.err;
     }
 }
 
