@@ -61,8 +61,10 @@ void append(char* line, std::size_t size, const char* text) {
 
 // The file name of the module that holds `address`, and the offset in it.
 bool codeModule(const void* address, char* name, std::size_t size, std::size_t& offset) {
+    // A null address would name this program: the call reads it as no name.
     HMODULE module = nullptr;
-    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+    if (address == nullptr ||
+        !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             static_cast<LPCSTR>(address), &module)) {
         return false;
     }

@@ -137,6 +137,8 @@ TEST(HostCommandLine, RefusesWhatNamesNoCommandWithAReason) {
         {"empty directory", {"explain", "--install-dir="}, "--install-dir needs a directory"},
         {"unknown encoding", {"launch", "1", "--encoding", "latin"}, "encoding 'latin' is neither utf-8, gbk nor"},
         {"code page zero", {"launch", "1", "--encoding=0"}, "encoding '0'"},
+        {"a trial load without a plugin", {"explain", "--load"}, "--load needs a plugin number"},
+        {"a trial load of a launch", {"launch", "1", "--load"}, "--load belongs to explain"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,12 +148,31 @@ TEST(HostCommandLine, RefusesWhatNamesNoCommandWithAReason) {
     }
 }
 
+TEST(HostCommandLine, TheTrialLoadIsAskedForByExplainAlone) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool trialLoad;
+    } cases[] = {
+        {{"explain", "1", "--load"}, true},
+        {{"--load", "explain", "1", "in-process", "--install-dir", "C:\\Suite"}, true},
+        {{"explain", "1"}, false},
+        {{"launch", "1"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.size());
+        const ParsedCommandLine parsed = parseCommandLine(c.arguments);
+        ASSERT_TRUE(parsed.command.has_value()) << parsed.error;
+        EXPECT_EQ(parsed.command->trialLoad, c.trialLoad);
+    }
+}
+
 TEST(HostCommandLine, UsageNamesEveryCommandSelectorAndOption) {
     const std::string usage = usageText("VexaHost");
     for (const char* word :
          {"VexaHost launch NUMBER [SELECTOR [PARAMETER]] [--install-dir DIR]",
-          "VexaHost explain [NUMBER [SELECTOR]] [--install-dir DIR]", "VexaHost --version", "VexaHost --help", "any",
-          "in-process", "out-of-process", "forced-in-process", "5176", "--encoding", "VEXA_LOG_FILE", "Exit status"}) {
+          "VexaHost explain [NUMBER [SELECTOR]] [--install-dir DIR] [--load]", "VexaHost --version", "VexaHost --help", "any",
+          "in-process", "out-of-process", "forced-in-process", "5176", "--encoding", "VEXA_LOG_FILE", "Exit status",
+          "4 the plugin raised an exception"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
 }
