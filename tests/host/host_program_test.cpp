@@ -275,7 +275,8 @@ TEST_F(HostProgramTest, ExplainTellsWhatTheLookupMakesOfARegister) {
          // The register chooses a launch; the install holds none of its files.
          exit_status::NotStarted,
          {"2 entries, the Plugin children of the root in document order:\n",
-          "Plugin 2, selector any (0): starts out of process\n", "VexaRunTime.exe is not there",
+          "Plugin 2, selector any (0): starts out of process, but the launch fails (see below)\n",
+          "VexaRunTime.exe is not there",
           "So the launch fails although the lookup chooses it: runPlugin returns false.\n"}},
         {"valid, no plugin asked",
          registerDocument({{1, "A.dll", {"InProcess"}}}),
