@@ -85,6 +85,7 @@ void appendMissingName(const EXCEPTION_RECORD& record, char* line, std::size_t s
     char detail[300] = {};
     if ((record.ExceptionCode == DelayLoadModuleMissing || record.ExceptionCode == DelayLoadFunctionMissing) &&
         record.NumberParameters >= 1 && record.ExceptionInformation[0] != 0) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the record carries its pointers as integers.
         const auto* info = reinterpret_cast<const DelayLoadInfo*>(record.ExceptionInformation[0]);
         if (info->dlp.fImportByName) {
             std::snprintf(detail, sizeof detail, ": %s, function %s", info->szDll, info->dlp.szProcName);
@@ -94,9 +95,11 @@ void appendMissingName(const EXCEPTION_RECORD& record, char* line, std::size_t s
         }
     } else if (record.ExceptionCode == WineUnimplementedFunction && record.NumberParameters >= 2 &&
                record.ExceptionInformation[0] != 0 && record.ExceptionInformation[1] != 0) {
-        std::snprintf(detail, sizeof detail, ": %s.%s",
-                      reinterpret_cast<const char*>(record.ExceptionInformation[0]),
-                      reinterpret_cast<const char*>(record.ExceptionInformation[1]));
+        // NOLINTBEGIN(performance-no-int-to-ptr): the record carries its pointers as integers.
+        const auto* dll = reinterpret_cast<const char*>(record.ExceptionInformation[0]);
+        const auto* function = reinterpret_cast<const char*>(record.ExceptionInformation[1]);
+        // NOLINTEND(performance-no-int-to-ptr)
+        std::snprintf(detail, sizeof detail, ": %s.%s", dll, function);
     }
     append(line, size, detail);
 }
@@ -106,6 +109,8 @@ struct UnhandledSetting {
     HANDLE output = nullptr;
     const char* prefix = "";
     unsigned int exitStatus = 0;
+    BeforeEnd beforeEnd = nullptr;
+    void* context = nullptr;
 };
 UnhandledSetting unhandledSetting;
 
@@ -117,6 +122,9 @@ LONG WINAPI reportAndEnd(EXCEPTION_POINTERS* pointers) {
     append(line, sizeof line, "\r\n");
     DWORD written = 0;
     WriteFile(unhandledSetting.output, line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
+    if (unhandledSetting.beforeEnd != nullptr) {
+        unhandledSetting.beforeEnd(unhandledSetting.context);
+    }
     TerminateProcess(GetCurrentProcess(), unhandledSetting.exitStatus);
     return EXCEPTION_EXECUTE_HANDLER;
 }
@@ -145,8 +153,9 @@ void describeException(const EXCEPTION_RECORD& record, char* line, std::size_t s
     append(line, size, where);
 }
 
-void endOnUnhandledException(HANDLE output, const char* prefix, unsigned int exitStatus) {
-    unhandledSetting = UnhandledSetting{output, prefix, exitStatus};
+void endOnUnhandledException(HANDLE output, const char* prefix, unsigned int exitStatus, BeforeEnd beforeEnd,
+                             void* context) {
+    unhandledSetting = UnhandledSetting{output, prefix, exitStatus, beforeEnd, context};
     // No error box either: a host run by a script must end, not wait.
     SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(reportAndEnd);

@@ -23,9 +23,11 @@ public:
     // is left redirected or written.
     long apply(const std::string& directory);
 
-private:
+    // Ends the redirection and deletes the scratch key now, as the
+    // destructor would: for a process that ends without unwinding.
     void undo();
 
+private:
     std::string keyPath_;
     RegistryKey root_;
     bool redirected_ = false;

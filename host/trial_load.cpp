@@ -81,19 +81,14 @@ std::string errorText(const std::string& code) {
 std::string loadFailureCause(const std::string& code) {
     const unsigned long error = std::strtoul(code.c_str(), nullptr, 10);
     switch (error) {
-        case ERROR_MOD_NOT_FOUND:
-            return ": the module, or a DLL it needs, is not found";
-        case ERROR_BAD_EXE_FORMAT:
-            return ": the module, or a DLL it needs, is of another architecture";
-        case DllInitFailed:
-            return ": its DllMain, or that of a DLL it brings in, returned FALSE";
-        case ERROR_PROC_NOT_FOUND:
-            return ": a DLL it imports lacks a function it asks for";
+        case ERROR_MOD_NOT_FOUND: return ": the module, or a DLL it needs, is not found";
+        case ERROR_BAD_EXE_FORMAT: return ": the module, or a DLL it needs, is of another architecture";
+        case DllInitFailed: return ": its DllMain, or that of a DLL it brings in, returned FALSE";
+        case ERROR_PROC_NOT_FOUND: return ": a DLL it imports lacks a function it asks for";
         case ERROR_NOACCESS:
             return ": its DllMain, or that of a DLL it brings in, raised an access violation, which the loader "
                    "caught";
-        default:
-            return {};
+        default: return {};
     }
 }
 
@@ -106,15 +101,15 @@ struct ChildRun {
 ChildRun runChild(const std::string& reportPath, const std::string& modulePath, const std::string& runtimePath) {
     ChildRun run;
     const std::string program = host::modulePath(nullptr);
-    std::string commandLine = quoted(program) + " " + trial_load::ChildCommand + " " + quoted(reportPath) + " " +
-                              quoted(modulePath);
+    std::string commandLine =
+        quoted(program) + " " + trial_load::ChildCommand + " " + quoted(reportPath) + " " + quoted(modulePath);
     if (!runtimePath.empty()) {
         commandLine += " " + quoted(runtimePath);
     }
     // What the plugin prints while it loads is not explain's output.
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const UniqueHandle nul(CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                       OPEN_EXISTING, 0, nullptr));
+    const UniqueHandle nul(CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       &inherit, OPEN_EXISTING, 0, nullptr));
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -174,7 +169,9 @@ public:
 
     void read(const std::vector<std::string>& record) {
         const std::string& kind = record[0];
-        const auto field = [&record](std::size_t index) { return index < record.size() ? record[index] : std::string(); };
+        const auto field = [&record](std::size_t index) {
+            return index < record.size() ? record[index] : std::string();
+        };
         if (kind == trial_load::Step) {
             lastStep_ = field(1);
         } else if (kind == trial_load::LoadFailed) {
@@ -193,11 +190,12 @@ public:
             const std::string importer = field(1) == "-" ? std::string("the runtime") : field(1);
             fail(importer + " imports " + field(2) + ", which, loaded" + where + ", fails with " + errorText(field(3)));
         } else if (kind == trial_load::FunctionMissing) {
-            std::string text = field(1) + " imports " + field(3) + " from " + field(2) + ", which " + field(2) +
-                               " does not export";
+            std::string text =
+                field(1) + " imports " + field(3) + " from " + field(2) + ", which " + field(2) + " does not export";
             if (!loadFailed_) {
-                text += ": Windows refuses the load with error 127; Wine loads it and ends the process when the "
-                        "function is first called";
+                text +=
+                    ": Windows refuses the load with error 127; Wine loads it and ends the process when the "
+                    "function is first called";
             }
             fail(text);
         } else if (kind == trial_load::DelayFound) {
@@ -206,8 +204,8 @@ public:
         } else if (kind == trial_load::DelayMissing) {
             char code[16];
             std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(DelayLoadModuleMissing));
-            fail("it delay-loads " + field(1) + ", which LoadLibraryA does not find from here (" +
-                 errorText(field(2)) + "): its first call raises exception " + code + " and ends the process");
+            fail("it delay-loads " + field(1) + ", which LoadLibraryA does not find from here (" + errorText(field(2)) +
+                 "): its first call raises exception " + code + " and ends the process");
         } else if (kind == trial_load::Crash) {
             crashed_ = true;
             fail("the child ended on an exception at step \"" + lastStep_ + "\": " + field(1));

@@ -26,8 +26,8 @@ constexpr int ImportDepthLimit = 16;
 class Report {
 public:
     explicit Report(const std::string& path)
-        : file_(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+        : file_(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr)) {}
 
     explicit operator bool() const { return static_cast<bool>(file_); }
     HANDLE handle() const { return file_.get(); }
@@ -203,7 +203,8 @@ std::vector<ImportedDll> staticImports(const MappedImage& image) {
         if (descriptor == nullptr || descriptor->Name == 0) {
             break;
         }
-        const DWORD names = descriptor->OriginalFirstThunk != 0 ? descriptor->OriginalFirstThunk : descriptor->FirstThunk;
+        const DWORD names =
+            descriptor->OriginalFirstThunk != 0 ? descriptor->OriginalFirstThunk : descriptor->FirstThunk;
         dlls.push_back({image.text(descriptor->Name), thunkFunctions(image, names)});
     }
     return dlls;
@@ -323,7 +324,8 @@ private:
     // when it loaded.
     bool checkLoaded(const std::string& importer, const ImportedDll& dll, HMODULE module, const std::string& path) {
         if (module == nullptr) {
-            std::vector<std::string> fields{trial_load::ImportFailed, importer, dll.name, std::to_string(GetLastError())};
+            std::vector<std::string> fields{trial_load::ImportFailed, importer, dll.name,
+                                            std::to_string(GetLastError())};
             if (!path.empty()) {
                 fields.push_back(path);
             }
@@ -378,8 +380,8 @@ int runTrialLoadChild(const std::vector<std::string>& arguments) {
     if (!report) {
         return 1;
     }
-    static const std::string crashPrefix = std::string(trial_load::Crash) + "\t";
-    endOnUnhandledException(report.handle(), crashPrefix.c_str(), trial_load::ChildCrashed);
+    static const std::string CrashPrefix = std::string(trial_load::Crash) + "\t";
+    endOnUnhandledException(report.handle(), CrashPrefix.c_str(), trial_load::ChildCrashed);
     TrialChild child(report, arguments[2]);
     if (arguments.size() == 4) {
         child.loadRuntimeImports(arguments[3]);

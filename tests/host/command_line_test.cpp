@@ -168,11 +168,10 @@ TEST(HostCommandLine, TheTrialLoadIsAskedForByExplainAlone) {
 
 TEST(HostCommandLine, UsageNamesEveryCommandSelectorAndOption) {
     const std::string usage = usageText("VexaHost");
-    for (const char* word :
-         {"VexaHost launch NUMBER [SELECTOR [PARAMETER]] [--install-dir DIR]",
-          "VexaHost explain [NUMBER [SELECTOR]] [--install-dir DIR] [--load]", "VexaHost --version", "VexaHost --help", "any",
-          "in-process", "out-of-process", "forced-in-process", "5176", "--encoding", "VEXA_LOG_FILE", "Exit status",
-          "4 the plugin raised an exception"}) {
+    for (const char* word : {"VexaHost launch NUMBER [SELECTOR [PARAMETER]] [--install-dir DIR]",
+                             "VexaHost explain [NUMBER [SELECTOR]] [--install-dir DIR] [--load]", "VexaHost --version",
+                             "VexaHost --help", "any", "in-process", "out-of-process", "forced-in-process", "5176",
+                             "--encoding", "VEXA_LOG_FILE", "Exit status", "4 the plugin raised an exception"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
 }

@@ -31,9 +31,11 @@ extern "C" __declspec(dllimport) int fictionalApiSetFunction();
 
 namespace {
 
+#if TRIAL_VARIANT == TRIAL_CRASHING_DLL_MAIN || TRIAL_VARIANT == TRIAL_CRASHING_RUN
 // Reached through a volatile pointer, so that no compiler sees the fault
 // coming and leaves it out.
 int* volatile nowhere = nullptr;
+#endif
 
 class TrialPlugin final : public PluginInstance {
 public:
@@ -54,7 +56,9 @@ public:
     }
     void pluginOperation3() override {}
     void pluginOperation4() override {}
-    bool setParameter(int) override { return true; }
+    bool setParameter(int) override {
+        return true;
+    }
 };
 
 TrialPlugin plugin;
