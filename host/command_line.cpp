@@ -94,6 +94,7 @@ struct SortedArguments {
     std::optional<std::string> format;
     bool help = false;
     bool version = false;
+    bool trialLoad = false;
     std::string error;
 };
 
@@ -118,6 +119,10 @@ SortedArguments sortArguments(const std::vector<std::string>& arguments) {
         }
         if (argument == "--version") {
             sorted.version = true;
+            continue;
+        }
+        if (argument == "--load") {
+            sorted.trialLoad = true;
             continue;
         }
         if (argument.rfind("--", 0) != 0) {
@@ -255,6 +260,10 @@ ParsedCommandLine parseExplain(const SortedArguments& sorted, HostCommand comman
         }
     }
     std::string error = readPositional(words, command);
+    command.trialLoad = sorted.trialLoad;
+    if (error.empty() && command.trialLoad && !command.pluginNumber) {
+        error = "--load needs a plugin number: it loads the module that the lookup chooses";
+    }
     return parsed(std::move(command), std::move(error));
 }
 
@@ -285,6 +294,9 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     const std::string& action = sorted.positional[0];
     if (action == "launch") {
+        if (sorted.trialLoad) {
+            return failure("--load belongs to explain: launch loads the module anyway");
+        }
         command.action = HostAction::Launch;
         return parseLaunch(sorted, command);
     }
@@ -309,7 +321,7 @@ std::string usageText(const std::string& program) {
            "      SELECTOR defaults to any, PARAMETER to 0 (no parameter).\n"
            "  " +
            program +
-           " explain [NUMBER [SELECTOR]] [--install-dir DIR] [--host-folder DIR] [--format json]\n"
+           " explain [NUMBER [SELECTOR]] [--install-dir DIR] [--host-folder DIR] [--format json] [--load]\n"
            "      Launches nothing. Reads the register PluginsRegisterList.xml of the install\n"
            "      directory (the registry's, or DIR), lists its entries, and for NUMBER and\n"
            "      SELECTOR tells which entry and run mode runPlugin would choose, and why, and\n"
@@ -318,7 +330,9 @@ std::string usageText(const std::string& program) {
            "      NUMBER, it does so for every plugin number of the register (selector any).\n"
            "      --host-folder DIR: the folder of the host that loads the library, whose DLLs\n"
            "      the plugins may use, instead of this program's. --format json: the findings\n"
-           "      as one JSON document (docs/host.md), in ASCII.\n"
+           "      as one JSON document (docs/host.md), in ASCII. --load (with NUMBER): also\n"
+           "      loads the module in a child process as the launch would, looks the factory\n"
+           "      up, calls nothing of the plugin's, and tells what the system answered.\n"
            "  " +
            program +
            " --version\n"
@@ -348,7 +362,8 @@ std::string usageText(const std::string& program) {
            "Exit status: 0 the plugin started (explain: it would start; without NUMBER, every\n"
            "plugin would), 1 it did not (or would not), 2 the arguments are wrong (or ask for an\n"
            "out-of-process launch with --install-dir), 3 the library or the install directory\n"
-           "cannot be found, 130 Ctrl-C or Ctrl-Break ended it.\n";
+           "cannot be found, 4 the plugin raised an exception that nobody handled (launch),\n"
+           "130 Ctrl-C or Ctrl-Break ended it.\n";
 }
 
 }  // namespace vexa::host

@@ -28,6 +28,8 @@ struct HostCommand {
     std::optional<std::string> hostFolder;
     // Explain: the findings as JSON (docs/host.md) rather than as text.
     bool json = false;
+    // Explain: also load the module in a child process, as the launch would.
+    bool trialLoad = false;
 };
 
 // Either a command or the reason the arguments make none.

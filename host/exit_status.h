@@ -12,6 +12,9 @@ inline constexpr int NotStarted = 1;
 inline constexpr int UsageError = 2;
 // The library, or the install directory that explain needs, cannot be found.
 inline constexpr int SetupError = 3;
+// Launch: the plugin raised an exception that nobody handled, which would
+// have ended the host's process.
+inline constexpr int PluginCrashed = 4;
 // Ctrl-C or Ctrl-Break ended the command.
 inline constexpr int Interrupted = 130;
 

@@ -4,10 +4,16 @@
 #include "host/host_commands.h"
 #include "host/launch_files.h"
 #include "host/machine_files.h"
+#include "host/pe_image.h"
 #include "host/register_explanation.h"
+#include "host/trial_load.h"
 #include "host/utf8_text.h"
+#include "launcher/contracts/runtime.h"
 #include "launcher/install_directory.h"
+#include "launcher/register_format.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +24,38 @@ namespace {
 bool isFolder(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The lookup's verdict stands on the first line; where the files or the
+// trial load say the launch fails, that line says so as well.
+std::string withLaunchVerdict(std::string choiceText, bool starts) {
+    if (!starts) {
+        choiceText.insert(std::min(choiceText.find('\n'), choiceText.size()), ", but the launch fails (see below)");
+    }
+    return choiceText;
+}
+
+// A trial in a child of this program, whose architecture is the library's;
+// out of process the runtime's imports come first, so a runtime of another
+// architecture needs the VexaHost of its own.
+TrialLoad trialLoadOfChoice(const LaunchChoice& choice, const std::string& installDirectory) {
+    if (choice.inProcess) {
+        return trialLoad(choice.modulePath, {});
+    }
+    const std::string runtimePath = register_format::installPath(installDirectory, RuntimeExecutableName);
+    const std::optional<std::string> runtime = machineFileAccess().read(runtimePath);
+    const std::uint16_t machine = runtime ? readPeImage(*runtime).machine : 0;
+    const std::uint16_t own = machineLaunchSetting().libraryMachine;
+    if (machine != own) {
+        TrialLoad skipped;
+        skipped.passed = true;
+        skipped.findings.push_back(std::string("not tried: ") + RuntimeExecutableName + " is " +
+                                   (runtime ? describeMachine(machine) : std::string("not a readable module")) +
+                                   ", and a trial needs a VexaHost of the runtime's architecture (" +
+                                   describeMachine(own) + " here)");
+        return skipped;
+    }
+    return trialLoad(choice.modulePath, runtimePath);
 }
 
 }  // namespace
@@ -62,9 +100,20 @@ int runExplainCommand(const HostCommand& command, const ConsoleOutput& out, cons
     std::vector<PluginFindings> plugins;
     for (const int number : numbers) {
         plugins.push_back(explainPlugin(reading, number, command.selector, setting, machineFileAccess()));
-        starts = starts && plugins.back().starts();
-        if (!command.json) {
-            out.write("\n" + describePluginFindings(reading, plugins.back()));
+        const PluginFindings& findings = plugins.back();
+        const std::optional<TrialLoad> trial =
+            command.trialLoad && findings.choice.accepted
+                ? std::optional<TrialLoad>(trialLoadOfChoice(findings.choice, installDirectory))
+                : std::nullopt;
+        const bool pluginStarts = findings.starts() && (!trial || trial->passed);
+        starts = starts && pluginStarts;
+        if (command.json) {
+            continue;
+        }
+        const std::string text = describePluginFindings(reading, findings);
+        out.write("\n" + (findings.choice.accepted ? withLaunchVerdict(text, pluginStarts) : text));
+        if (trial) {
+            out.write("\n" + describeTrialLoad(*trial));
         }
     }
     if (command.json) {

@@ -5,6 +5,7 @@
 #include "host/exit_status.h"
 #include "host/host_commands.h"
 #include "host/interrupt_exit.h"
+#include "host/trial_load.h"
 
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ int main(int argc, char** argv) {
     using namespace vexa::host;
     exitWithOwnStatusOnInterrupt();
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    if (isTrialLoadChild(arguments)) {
+        return runTrialLoadChild(arguments);
+    }
     const ParsedCommandLine parsed = parseCommandLine(arguments);
     const std::optional<UINT> codePage = parsed.command ? parsed.command->outputCodePage : std::nullopt;
     const ConsoleOutput out(STD_OUTPUT_HANDLE, codePage);

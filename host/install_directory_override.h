@@ -31,11 +31,14 @@ public:
     // notification the redirection lasts until the object goes.
     void endAtNextModuleLoad();
 
+    // Ends the redirection and deletes the scratch key now, as the
+    // destructor would: for a process that ends without unwinding.
+    void undo();
+
 private:
     static void __stdcall onModuleEvent(unsigned long reason, const void* data, void* context);
     void endRedirection();
     void stopWatchingLoads();
-    void undo();
 
     std::string keyPath_;
     RegistryKey root_;

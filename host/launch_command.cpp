@@ -1,3 +1,4 @@
+#include "host/exception_report.h"
 #include "host/exit_status.h"
 #include "host/host_commands.h"
 #include "host/host_leftovers.h"
@@ -98,6 +99,13 @@ int runLaunchCommand(const HostCommand& command, const ConsoleOutput& out, const
 
     const int pluginNumber = *command.pluginNumber;
     installDirectoryOverride.endAtNextModuleLoad();
+    // A plugin runs on this thread: what it raises and nobody handles would
+    // end the host without a word.
+    // The scratch key of --install-dir goes with it, as no destructor runs.
+    endOnUnhandledException(
+        GetStdHandle(STD_ERROR_HANDLE),
+        "VexaHost: runPlugin ended on an exception that nobody handled: ", exit_status::PluginCrashed,
+        [](void* override) { static_cast<InstallDirectoryOverride*>(override)->undo(); }, &installDirectoryOverride);
     const bool started = runPlugin(pluginNumber, command.selector, command.parameter);
 
     out.write("runPlugin(" + std::to_string(pluginNumber) + ", " + describeSelector(command.selector) + ", " +

@@ -156,6 +156,8 @@ TEST(HostCommandLine, RefusesWhatNamesNoCommandWithAReason) {
         {"a format for a launch", {"launch", "1", "--format=json"}, "--format is an option of explain"},
         {"an option after the end of options", {"launch", "1", "--", "--help"}, "selector '--help' is neither"},
         {"a second end of options", {"explain", "--", "--"}, "plugin number '--' is not a whole number"},
+        {"a trial load without a plugin", {"explain", "--load"}, "--load needs a plugin number"},
+        {"a trial load of a launch", {"launch", "1", "--load"}, "--load belongs to explain"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,13 +233,31 @@ TEST(HostCommandLine, ShortInstallDirectoriesAreAbsoluteExactlyWhenRunPluginTake
     }
 }
 
+TEST(HostCommandLine, TheTrialLoadIsAskedForByExplainAlone) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool trialLoad;
+    } cases[] = {
+        {{"explain", "1", "--load"}, true},
+        {{"--load", "explain", "1", "in-process", "--install-dir", "C:\\Suite"}, true},
+        {{"explain", "1"}, false},
+        {{"launch", "1"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.size());
+        const ParsedCommandLine parsed = parseCommandLine(c.arguments);
+        ASSERT_TRUE(parsed.command.has_value()) << parsed.error;
+        EXPECT_EQ(parsed.command->trialLoad, c.trialLoad);
+    }
+}
+
 TEST(HostCommandLine, UsageNamesEveryCommandSelectorAndOption) {
     const std::string usage = usageText("VexaHost");
     for (const char* word :
          {"VexaHost launch NUMBER [SELECTOR [PARAMETER]] [--install-dir DIR]",
-          "VexaHost explain [NUMBER [SELECTOR]] [--install-dir DIR] [--host-folder DIR] [--format json]",
+          "VexaHost explain [NUMBER [SELECTOR]] [--install-dir DIR] [--host-folder DIR] [--format json] [--load]",
           "VexaHost --version", "VexaHost --help", "any", "in-process", "out-of-process", "forced-in-process", "5176",
-          "--encoding", "VEXA_LOG_FILE", "Exit status"}) {
+          "--encoding", "VEXA_LOG_FILE", "Exit status", "4 the plugin raised an exception"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
 }

@@ -277,14 +277,16 @@ TEST_F(HostProgramTest, ExplainTellsWhatTheLookupMakesOfARegister) {
          // The register chooses a launch; the install holds none of its files.
          exit_status::NotStarted,
          {"2 entries, the Plugin children of the root in document order:\n",
-          "Plugin 2, selector any (0): starts out of process\n", "VexaRunTime.exe is not there",
+          "Plugin 2, selector any (0): starts out of process, but the launch fails (see below)\n",
+          "VexaRunTime.exe is not there",
           "So the launch fails although the lookup chooses it: runPlugin returns false.\n"}},
         // Every plugin's files are checked, and this one's module is missing.
         {"valid, no plugin asked",
          registerDocument({{1, "A.dll", {"InProcess"}}}),
          "",
          exit_status::NotStarted,
-         {"1 entry, the Plugin children", "Plugin 1, selector any (0): starts in-process\n",
+         {"1 entry, the Plugin children",
+          "Plugin 1, selector any (0): starts in-process, but the launch fails (see below)\n",
           "A.dll is not there (or cannot be read)"}},
         {"valid, not started",
          registerDocument({{1, "A.dll", {"InProcess"}}}),
