@@ -51,12 +51,32 @@ unsigned long runtimeProcessId(const std::string& logPath) {
     return 0;
 }
 
+// A runtime that a failed test leaves behind, pumping messages for good,
+// would hold the test program's output open, and so its test, until CTest's
+// own bound: it is ended as the test ends.
+class RuntimeEnder {
+public:
+    explicit RuntimeEnder(HANDLE process) : process_(process) {}
+    ~RuntimeEnder() {
+        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+            ADD_FAILURE() << "the runtime was still running as the test ended";
+            TerminateProcess(process_, 1);
+        }
+    }
+    RuntimeEnder(const RuntimeEnder&) = delete;
+    RuntimeEnder& operator=(const RuntimeEnder&) = delete;
+
+private:
+    HANDLE process_;
+};
+
 // The runtime lives on after the launch; the probe speaks as it ends.
 void waitForTheRuntimesEnd(const std::string& logPath) {
     const unsigned long processId = runtimeProcessId(logPath);
     ASSERT_NE(processId, 0u) << readFileBytes(logPath);
-    const UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+    const UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId));
     if (process) {
+        const RuntimeEnder ender(process.get());
         ASSERT_EQ(WaitForSingleObject(process.get(), ProcessEndBoundMs), static_cast<DWORD>(WAIT_OBJECT_0));
     }
 }
@@ -180,25 +200,6 @@ TEST(RuntimeStandIn, LoadsUser32OnlyWhenThePluginDoes) {
         DeleteFileA(logPath.c_str());
     }
 }
-
-// The runtime that a failed test leaves behind, with a window open, would
-// hold the test program's output open, and so its test, until CTest's own
-// bound: it is ended as the test ends.
-class RuntimeEnder {
-public:
-    explicit RuntimeEnder(HANDLE process) : process_(process) {}
-    ~RuntimeEnder() {
-        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
-            ADD_FAILURE() << "the runtime was still running as the test ended";
-            TerminateProcess(process_, 1);
-        }
-    }
-    RuntimeEnder(const RuntimeEnder&) = delete;
-    RuntimeEnder& operator=(const RuntimeEnder&) = delete;
-
-private:
-    HANDLE process_;
-};
 
 // The runtime runs the plugin on its one thread, which has to handle the
 // messages of the windows the plugin leaves open, or they neither answer nor
