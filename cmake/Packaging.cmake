@@ -3,7 +3,8 @@
 #   runtime      bin/VexaPluginLauncher.dll
 #   host-dev     include/vexa/plugin_launcher.h (and what it includes, and
 #                vexa/version.h), lib/VexaPluginLauncher.dll.a, and the package
-#                (lib/cmake/VexaPluginLauncher/) with Vexa::PluginLauncher
+#                (lib/cmake/VexaPluginLauncher/) with Vexa::PluginLauncher and
+#                vexa_add_host
 #   plugin-dev   include/vexa/contracts/, the package with Vexa::PluginContracts
 #                and vexa_add_plugin
 #   tools        bin/VexaHost.exe
@@ -29,6 +30,12 @@ install(FILES
         "${VEXA_GENERATED_INCLUDE_DIR}/vexa/version.h"
     DESTINATION "${VEXA_PUBLIC_INCLUDE_DIR}" COMPONENT host-dev)
 install(EXPORT VexaPluginLauncherTargets NAMESPACE Vexa::
+    DESTINATION "${VEXA_PACKAGE_DIR}" COMPONENT host-dev)
+# The function that builds host programs, and the import check it shares
+# with vexa_add_plugin.
+install(FILES
+        "${PROJECT_SOURCE_DIR}/cmake/package/VexaAddHost.cmake"
+        "${PROJECT_SOURCE_DIR}/cmake/package/VexaCheckPluginExports.cmake"
     DESTINATION "${VEXA_PACKAGE_DIR}" COMPONENT host-dev)
 
 # The plugin contract and the function that builds plugin modules.

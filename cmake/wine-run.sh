@@ -5,6 +5,8 @@
 #   wine-run.sh --start             create the prefix if needed and start its server
 #   wine-run.sh --stop              stop every Wine process of the prefix
 # The prefix lives in the build folder CTest runs from, or in VEXA_WINEPREFIX.
+# VEXA_WINE_GRAPHICS names the graphics driver of a new prefix (null: windows
+# without a display); a prefix made with another driver is refused.
 set -euo pipefail
 
 build_dir=$(pwd)
@@ -44,17 +46,35 @@ if ! "${fixed_addresses[@]}" true 2>/dev/null; then
     fixed_addresses=()
 fi
 
+# Wine's desktop takes its driver when it starts, so the driver is named
+# while no program of the new prefix runs; the server's end writes the
+# registry out, where the check of a made prefix reads it.
+name_graphics_driver() {
+    [ -n "${VEXA_WINE_GRAPHICS:-}" ] || return 0
+    "${fixed_addresses[@]}" wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d "$VEXA_WINE_GRAPHICS" /f \
+        >/dev/null 2>&1
+    "${fixed_addresses[@]}" wineserver --wait
+}
+
 make_prefix() {
     mkdir -p "$(dirname "$WINEPREFIX")"
     # Several tests may start at once: one of them makes the prefix, the others wait.
     exec 9>"$WINEPREFIX.lock"
     flock 9
+    # A folder without the registry (empty, or left by a make that was cut
+    # short) was never made a prefix, whatever else it holds.
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         "${fixed_addresses[@]}" wineboot --init >/dev/null 2>&1
         "${fixed_addresses[@]}" wineserver --wait
+        name_graphics_driver
     elif ! grep -qx "#arch=$WINEARCH" "$WINEPREFIX/system.reg"; then
         # Wine would refuse it with a message that names neither.
         echo "$0: $WINEPREFIX is not a $WINEARCH prefix; remove it to have it made anew" >&2
+        exit 2
+    elif [ -n "${VEXA_WINE_GRAPHICS:-}" ] &&
+        ! grep -qxF "\"Graphics\"=\"$VEXA_WINE_GRAPHICS\"" "$WINEPREFIX/user.reg" 2>/dev/null; then
+        echo "$0: $WINEPREFIX was not made with the graphics driver $VEXA_WINE_GRAPHICS;" \
+            "remove it to have it made anew" >&2
         exit 2
     fi
     flock -u 9

@@ -1,10 +1,18 @@
-# cmake -DOBJDUMP=objdump -DMODULE=plugin.dll -P VexaCheckPluginExports.cmake
+# cmake -DOBJDUMP=objdump -DMODULE=plugin.dll [-DKIND=plugin|host] -P VexaCheckPluginExports.cmake
 # Fails, and deletes the module, unless its export table names
 # createPlugintInstance exactly (the name the launcher asks GetProcAddress
 # for) and its import table, which every module has, names none of MinGW's
 # runtime DLLs (which a machine without MinGW does not have, so the module
-# would not load there).
+# would not load there). A host's program (KIND host) exports nothing to the
+# launcher, so only its imports are checked.
 cmake_minimum_required(VERSION 3.21)
+
+if(NOT DEFINED KIND)
+    set(KIND plugin)
+endif()
+if(NOT KIND MATCHES "^(plugin|host)$")
+    message(FATAL_ERROR "KIND is plugin or host, not ${KIND}")
+endif()
 
 set(factory_name "createPlugintInstance")
 # GCC's support libraries as MinGW ships them as DLLs, in lower case.
@@ -53,7 +61,7 @@ function(refuse_module)
 endfunction()
 
 read_exports("${tables}" exports)
-if(NOT factory_name IN_LIST exports)
+if(KIND STREQUAL "plugin" AND NOT factory_name IN_LIST exports)
     set(near "")
     foreach(name IN LISTS exports)
         if(name MATCHES "${factory_name}")
@@ -86,6 +94,6 @@ endforeach()
 if(runtime_imports)
     list(JOIN runtime_imports ", " runtime_imports)
     refuse_module("${MODULE} imports ${runtime_imports}, MinGW's runtime, which a machine without MinGW lacks: "
-                  "link GCC's runtime in statically, as the -static of vexa_add_plugin does unless something "
+                  "link GCC's runtime in statically, as the -static of vexa_add_${KIND} does unless something "
                   "the project links or adds brings the DLL back. ")
 endif()

@@ -22,6 +22,8 @@ set(files_host-dev
     include/vexa/run_plugin_arguments.h
     include/vexa/version.h
     lib/VexaPluginLauncher.dll.a
+    ${package}/VexaAddHost.cmake
+    ${package}/VexaCheckPluginExports.cmake
     ${package}/VexaPluginLauncherConfig.cmake
     ${package}/VexaPluginLauncherConfigVersion.cmake
     ${package}/VexaPluginLauncherTargets-${config}.cmake

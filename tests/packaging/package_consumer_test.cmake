@@ -7,15 +7,17 @@
 #    package must work wherever it lies.
 # 2. Configures and builds tests/package-consumer against the moved prefix,
 #    with TOOLCHAIN_FILE, a plugin writer's toolchain file that names only the
-#    compilers and the find-root rules: a host linked through the import
-#    library and a plugin made by vexa_add_plugin that starts a thread, takes
-#    a mutex and imports a DLL of its own. The plugin must import only that
-#    DLL and system DLLs. Plugins whose factory is exported under another name
-#    must fail their builds.
-# 3. Runs the host under Wine against a scratch install directory whose
-#    register names that plugin, with its DLL beside it and no MinGW DLL in
-#    any folder the loader searches: runPlugin returns true, the plugin ran
-#    and its DLL answered.
+#    compilers and the find-root rules: a host made by vexa_add_host, linked
+#    through the import library, with $<TARGET_RUNTIME_DLLS> copied beside it,
+#    and a plugin made by vexa_add_plugin that starts a thread, takes a mutex
+#    and imports a DLL of its own. The host and the plugin must import only
+#    system DLLs and their own; the host's folder must hold the launcher's
+#    DLL and both libraries it needs at run time. Plugins whose factory is
+#    exported under another name must fail their builds.
+# 3. Runs the host under Wine from its folder, as it was built, against a
+#    scratch install directory whose register names that plugin, with its DLL
+#    beside it and no MinGW DLL in any folder the loader searches: runPlugin
+#    returns true, the plugin ran and its DLL answered.
 # 4. Asks for versions the package does not satisfy: each configure must fail
 #    on the version. With OTHER_TOOLCHAIN_FILE, a project of the other
 #    architecture must not find the package either.
@@ -84,25 +86,40 @@ set(consumer_build "${SCRATCH_DIR}/consumer-build")
 configure_consumer("configure asking for ${VERSION}" SUCCESS "${consumer_build}" "${VERSION}" out)
 run_step("build" SUCCESS out "${CMAKE_COMMAND}" --build "${consumer_build}" --config "${CONFIG}")
 
-# The plugin imports its own DLL and system DLLs, nothing of MinGW's, whatever
-# the toolchain file leaves out. Names compare as Windows compares them.
+# The plugin and the host import their own DLLs and system DLLs, nothing of
+# MinGW's, whatever the toolchain file leaves out. Names compare as Windows
+# compares them.
 load_cache("${consumer_build}" READ_WITH_PREFIX consumer_ CMAKE_OBJDUMP)
-set(plugin_module "${consumer_build}/plugin/ConsumerPlugin.dll")
-run_step("reading the import table of ConsumerPlugin.dll" SUCCESS tables "${consumer_CMAKE_OBJDUMP}" -p "${plugin_module}")
-set(imports "")
-string(REPLACE "\n" ";" lines "${tables}")
-foreach(line IN LISTS lines)
-    if(line MATCHES "^[ \t]*DLL Name:[ \t]*([^ \t\r]+)")
-        string(TOLOWER "${CMAKE_MATCH_1}" name)
-        list(APPEND imports "${name}")
+function(expect_imports binary)
+    get_filename_component(name "${binary}" NAME)
+    run_step("reading the import table of ${name}" SUCCESS tables "${consumer_CMAKE_OBJDUMP}" -p "${binary}")
+    set(imports "")
+    string(REPLACE "\n" ";" lines "${tables}")
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^[ \t]*DLL Name:[ \t]*([^ \t\r]+)")
+            string(TOLOWER "${CMAKE_MATCH_1}" dll)
+            list(APPEND imports "${dll}")
+        endif()
+    endforeach()
+    list(SORT imports)
+    if(NOT imports STREQUAL ARGN)
+        message(FATAL_ERROR "${name} imports ${imports} instead of ${ARGN}")
     endif()
-endforeach()
-list(SORT imports)
-set(expected_imports consumerhelper.dll kernel32.dll msvcrt.dll)
-if(NOT imports STREQUAL expected_imports)
-    message(FATAL_ERROR "ConsumerPlugin.dll imports ${imports} instead of ${expected_imports}")
+    message(STATUS "${name} imports ${imports}")
+endfunction()
+set(plugin_module "${consumer_build}/plugin/ConsumerPlugin.dll")
+set(host_dir "${consumer_build}/bin")
+expect_imports("${plugin_module}" consumerhelper.dll kernel32.dll msvcrt.dll)
+expect_imports("${host_dir}/consumer_host.exe" advapi32.dll kernel32.dll msvcrt.dll vexapluginlauncher.dll)
+
+# $<TARGET_RUNTIME_DLLS> put every DLL that the launcher needs beside the
+# host: its own, and the log and lock libraries it imports.
+file(GLOB host_dlls RELATIVE "${host_dir}" "${host_dir}/*.dll")
+list(SORT host_dlls)
+set(expected_dlls VexaLock.dll VexaLog.dll VexaPluginLauncher.dll)
+if(NOT host_dlls STREQUAL expected_dlls)
+    message(FATAL_ERROR "the host's folder holds ${host_dlls} instead of ${expected_dlls}")
 endif()
-message(STATUS "ConsumerPlugin.dll imports ${imports}")
 
 # The names GCC exports for PluginInstance* createPlugintInstance() of C++
 # linkage, and for it with C linkage and __stdcall. x86-64 has one calling
@@ -137,8 +154,7 @@ foreach(plugin IN LISTS misnamed_plugins)
     endif()
 endforeach()
 
-# 3. A scratch install directory with the plugin registered; the maker's log
-# and lock libraries (the stand-ins) beside the host, as in a product folder.
+# 3. A scratch install directory with the plugin registered.
 set(install_dir "${SCRATCH_DIR}/install-directory")
 file(MAKE_DIRECTORY "${install_dir}/Plugins")
 file(COPY "${plugin_module}" "${consumer_build}/plugin/ConsumerHelper.dll" DESTINATION "${install_dir}/Plugins")
@@ -150,11 +166,6 @@ file(WRITE "${install_dir}/PluginsRegisterList.xml"
     "    <RunMode>InProcess</RunMode>\n"
     "  </Plugin>\n"
     "</PluginsRegisterList>\n")
-set(host_dir "${consumer_build}/bin")
-file(COPY "${prefix}/bin/VexaLog.dll" "${prefix}/bin/VexaLock.dll" DESTINATION "${host_dir}")
-if(NOT EXISTS "${host_dir}/VexaPluginLauncher.dll")
-    message(FATAL_ERROR "the consumer's build did not put the launcher DLL beside its host")
-endif()
 
 # The loader searches the plugin's folder, the host's, the system folders and,
 # for the host's own imports, its current directory: the launcher's build

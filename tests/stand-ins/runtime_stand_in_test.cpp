@@ -1,5 +1,7 @@
 // The product's runtime stand-in, started by the launcher as a host starts
-// it: from an install directory that the machine's registry names.
+// it: from an install directory that the machine's registry names. The test
+// program runs in a Wine prefix of its own whose graphics driver is the null
+// one, so that a plugin's windows exist without a display.
 #include "launcher/contracts/log_file.h"
 #include "launcher/plugin_launcher.h"
 #include "launcher/result_pipe.h"
@@ -9,6 +11,7 @@
 #include "support/win32/program_folder.h"
 #include "support/win32/temporary_folder.h"
 #include "tests/launcher/launcher_test_support.h"
+#include "tests/stand-ins/runtime_probe_window.h"
 #include "tests/support/log_file.h"
 #include "tests/support/test_process.h"
 
@@ -28,6 +31,8 @@ namespace {
 using support::inProgramFolder;
 
 constexpr DWORD ProcessEndBoundMs = 60000;
+// A window whose thread handles its messages answers at once.
+constexpr UINT AnswerBoundMs = 60000;
 
 std::string registerWith(const std::string& modulePath) {
     return "<PluginsRegisterList><Plugin><Num>1</Num><FullPath>" + modulePath +
@@ -46,14 +51,46 @@ unsigned long runtimeProcessId(const std::string& logPath) {
     return 0;
 }
 
+// A runtime that a failed test leaves behind, pumping messages for good,
+// would hold the test program's output open, and so its test, until CTest's
+// own bound: it is ended as the test ends.
+class RuntimeEnder {
+public:
+    explicit RuntimeEnder(HANDLE process) : process_(process) {}
+    ~RuntimeEnder() {
+        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
+            ADD_FAILURE() << "the runtime was still running as the test ended";
+            TerminateProcess(process_, 1);
+        }
+    }
+    RuntimeEnder(const RuntimeEnder&) = delete;
+    RuntimeEnder& operator=(const RuntimeEnder&) = delete;
+
+private:
+    HANDLE process_;
+};
+
 // The runtime lives on after the launch; the probe speaks as it ends.
 void waitForTheRuntimesEnd(const std::string& logPath) {
     const unsigned long processId = runtimeProcessId(logPath);
     ASSERT_NE(processId, 0u) << readFileBytes(logPath);
-    const UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+    const UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, processId));
     if (process) {
+        const RuntimeEnder ender(process.get());
         ASSERT_EQ(WaitForSingleObject(process.get(), ProcessEndBoundMs), static_cast<DWORD>(WAIT_OBJECT_0));
     }
+}
+
+// Every line of the probe, in the order written.
+std::vector<std::string> probeLines(const std::string& logPath) {
+    std::vector<std::string> lines;
+    for (const std::string& line : splitLogLines(readFileBytes(logPath))) {
+        const LogFileLine parsed = parseLogLine(line);
+        if (parsed.message.rfind("RuntimeProbe: ", 0) == 0) {
+            lines.push_back(parsed.message);
+        }
+    }
+    return lines;
 }
 
 std::string probeLine(const std::string& logPath) {
@@ -162,6 +199,61 @@ TEST(RuntimeStandIn, LoadsUser32OnlyWhenThePluginDoes) {
         EXPECT_EQ(probeLine(logPath), probe.expectedLine) << readFileBytes(logPath);
         DeleteFileA(logPath.c_str());
     }
+}
+
+// The runtime runs the plugin on its one thread, which has to handle the
+// messages of the windows the plugin leaves open, or they neither answer nor
+// close; and it must not end while one is open, nor live on after the last.
+// Each window is asked while it is open (which only a thread that handles
+// messages answers), then closed by a posted WM_CLOSE, which only a thread
+// that dispatches its messages acts on.
+TEST(RuntimeStandIn, KeepsThePluginsWindowsUntilTheLastGoes) {
+    const RunPluginFunction runPlugin = launcherRunPlugin();
+    ASSERT_NE(runPlugin, nullptr);
+    const support::MachineInstallDirectoryOverride machineValue;
+    ASSERT_TRUE(machineValue);
+    support::ScratchInstall install(failTheTest);
+    layOutRuntimeInstall(install, "RuntimeProbeWindowKeeper.dll");
+    ASSERT_EQ(machineValue.set(install.directory()), ERROR_SUCCESS);
+    const std::string logPath =
+        support::temporaryFolder() + "vexa_runtime_stand_in_windows_" + std::to_string(GetCurrentProcessId()) + ".log";
+    DeleteFileA(logPath.c_str());
+    SetEnvironmentVariableA(LogFileVariable, logPath.c_str());
+    const bool started = runPlugin(1, OutOfProcessOnly, NoParameter);
+    SetEnvironmentVariableA(LogFileVariable, nullptr);
+    ASSERT_TRUE(started) << readFileBytes(logPath);
+    const unsigned long processId = runtimeProcessId(logPath);
+    ASSERT_NE(processId, 0u) << readFileBytes(logPath);
+    const UniqueHandle process(
+        OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, processId));
+    ASSERT_TRUE(process) << "error " << GetLastError();
+    const RuntimeEnder ender(process.get());
+
+    for (const char* title : ProbeWindowTitles) {
+        SCOPED_TRACE(title);
+        const HWND window = FindWindowA(ProbeWindowClass, title);
+        ASSERT_NE(window, nullptr) << readFileBytes(logPath);
+        DWORD_PTR answer = 0;
+        ASSERT_NE(SendMessageTimeoutA(window, ProbeAskMessage, 0, 0, SMTO_NORMAL, AnswerBoundMs, &answer), 0)
+            << "error " << GetLastError() << "\n"
+            << readFileBytes(logPath);
+        EXPECT_EQ(answer, static_cast<DWORD_PTR>(ProbeAnswer));
+        EXPECT_EQ(WaitForSingleObject(process.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
+            << "the runtime ended with a window open";
+        ASSERT_TRUE(PostMessageA(window, WM_CLOSE, 0, 0)) << "error " << GetLastError();
+    }
+    ASSERT_EQ(WaitForSingleObject(process.get(), ProcessEndBoundMs), static_cast<DWORD>(WAIT_OBJECT_0))
+        << "the runtime lives on after its last window went";
+    DWORD exitCode = 1;
+    ASSERT_TRUE(GetExitCodeProcess(process.get(), &exitCode));
+    EXPECT_EQ(exitCode, 0u);
+    const std::vector<std::string> expected = {
+        "RuntimeProbe: window RuntimeProbe first closed",
+        "RuntimeProbe: window RuntimeProbe second closed",
+        "RuntimeProbe: USER32 loaded as the process ends",
+    };
+    EXPECT_EQ(probeLines(logPath), expected) << readFileBytes(logPath);
+    DeleteFileA(logPath.c_str());
 }
 
 }  // namespace

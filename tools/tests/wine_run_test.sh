@@ -25,40 +25,72 @@ printf '#!/usr/bin/env bash\necho "setarch: failed to set personality: Operation
     >"$refusing/setarch"
 chmod +x "$refusing/setarch"
 
-# name | arguments | a prefix already there | setarch refused | calls, ';' between them
+# What the prefix folder holds before the call:
+#   none        no folder
+#   empty       a folder that was never made a prefix
+#   cut-short   a folder that a make cut short left without its registry
+#   made        a 32-bit prefix
+#   made-null   a 32-bit prefix made with the null graphics driver
+#   win64       a 64-bit prefix
+lay_out_prefix() {
+    local prefix=$1 state=$2
+    rm -rf "$prefix"
+    case "$state" in
+        none) ;;
+        empty) mkdir -p "$prefix" ;;
+        cut-short) mkdir -p "$prefix/dosdevices" "$prefix/drive_c/windows" ;;
+        made | made-null | win64)
+            mkdir -p "$prefix"
+            if [ "$state" = win64 ]; then echo "#arch=win64" >"$prefix/system.reg"; else echo "#arch=win32" >"$prefix/system.reg"; fi
+            printf '[Software\\Wine\\Drivers] 1700000000\n' >"$prefix/user.reg"
+            [ "$state" != made-null ] || echo '"Graphics"="null"' >>"$prefix/user.reg"
+            ;;
+    esac
+}
+
+made="wineboot --init (fixed);wineserver --wait (fixed)"
+null_driver="wine reg add HKCU\Software\Wine\Drivers /v Graphics /d null /f (fixed);wineserver --wait (fixed)"
+# name | arguments | the prefix | VEXA_WINE_GRAPHICS | setarch refused | exit status | calls, ';' between them | what it says
 cases=(
-"a program in a made prefix|Program.exe 7|yes|no|wine Program.exe 7 (fixed)"
-"a program in a new prefix|Program.exe|no|no|wineboot --init (fixed);wineserver --wait (fixed);wine Program.exe (fixed)"
-"the server's start|--start|yes|no|wineserver --persistent=60 (fixed);wineboot (fixed)"
-"the server's stop|--stop|yes|no|wineserver --kill (fixed)"
-"a program where setarch is refused|Program.exe 7|yes|yes|wine Program.exe 7 (random)"
+"a program in a made prefix|Program.exe 7|made||no|0|wine Program.exe 7 (fixed)|"
+"a program in a new prefix|Program.exe|none||no|0|$made;wine Program.exe (fixed)|"
+"a program in an empty prefix folder|Program.exe|empty||no|0|$made;wine Program.exe (fixed)|"
+"a program in a folder whose make was cut short|Program.exe|cut-short||no|0|$made;wine Program.exe (fixed)|"
+"the start in an empty prefix folder|--start|empty||no|0|$made;wineserver --persistent=60 (fixed);wineboot (fixed)|"
+"the server's start|--start|made||no|0|wineserver --persistent=60 (fixed);wineboot (fixed)|"
+"the server's stop|--stop|made||no|0|wineserver --kill (fixed)|"
+"a program where setarch is refused|Program.exe 7|made||yes|0|wine Program.exe 7 (random)|address randomization cannot be turned off"
+"a program in a prefix of the other architecture|Program.exe|win64||no|2||is not a win32 prefix"
+"a new prefix with the null driver|Program.exe|none|null|no|0|$made;$null_driver;wine Program.exe (fixed)|"
+"an empty prefix folder with the null driver|--start|empty|null|no|0|$made;$null_driver;wineserver --persistent=60 (fixed);wineboot (fixed)|"
+"a prefix made with the null driver|Program.exe|made-null|null|no|0|wine Program.exe (fixed)|"
+"a prefix made without the null driver|Program.exe|made|null|no|2||was not made with the graphics driver null"
 )
 
 failures=0
 fail() { echo "wine_run_test: $case_name: $*" >&2; failures=$((failures + 1)); }
 
 for row in "${cases[@]}"; do
-    IFS='|' read -r case_name arguments prefix_there setarch_refused expected_calls <<<"$row"
+    IFS='|' read -r case_name arguments prefix_state graphics setarch_refused expected_status expected_calls said <<<"$row"
     calls="$scratch/calls"
     prefix="$scratch/prefix"
     : >"$calls"
-    rm -rf "$prefix"
-    if [ "$prefix_there" = yes ]; then
-        mkdir -p "$prefix"
-        echo "#arch=win32" >"$prefix/system.reg"
-    fi
+    lay_out_prefix "$prefix" "$prefix_state"
     path="$fakes:$PATH"
     [ "$setarch_refused" = no ] || path="$refusing:$path"
     status=0
     # shellcheck disable=SC2086 # the arguments are words
-    PATH="$path" FAKE_CALLS="$calls" VEXA_WINEPREFIX="$prefix" "$wine_run" $arguments \
+    PATH="$path" FAKE_CALLS="$calls" VEXA_WINEPREFIX="$prefix" VEXA_WINE_GRAPHICS="$graphics" "$wine_run" $arguments \
         >"$scratch/out" 2>&1 || status=$?
-    [ "$status" -eq 0 ] || fail "exit status $status; it printed: $(cat "$scratch/out")"
-    made=$(paste -sd';' "$calls")
-    [ "$made" = "$expected_calls" ] || fail "calls '$made', expected '$expected_calls'"
-    warned=no
-    ! grep -q "address randomization cannot be turned off" "$scratch/out" || warned=yes
-    [ "$warned" = "$setarch_refused" ] || fail "warned: $warned, setarch refused: $setarch_refused"
+    [ "$status" -eq "$expected_status" ] ||
+        fail "exit status $status, expected $expected_status; it printed: $(cat "$scratch/out")"
+    made_calls=$(paste -sd';' "$calls")
+    [ "$made_calls" = "$expected_calls" ] || fail "calls '$made_calls', expected '$expected_calls'"
+    if [ -n "$said" ]; then
+        grep -qF "$said" "$scratch/out" || fail "it did not say '$said'; it printed: $(cat "$scratch/out")"
+    elif [ -s "$scratch/out" ]; then
+        fail "it printed: $(cat "$scratch/out")"
+    fi
 done
 [ "$failures" -eq 0 ] || exit 1
 echo "wine_run_test: passed"
