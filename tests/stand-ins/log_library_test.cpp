@@ -321,6 +321,40 @@ TEST_F(LogLibrary, ARelativeNameIsTakenInTheCurrentDirectoryOfEachLine) {
     EXPECT_EQ(messageOf(there[0]), "second");
 }
 
+// The name's bytes in the ANSI code page, whatever their count of UTF-16
+// units: under code page 936 the two GBK characters of 日志 are four bytes
+// and two units, and a name counted in units loses its last two bytes. Run
+// under code page 936 by a test of its own (log_library_gbk_code_page).
+TEST_F(LogLibrary, ANameInTheAnsiCodePageIsTakenWhole) {
+    const std::string gbkName = "\xc8\xd5\xd6\xbe.txt";
+    const std::string named = pathNamed("_") + gbkName;
+    const std::string cut = named.substr(0, named.size() - 2);
+    DeleteFileA(named.c_str());
+    DeleteFileA(cut.c_str());
+    SetEnvironmentVariableA(LogFileVariable, named.c_str());
+    Log::writeMessage(2048, 7, "named in the ANSI code page");
+    SetEnvironmentVariableA(LogFileVariable, nullptr);
+    Log::writeMessage(2048, 7, "to the debugger");
+
+    const std::vector<std::string> written = vexa::test::splitLogLines(vexa::test::readFileBytes(named));
+    const bool cutExists = GetFileAttributesA(cut.c_str()) != INVALID_FILE_ATTRIBUTES;
+    DeleteFileA(named.c_str());
+    DeleteFileA(cut.c_str());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(messageOf(written[0]), "named in the ANSI code page");
+    EXPECT_FALSE(cutExists);
+}
+
+// Makes the run of the test above under code page 936 fail when the code
+// page it asks for is not the one the process got.
+TEST(AnsiCodePage, IsTheOneTheRunAsksFor) {
+    char asked[16] = {};
+    if (GetEnvironmentVariableA("VEXA_TEST_ANSI_CODE_PAGE", asked, sizeof asked) == 0) {
+        GTEST_SKIP() << "runs only where VEXA_TEST_ANSI_CODE_PAGE names the code page the run asks for";
+    }
+    EXPECT_EQ(GetACP(), static_cast<UINT>(std::atoi(asked)));
+}
+
 TEST_F(LogLibrary, TheCallersLastErrorSurvivesLoggingAndAnUnwritableFileIsNoFailure) {
     SetEnvironmentVariableA(LogFileVariable, "Z:\\no such folder\\for the log\\test.log");
     SetLastError(ERROR_PIPE_BUSY);
