@@ -1,10 +1,10 @@
-// A plugin whose factory, setParameter, init or run lets an exception out.
-// 64-bit Windows unwinds through the frames of every module, so the launch
-// takes the exception as that call's failure and runPlugin answers false
-// with the lines of that failure. A 32-bit MinGW module unwinds with tables
-// that its own copy of GCC's runtime registered, which know no frame of
-// another module: the plugin's throw finds no handler and ends the process
-// before any frame of the launcher is reached.
+// A 64-bit plugin whose factory, setParameter, init or run lets an exception
+// out. 64-bit Windows unwinds through the frames of every module, so the
+// launch takes the exception as that call's failure and runPlugin answers
+// false with the lines of that failure. Built for 64-bit only: a 32-bit
+// MinGW module unwinds with tables that its own copy of GCC's runtime
+// registered, which know no frame of another module, so the plugin's throw
+// ends the process before any frame of the launcher is reached.
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/support/selector_values.h"
@@ -42,9 +42,7 @@ protected:
     }
 };
 
-#if defined(_WIN64)
-
-TEST_P(PluginException, FailsThatCallsStep) {
+TEST_P(PluginException, FailsTheStepOfThatCall) {
     EXPECT_FALSE(runPlugin(PluginNumber, InProcessOnlyValue, Parameter));
 
     std::vector<LogLine> expected = inProcessLaunchLines(inProgramFolder(GetParam().module));
@@ -53,17 +51,6 @@ TEST_P(PluginException, FailsThatCallsStep) {
     EXPECT_EQ(log_.lines(), expected);
     EXPECT_EQ(launchCalls(GetParam().module), GetParam().calls);
 }
-
-#else
-
-// The message is that of GCC's runtime in the plugin: the process ends in
-// the plugin's throw, not in the launcher.
-TEST_P(PluginException, EndsTheProcessInThePlugin) {
-    EXPECT_EXIT(runPlugin(PluginNumber, InProcessOnlyValue, Parameter), ::testing::ExitedWithCode(3),
-                "terminate called after throwing");
-}
-
-#endif
 
 INSTANTIATE_TEST_SUITE_P(
     RunPlugin, PluginException,
