@@ -3,6 +3,7 @@
 #include "launcher/contracts/log.h"
 #include "launcher/contracts/log_file.h"
 #include "owners/unique_handle.h"
+#include "stand-ins/log-library/log_file_lock.h"
 #include "support/win32/temporary_folder.h"
 #include "tests/support/current_directory.h"
 #include "tests/support/log_file.h"
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -27,6 +29,10 @@ namespace {
 using vexa::LogFileVariable;
 // Set for the copies of this program that the process test starts.
 constexpr const char* WriterVariable = "VEXA_LOG_TEST_WRITER";
+// Set for the copy that holds the file's lock: the event it sets once it
+// holds it, and the bytes it then appends without a line end.
+constexpr const char* HolderVariable = "VEXA_LOG_TEST_LOCK_HOLDER";
+constexpr const char* HolderBytesVariable = "VEXA_LOG_TEST_LOCK_HOLDER_BYTES";
 // Names the event that lets the copies' threads write, all at once: a copy
 // starts far more slowly than it writes its lines.
 constexpr const char* GateVariable = "VEXA_LOG_TEST_GATE";
@@ -251,6 +257,143 @@ TEST(LogWriter, WritesItsLinesWhenStartedAsAWriter) {
     for (std::thread& thread : threads) {
         thread.join();
     }
+}
+
+// A copy of this program that holds the log file's lock, as a writer in the
+// middle of its line does, until it is ended. Ends it on every way out.
+class LockHolder {
+public:
+    // `unfinishedLine`: bytes the holder appends, without a line end, once
+    // it holds the lock.
+    explicit LockHolder(const std::string& unfinishedLine)
+        : eventName_("vexa_log_library_test_holder_" + std::to_string(GetCurrentProcessId())) {
+        holding_.reset(CreateEventA(nullptr, TRUE, FALSE, eventName_.c_str()));
+        SetEnvironmentVariableA(HolderBytesVariable, unfinishedLine.c_str());
+        process_ = vexa::test::startProgramCopy("LockHolderCopy.*", HolderVariable, eventName_);
+        SetEnvironmentVariableA(HolderBytesVariable, nullptr);
+    }
+    ~LockHolder() { end(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    // True once the copy holds the lock.
+    bool awaitHolding() const {
+        if (!holding_ || !process_) {
+            return false;
+        }
+        const HANDLE events[] = {holding_.get(), process_.get()};
+        return WaitForMultipleObjects(2, events, FALSE, GateBoundMs) == WAIT_OBJECT_0;
+    }
+    // Every thread of the copy stops where it is, the lock held.
+    bool suspend() const {
+        using SuspendFunction = LONG(NTAPI*)(HANDLE process);
+        const auto suspendProcess = reinterpret_cast<SuspendFunction>(
+            reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtSuspendProcess")));
+        return suspendProcess != nullptr && suspendProcess(process_.get()) == 0;
+    }
+    // Killed, as a writer can be in the middle of its line.
+    void end() {
+        if (process_) {
+            TerminateProcess(process_.get(), 1);
+            WaitForSingleObject(process_.get(), GateBoundMs);
+            process_.reset();
+        }
+    }
+
+private:
+    std::string eventName_;
+    vexa::UniqueHandle holding_;
+    vexa::UniqueHandle process_;
+};
+
+// The body of the copy that LockHolder starts; skipped in every other run.
+TEST(LockHolderCopy, HoldsTheLockUntilEnded) {
+    char eventName[128] = {};
+    if (GetEnvironmentVariableA(HolderVariable, eventName, sizeof eventName) == 0) {
+        GTEST_SKIP() << "runs only in the process that LockHolder starts";
+    }
+    char path[MAX_PATH] = {};
+    ASSERT_NE(GetEnvironmentVariableA(LogFileVariable, path, sizeof path), 0u);
+    char unfinished[256] = {};
+    GetEnvironmentVariableA(HolderBytesVariable, unfinished, sizeof unfinished);
+    const vexa::UniqueHandle file(CreateFileA(path, FILE_READ_DATA | FILE_APPEND_DATA,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file);
+    const vexa::UniqueHandle lock(vexa::log_file_lock::open(file.get()));
+    ASSERT_TRUE(lock);
+    ASSERT_EQ(WaitForSingleObject(lock.get(), GateBoundMs), WAIT_OBJECT_0);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file.get(), unfinished, static_cast<DWORD>(std::strlen(unfinished)), &written, nullptr));
+    const vexa::UniqueHandle holding(OpenEventA(EVENT_MODIFY_STATE, FALSE, eventName));
+    ASSERT_TRUE(holding);
+    SetEvent(holding.get());
+    // Until the test ends this process; never longer than the test may run.
+    Sleep(10 * GateBoundMs);
+}
+
+// Lines written while another process holds the file's lock and is stopped
+// there: each waits a bounded time, once, and none is lost or cut.
+TEST_F(LogLibrary, AWriterStoppedWhileItHoldsTheLockHoldsUpNoOtherForEver) {
+    constexpr int ThreadCount = 3;
+    constexpr int LinesPerThread = 20;
+    LockHolder holder("");
+    ASSERT_TRUE(holder.awaitHolding());
+    ASSERT_TRUE(holder.suspend());
+
+    // The writers are waited for with a bound, so that a wait for ever shows
+    // as a failure; the holder's end then lets them go.
+    std::vector<std::thread> threads;
+    const vexa::UniqueHandle written(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    for (int thread = 0; thread < ThreadCount; ++thread) {
+        threads.emplace_back([thread] {
+            for (int line = 0; line < LinesPerThread; ++line) {
+                Log::writeMessage(2048, 7, "writer %d line %d %s end", thread, line, Filler.c_str());
+            }
+        });
+    }
+    std::thread watcher([&threads, &written] {
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        SetEvent(written.get());
+    });
+    const DWORD waited = WaitForSingleObject(written.get(), GateBoundMs);
+    holder.end();
+    watcher.join();
+    ASSERT_EQ(waited, WAIT_OBJECT_0) << "the writers waited for the stopped holder";
+
+    const std::vector<std::string> all = lines();
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(ThreadCount * LinesPerThread));
+    std::vector<int> nextLine(ThreadCount, 0);
+    for (const std::string& line : all) {
+        int writer = -1;
+        int number = -1;
+        ASSERT_EQ(std::sscanf(messageOf(line).c_str(), "writer %d line %d", &writer, &number), 2) << line.substr(0, 80);
+        ASSERT_GE(writer, 0);
+        ASSERT_LT(writer, ThreadCount);
+        EXPECT_EQ(number, nextLine[static_cast<std::size_t>(writer)]++);
+        EXPECT_EQ(messageOf(line),
+                  "writer " + std::to_string(writer) + " line " + std::to_string(number) + " " + Filler + " end");
+    }
+}
+
+// A writer killed in the middle of its line leaves it without its end; the
+// next writer's line stands on a line of its own, whole, after it.
+TEST_F(LogLibrary, ALineCutByAKilledWriterDoesNotSwallowTheNextLine) {
+    Log::writeMessage(2048, 7, "before");
+    {
+        LockHolder holder("2027-01-05 03:00:00.000 pid 1 tid 1 MESSAGE 2048/7 cut in the mid");
+        ASSERT_TRUE(holder.awaitHolding());
+        holder.end();
+    }
+    Log::writeMessage(2048, 7, "after");
+
+    const std::vector<std::string> written = lines();
+    ASSERT_EQ(written.size(), 3u) << contents();
+    EXPECT_EQ(messageOf(written[0]), "before");
+    EXPECT_EQ(messageOf(written[1]), "cut in the mid");
+    EXPECT_EQ(messageOf(written[2]), "after");
 }
 
 TEST_F(LogLibrary, EachLineGoesToTheFileTheVariableNamesAtItsCallAndAFileLeftBehindIsLetGo) {
