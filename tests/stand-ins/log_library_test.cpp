@@ -8,6 +8,7 @@
 #include "tests/support/current_directory.h"
 #include "tests/support/log_file.h"
 #include "tests/support/program_copy.h"
+#include "tests/support/test_rows.h"
 
 #include <windows.h>
 
@@ -27,6 +28,7 @@
 namespace {
 
 using vexa::LogFileVariable;
+using vexa::support::operator<<;
 // Set for the copies of this program that the process test starts.
 constexpr const char* WriterVariable = "VEXA_LOG_TEST_WRITER";
 // Set for the copy that holds the file's lock: the event it sets once it
@@ -510,6 +512,105 @@ TEST_F(LogLibrary, TheCallersLastErrorSurvivesLoggingAndAnUnwritableFileIsNoFail
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(lines().size(), 1u);
 }
+
+// The texts that this thread hands to OutputDebugStringA while the object
+// lives, as a debugger would see them: OutputDebugStringA raises them as an
+// exception first, which a vectored handler sees and lets pass.
+class DebuggerTexts {
+public:
+    DebuggerTexts() : thread_(GetCurrentThreadId()) {
+        current_ = this;
+        handler_ = AddVectoredExceptionHandler(1, catchText);
+    }
+    ~DebuggerTexts() {
+        RemoveVectoredExceptionHandler(handler_);
+        current_ = nullptr;
+    }
+    DebuggerTexts(const DebuggerTexts&) = delete;
+    DebuggerTexts& operator=(const DebuggerTexts&) = delete;
+
+    const std::vector<std::string>& texts() const { return texts_; }
+
+private:
+    static LONG CALLBACK catchText(EXCEPTION_POINTERS* exception) {
+        const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+        if (record.ExceptionCode == DBG_PRINTEXCEPTION_C && record.NumberParameters >= 2 && current_ != nullptr &&
+            GetCurrentThreadId() == current_->thread_) {
+            const auto length = static_cast<std::size_t>(record.ExceptionInformation[0]);
+            const auto* text = reinterpret_cast<const char*>(record.ExceptionInformation[1]);
+            // The length counts the terminating NUL.
+            current_->texts_.emplace_back(text, length == 0 ? 0 : length - 1);
+        }
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+
+    static DebuggerTexts* current_;
+    DWORD thread_;
+    void* handler_ = nullptr;
+    std::vector<std::string> texts_;
+};
+
+DebuggerTexts* DebuggerTexts::current_ = nullptr;
+
+struct UnwritableName {
+    std::string name;
+    // Made in the temporary folder, from a name of this process's own.
+    std::string (*make)(const std::string& scratchName);
+};
+
+std::string scratchName() {
+    const std::string folder = vexa::support::temporaryFolder();
+    return folder.empty() ? "" : folder + "vexa_log_library_test_" + std::to_string(GetCurrentProcessId()) + "_unwritable";
+}
+
+class UnwritableLogFile : public LogLibrary, public ::testing::WithParamInterface<UnwritableName> {};
+
+// Said once, with the name, however many lines follow; the lines go to the
+// debugger as they do without the variable, so none is lost to it.
+TEST_P(UnwritableLogFile, IsSaidOnceAndItsLinesGoToTheDebugger) {
+    const std::string scratch = scratchName();
+    ASSERT_FALSE(scratch.empty());
+    const std::string name = GetParam().make(scratch);
+    ASSERT_FALSE(name.empty());
+    SetEnvironmentVariableA(LogFileVariable, name.c_str());
+    std::vector<std::string> texts;
+    {
+        const DebuggerTexts debugger;
+        for (int line = 0; line < 3; ++line) {
+            Log::writeError(2048, 7, "line %d", line);
+        }
+        texts = debugger.texts();
+    }
+    RemoveDirectoryA(scratch.c_str());
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0].rfind("VexaLog: the log file ", 0), 0u) << texts[0];
+    EXPECT_NE(texts[0].find("cannot be written"), std::string::npos) << texts[0];
+    for (int line = 0; line < 3; ++line) {
+        const std::string& text = texts[static_cast<std::size_t>(line) + 1];
+        ASSERT_GE(text.size(), 2u);
+        EXPECT_EQ(messageOf(text.substr(0, text.size() - 2)), "line " + std::to_string(line));
+    }
+}
+
+std::string aFolder(const std::string& scratch) {
+    return CreateDirectoryA(scratch.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS ? scratch : "";
+}
+std::string aMissingFolder(const std::string& scratch) {
+    return scratch + "\\test.log";
+}
+std::string theNullDevice(const std::string&) {
+    return "NUL";
+}
+std::string theConsole(const std::string&) {
+    return "CON";
+}
+
+INSTANTIATE_TEST_SUITE_P(LogLibrary, UnwritableLogFile,
+                         ::testing::Values(UnwritableName{"Folder", aFolder},
+                                           UnwritableName{"InAMissingFolder", aMissingFolder},
+                                           UnwritableName{"NullDevice", theNullDevice},
+                                           UnwritableName{"Console", theConsole}),
+                         vexa::support::RowName{});
 
 TEST_F(LogLibrary, WithoutTheVariableNothingGoesToAFile) {
     SetEnvironmentVariableA(LogFileVariable, nullptr);
