@@ -19,8 +19,10 @@ progress_seconds=${SETUP_PROGRESS_SECONDS:-5}
 # wine runs the 32-bit programs through wine32:i386 (below); wine64 runs the
 # 64-bit ones. git lists the sources that the style check reads and dates the
 # package; zip makes the package's ZIP again with fixed times and order
-# (cmake/ReproducibleZip.cmake). A minimal Debian root lacks both.
-packages=(git zip cmake g++ make googletest libgtest-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64)
+# (cmake/ReproducibleZip.cmake). A minimal Debian root lacks both. locales
+# holds the sources from which a test compiles the zh_CN locale that gives
+# Wine code page 936 (tests/stand-ins/with_gbk_code_page.sh).
+packages=(git zip cmake g++ make googletest libgtest-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 locales)
 bench_packages=(pkgconf libpugixml-dev librapidxml-dev libtinyxml2-dev libexpat1-dev libxml2-dev)
 # libclang-rt-dev follows the default clang's version, as clang does.
 fuzz_packages=(clang libclang-rt-dev)
