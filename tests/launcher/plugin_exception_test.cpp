@@ -63,10 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "ThrowingPluginInitInt.dll",
                      "create;setParameter(5);init;",
                      {errorLine("pPlug->init()失败")}},
-        ThrowingCall{"RunThrows",
-                     "ThrowingPluginRun.dll",
-                     "create;setParameter(5);init;run;",
-                     {errorLine("pPlug->run()失败")}}),
+        ThrowingCall{
+            "RunThrows", "ThrowingPluginRun.dll", "create;setParameter(5);init;run;", {errorLine("pPlug->run()失败")}}),
     RowName{});
 
 }  // namespace

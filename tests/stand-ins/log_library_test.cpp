@@ -346,6 +346,7 @@ TEST_F(LogLibrary, AWriterStoppedWhileItHoldsTheLockHoldsUpNoOtherForEver) {
     // The writers are waited for with a bound, so that a wait for ever shows
     // as a failure; the holder's end then lets them go.
     std::vector<std::thread> threads;
+    threads.reserve(ThreadCount);
     const vexa::UniqueHandle written(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     for (int thread = 0; thread < ThreadCount; ++thread) {
         threads.emplace_back([thread] {
@@ -513,18 +514,22 @@ TEST_F(LogLibrary, TheCallersLastErrorSurvivesLoggingAndAnUnwritableFileIsNoFail
     EXPECT_EQ(lines().size(), 1u);
 }
 
+class DebuggerTexts;
+// The one that listens now, if any.
+DebuggerTexts* listeningTexts = nullptr;
+
 // The texts that this thread hands to OutputDebugStringA while the object
 // lives, as a debugger would see them: OutputDebugStringA raises them as an
 // exception first, which a vectored handler sees and lets pass.
 class DebuggerTexts {
 public:
     DebuggerTexts() : thread_(GetCurrentThreadId()) {
-        current_ = this;
+        listeningTexts = this;
         handler_ = AddVectoredExceptionHandler(1, catchText);
     }
     ~DebuggerTexts() {
         RemoveVectoredExceptionHandler(handler_);
-        current_ = nullptr;
+        listeningTexts = nullptr;
     }
     DebuggerTexts(const DebuggerTexts&) = delete;
     DebuggerTexts& operator=(const DebuggerTexts&) = delete;
@@ -534,23 +539,23 @@ public:
 private:
     static LONG CALLBACK catchText(EXCEPTION_POINTERS* exception) {
         const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
-        if (record.ExceptionCode == DBG_PRINTEXCEPTION_C && record.NumberParameters >= 2 && current_ != nullptr &&
-            GetCurrentThreadId() == current_->thread_) {
+        DebuggerTexts* const listening = listeningTexts;
+        if (record.ExceptionCode == DBG_PRINTEXCEPTION_C && record.NumberParameters >= 2 && listening != nullptr &&
+            GetCurrentThreadId() == listening->thread_) {
             const auto length = static_cast<std::size_t>(record.ExceptionInformation[0]);
-            const auto* text = reinterpret_cast<const char*>(record.ExceptionInformation[1]);
+            // The text's address, handed over as a number.
+            const char* text = nullptr;
+            std::memcpy(&text, &record.ExceptionInformation[1], sizeof text);
             // The length counts the terminating NUL.
-            current_->texts_.emplace_back(text, length == 0 ? 0 : length - 1);
+            listening->texts_.emplace_back(text, length == 0 ? 0 : length - 1);
         }
         return EXCEPTION_CONTINUE_SEARCH;
     }
 
-    static DebuggerTexts* current_;
     DWORD thread_;
     void* handler_ = nullptr;
     std::vector<std::string> texts_;
 };
-
-DebuggerTexts* DebuggerTexts::current_ = nullptr;
 
 struct UnwritableName {
     std::string name;
@@ -560,7 +565,8 @@ struct UnwritableName {
 
 std::string scratchName() {
     const std::string folder = vexa::support::temporaryFolder();
-    return folder.empty() ? "" : folder + "vexa_log_library_test_" + std::to_string(GetCurrentProcessId()) + "_unwritable";
+    return folder.empty() ? ""
+                          : folder + "vexa_log_library_test_" + std::to_string(GetCurrentProcessId()) + "_unwritable";
 }
 
 class UnwritableLogFile : public LogLibrary, public ::testing::WithParamInterface<UnwritableName> {};
