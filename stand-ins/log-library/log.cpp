@@ -92,8 +92,9 @@ public:
         }
         const DWORD waited = WaitForSingleObject(mutex_, boundMs);
         // An abandoned lock is had: its holder ended, maybe in the middle of
-        // its line, which the next line then does not take in.
+        // its line.
         held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+        abandoned_ = waited == WAIT_ABANDONED;
     }
     ~LineLock() {
         if (held_) {
@@ -104,10 +105,12 @@ public:
     LineLock& operator=(const LineLock&) = delete;
 
     bool held() const { return held_; }
+    bool abandoned() const { return abandoned_; }
 
 private:
     HANDLE mutex_;
     bool held_ = false;
+    bool abandoned_ = false;
 };
 
 void tellTheDebugger(const std::string& text) {
@@ -177,7 +180,8 @@ private:
         file_.reset();
         lock_.reset();
         path_ = path;
-        // Read access because the end of the file is read before each line.
+        // Read access because the end of the file is read where a line may
+        // have been left unfinished.
         file_.reset(CreateFileA(path.c_str(), FILE_READ_DATA | FILE_APPEND_DATA,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -190,6 +194,9 @@ private:
         if (file_) {
             lock_.reset(vexa::log_file_lock::open(file_.get()));
         }
+        // A writer that ended in the middle of its line before this one
+        // came may have left the file so.
+        mayEndInsideALine_ = true;
     }
 
     // Under the file's lock when it can be had within the bound; while it
@@ -207,7 +214,12 @@ private:
         } else {
             lockStuck_ = false;
         }
-        if (endsInsideALine()) {
+        // Only a writer that ended while it held the lock, or that wrote
+        // without it, can have left a line unfinished: the end of the file
+        // is read only then, not before every line.
+        const bool unfinishedLinePossible = mayEndInsideALine_ || lock.abandoned() || !lock.held();
+        mayEndInsideALine_ = false;
+        if (unfinishedLinePossible && endsInsideALine()) {
             return writeWhole(LogLineEnd + line);
         }
         return writeWhole(line);
@@ -260,6 +272,7 @@ private:
     DWORD openError_ = ERROR_SUCCESS;
     vexa::UniqueHandle lock_;
     bool lockStuck_ = false;
+    bool mayEndInsideALine_ = false;
     std::string unwritablePath_;
 };
 
