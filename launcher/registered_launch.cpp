@@ -21,9 +21,8 @@ bool lookUpPlugin(const PluginRegister* pluginRegister, const char* installDirec
 
 // A step that throws has failed like one that answered false: runPlugin is
 // called from the host's code, which must never see an exception of ours,
-// nor one of a plugin's that reached us (memory short while the register is
-// read, an exception out of a plugin's init or run where the platform hands
-// it over).
+// nor one of a plugin's that reached us (its setParameter's; the factory,
+// init and run are each caught as their own failure).
 template <typename Step>
 bool stepSucceeded(Step step) noexcept {
     try {
