@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -489,6 +490,37 @@ TEST_F(LogLibrary, ANameInTheAnsiCodePageIsTakenWhole) {
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(messageOf(written[0]), "named in the ANSI code page");
     EXPECT_FALSE(cutExists);
+}
+
+// The variable read while another thread keeps changing its length: every
+// read gives one of the values it had, never the empty text of an unset
+// variable, also when it grew between the read of its size and the read of
+// its text.
+TEST(LogFileVariable, ReadWhileItGrowsGivesAValueItHad) {
+    constexpr int Reads = 20000;
+    const std::string shortValue = "C:\\a.log";
+    const std::string longValue = "C:\\" + std::string(200, 'b') + ".log";
+    SetEnvironmentVariableA(LogFileVariable, shortValue.c_str());
+    std::atomic<bool> reading{true};
+    std::thread changer([&] {
+        while (reading.load()) {
+            SetEnvironmentVariableA(LogFileVariable, longValue.c_str());
+            SetEnvironmentVariableA(LogFileVariable, shortValue.c_str());
+        }
+    });
+    int otherReads = 0;
+    std::string other;
+    for (int read = 0; read < Reads; ++read) {
+        const std::string value = vexa::logFilePath();
+        if (value != shortValue && value != longValue) {
+            ++otherReads;
+            other = value;
+        }
+    }
+    reading.store(false);
+    changer.join();
+    SetEnvironmentVariableA(LogFileVariable, nullptr);
+    EXPECT_EQ(otherReads, 0) << "for instance \"" << other << "\"";
 }
 
 // Makes the run of the test above under code page 936 fail when the code
