@@ -9,16 +9,32 @@
 namespace vexa {
 namespace {
 
-// The object is the module's: it is neither released nor kept here.
+// An exception out of a plugin's call is that call's failure, where the
+// platform hands it to us: 64-bit Windows unwinds through every module's
+// frames, while a 32-bit MinGW plugin's unwinder knows only its own module
+// and ends the process before any frame of ours is reached, and a plugin of
+// another compiler raises what no catch of ours takes.
+template <typename Call>
+auto answerOf(Call call, decltype(call()) failure) noexcept -> decltype(call()) {
+    try {
+        return call();
+    } catch (...) {
+        return failure;
+    }
+}
+
+// The object is the module's: it is neither released nor kept here. A
+// setParameter that throws is no answer to ignore: the launch fails with
+// the in-process launch's closing line, and init is not called.
 bool startPlugin(PluginInstance& plugin, int parameter) {
     if (parameter != NoParameter) {
         plugin.setParameter(parameter);
     }
-    if (!plugin.init()) {
+    if (!answerOf([&] { return plugin.init(); }, false)) {
         log_line::error(log_line::PluginInitFailed);
         return false;
     }
-    if (!plugin.run()) {
+    if (!answerOf([&] { return plugin.run(); }, false)) {
         log_line::error(log_line::PluginRunFailed);
         return false;
     }
@@ -42,7 +58,7 @@ bool loadInProc(const std::string& modulePath, int parameter) {
         log_line::error(log_line::FactoryMissing);
         return false;
     }
-    PluginInstance* const plugin = createPlugin();
+    PluginInstance* const plugin = answerOf(createPlugin, static_cast<PluginInstance*>(nullptr));
     if (plugin == nullptr) {
         log_line::error(log_line::PluginCreationFailed);
         return false;

@@ -19,6 +19,19 @@ bool lookUpPlugin(const PluginRegister* pluginRegister, const char* installDirec
     return pluginRegister->lookup(installDirectory, pluginNumber, selector, modulePath, inProcess);
 }
 
+// A step that throws has failed like one that answered false: runPlugin is
+// called from the host's code, which must never see an exception of ours,
+// nor one of a plugin's that reached us (its setParameter's; the factory,
+// init and run are each caught as their own failure).
+template <typename Step>
+bool stepSucceeded(Step step) noexcept {
+    try {
+        return step();
+    } catch (...) {
+        return false;
+    }
+}
+
 // The closing line of a launch that did not start the plugin.
 bool logUnlessStarted(bool started, const char* failureLine) {
     if (!started) {
@@ -33,14 +46,18 @@ bool launchFromInstallDirectory(const char* installDirectory, int pluginNumber, 
                                 const PluginRegister* pluginRegister) {
     std::string modulePath;
     bool inProcess = false;
-    if (!lookUpPlugin(pluginRegister, installDirectory, pluginNumber, selector, modulePath, inProcess)) {
+    if (!stepSucceeded([&] {
+            return lookUpPlugin(pluginRegister, installDirectory, pluginNumber, selector, modulePath, inProcess);
+        })) {
         log_line::error(log_line::RegisterLookupFailed);
         return false;
     }
     if (inProcess) {
-        return logUnlessStarted(loadInProc(modulePath, parameter), log_line::InProcessLaunchFailed);
+        return logUnlessStarted(stepSucceeded([&] { return loadInProc(modulePath, parameter); }),
+                                log_line::InProcessLaunchFailed);
     }
-    return logUnlessStarted(loadOutProc(installDirectory, pluginNumber), log_line::OutOfProcessLaunchFailed);
+    return logUnlessStarted(stepSucceeded([&] { return loadOutProc(installDirectory, pluginNumber); }),
+                            log_line::OutOfProcessLaunchFailed);
 }
 
 }  // namespace vexa

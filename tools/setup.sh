@@ -22,9 +22,11 @@ progress_seconds=${SETUP_PROGRESS_SECONDS:-5}
 # (cmake/ReproducibleZip.cmake). A minimal Debian root lacks both.
 # nlohmann-json3-dev is the host's JSON writer (header-only); clang, lld and
 # llvm (llvm-dlltool) build the test module that needs a real delay-import
-# table, which GNU ld does not write.
+# table, which GNU ld does not write. locales holds the sources from which a
+# test compiles the zh_CN locale that gives Wine code page 936
+# (tests/stand-ins/with_gbk_code_page.sh).
 packages=(git zip cmake g++ make googletest libgtest-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64
-    nlohmann-json3-dev clang lld llvm)
+    nlohmann-json3-dev clang lld llvm locales)
 bench_packages=(pkgconf libpugixml-dev librapidxml-dev libtinyxml2-dev libexpat1-dev libxml2-dev)
 # libclang-rt-dev follows the default clang's version, as clang does.
 fuzz_packages=(clang libclang-rt-dev)

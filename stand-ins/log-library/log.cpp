@@ -3,15 +3,19 @@
 // Each call becomes one line: local time, process and thread id, level, the
 // two caller values, and the expanded message bytes unchanged. The line goes
 // to the file named by VEXA_LOG_FILE, or to OutputDebugStringA when that is
-// unset. A line is written in one piece, appended under a lock on the file,
-// so lines of several threads and processes never interleave.
+// unset or cannot be written (which is said once). A line is written in one
+// piece, appended under the file's lock, so lines of several threads and
+// processes never interleave; a writer stopped while it holds the lock holds
+// up the others for a bounded wait, not for ever.
 #include "launcher/contracts/log.h"
 #include "launcher/contracts/log_file.h"
 #include "owners/unique_handle.h"
+#include "stand-ins/log-library/log_file_lock.h"
 
 #include <windows.h>
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -71,47 +75,78 @@ private:
     SRWLOCK& lock_;
 };
 
-// Locks the whole of a file for a scope, across the handles of every thread
-// and process; the system drops the lock of a process that dies holding it.
-class WholeFileLock {
+// How long a line waits for the writer of another line of the file, in this
+// process or another, to finish it. A line takes a fraction of a millisecond
+// to write; a writer that holds the lock this long has been stopped
+// (suspended, or held in a debugger), and this line is then written without
+// the lock rather than dropped: on Windows an appending write lands whole all
+// the same, and a stopped writer may never go on.
+constexpr DWORD LockWaitBoundMs = 2000;
+
+// The file's lock for a scope, had within a bound or not at all.
+class LineLock {
 public:
-    explicit WholeFileLock(HANDLE file) : file_(file) {
-        locked_ = LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &region_) != FALSE;
+    LineLock(HANDLE mutex, DWORD boundMs) : mutex_(mutex) {
+        if (mutex_ == nullptr) {
+            return;
+        }
+        const DWORD waited = WaitForSingleObject(mutex_, boundMs);
+        // An abandoned lock is had: its holder ended, maybe in the middle of
+        // its line.
+        held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+        abandoned_ = waited == WAIT_ABANDONED;
     }
-    ~WholeFileLock() {
-        if (locked_) {
-            UnlockFileEx(file_, 0, MAXDWORD, MAXDWORD, &region_);
+    ~LineLock() {
+        if (held_) {
+            ReleaseMutex(mutex_);
         }
     }
-    WholeFileLock(const WholeFileLock&) = delete;
-    WholeFileLock& operator=(const WholeFileLock&) = delete;
+    LineLock(const LineLock&) = delete;
+    LineLock& operator=(const LineLock&) = delete;
+
+    bool held() const { return held_; }
+    bool abandoned() const { return abandoned_; }
 
 private:
-    HANDLE file_;
-    OVERLAPPED region_{};
-    bool locked_ = false;
+    HANDLE mutex_;
+    bool held_ = false;
+    bool abandoned_ = false;
 };
+
+void tellTheDebugger(const std::string& text) {
+    OutputDebugStringA(text.c_str());
+}
 
 // The file that this process's lines go to, kept open from one line to the
 // next: opening it was most of what a line cost. The handle appends (it has
 // no plain write access), which on Windows makes each WriteFile land whole at
 // the file's end of the moment; Wine finds the end and writes in two steps,
-// so each line is also written under a lock on the whole file, which keeps
-// the writers of other processes apart there.
+// so each line is also written under the file's lock (log_file_lock.h), which
+// keeps the writers of other processes apart there.
 class KeptLogFile {
 public:
     // One lock per process around the handle, so that a thread never writes
-    // through a handle that another one is replacing.
-    void append(const std::string& path, const std::string& line) {
+    // through a handle that another one is replacing. True when the line is
+    // in the file.
+    bool append(const std::string& path, const std::string& line) {
         const ExclusiveHold hold(guard_);
         if (!holds(path)) {
             open(path);
         }
-        if (file_ && !writeWhole(line)) {
+        if (!file_) {
+            sayUnwritable(path, openError_);
+            return false;
+        }
+        if (!writeLine(line)) {
+            const DWORD error = GetLastError();
             // A file that took a line only in part (a full disk) is tried
             // afresh with the next one.
             file_.reset();
+            sayUnwritable(path, error);
+            return false;
         }
+        unwritablePath_.clear();
+        return true;
     }
 
     // Once the variable is unset the file is the program's again: under Wine
@@ -119,6 +154,7 @@ public:
     void letGo() {
         const ExclusiveHold hold(guard_);
         file_.reset();
+        lock_.reset();
     }
 
 private:
@@ -142,25 +178,102 @@ private:
         // Closed first, so that a file deleted while held is gone before its
         // name is opened again.
         file_.reset();
+        lock_.reset();
         path_ = path;
-        // Read access only because a lock demands it.
+        // Read access because the end of the file is read where a line may
+        // have been left unfinished.
         file_.reset(CreateFileA(path.c_str(), FILE_READ_DATA | FILE_APPEND_DATA,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        openError_ = GetLastError();
+        // A device (NUL, CON, a pipe) takes the lines and keeps none.
+        if (file_ && GetFileType(file_.get()) != FILE_TYPE_DISK) {
+            file_.reset();
+            openError_ = ERROR_BAD_FILE_TYPE;
+        }
+        if (file_) {
+            lock_.reset(vexa::log_file_lock::open(file_.get()));
+        }
+        // A writer that ended in the middle of its line before this one
+        // came may have left the file so.
+        mayEndInsideALine_ = true;
     }
 
-    // Should the lock fail (a file system without locks), the line is still
-    // written: Windows appends it whole all the same.
-    bool writeWhole(const std::string& line) const {
-        const WholeFileLock lock(file_.get());
+    // Under the file's lock when it can be had within the bound; while it
+    // stays held past the bound, later lines try it without waiting, so that
+    // a stopped writer costs one wait, not one per line. Without a lock at
+    // all (none could be made) the line is still written.
+    bool writeLine(const std::string& line) {
+        const LineLock lock(lock_.get(), lockStuck_ ? 0 : LockWaitBoundMs);
+        if (lock_ && !lock.held()) {
+            if (!lockStuck_) {
+                tellTheDebugger("VexaLog: another writer has held the lock of " + path_ + " for over " +
+                                std::to_string(LockWaitBoundMs) + " ms; lines are written without it\n");
+            }
+            lockStuck_ = true;
+        } else {
+            lockStuck_ = false;
+        }
+        // Only a writer that ended while it held the lock, or that wrote
+        // without it, can have left a line unfinished: the end of the file
+        // is read only then, not before every line.
+        const bool unfinishedLinePossible = mayEndInsideALine_ || lock.abandoned() || !lock.held();
+        mayEndInsideALine_ = false;
+        if (unfinishedLinePossible && endsInsideALine()) {
+            return writeWhole(LogLineEnd + line);
+        }
+        return writeWhole(line);
+    }
+
+    // A line that its writer did not finish (it was killed, or the disk was
+    // full) would take the next line in as its own end: that line then
+    // starts on a line of its own.
+    bool endsInsideALine() const {
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(file_.get(), &size) || size.QuadPart == 0) {
+            return false;
+        }
+        char tail[2] = {};
+        static_assert(sizeof tail == 2, "a line ends with CR LF");
+        if (size.QuadPart < static_cast<LONGLONG>(sizeof tail)) {
+            return true;
+        }
+        const ULONGLONG tailOffset = static_cast<ULONGLONG>(size.QuadPart) - sizeof tail;
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(tailOffset);
+        at.OffsetHigh = static_cast<DWORD>(tailOffset >> 32);
+        DWORD read = 0;
+        if (!ReadFile(file_.get(), tail, sizeof tail, &read, &at) || read != sizeof tail) {
+            return false;
+        }
+        return std::string(tail, sizeof tail) != LogLineEnd;
+    }
+
+    bool writeWhole(const std::string& bytes) const {
         DWORD written = 0;
-        return WriteFile(file_.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
-               written == line.size();
+        return WriteFile(file_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+               written == bytes.size();
+    }
+
+    // Said once for each name that cannot be written, not for every line;
+    // said again after a line has gone there since.
+    void sayUnwritable(const std::string& path, DWORD error) {
+        if (path == unwritablePath_) {
+            return;
+        }
+        unwritablePath_ = path;
+        tellTheDebugger("VexaLog: the log file " + path + " cannot be written (error " + std::to_string(error) +
+                        "); its lines go to the debugger\n");
     }
 
     SRWLOCK guard_ = SRWLOCK_INIT;
     std::string path_;
     vexa::UniqueHandle file_;
+    DWORD openError_ = ERROR_SUCCESS;
+    vexa::UniqueHandle lock_;
+    bool lockStuck_ = false;
+    bool mayEndInsideALine_ = false;
+    std::string unwritablePath_;
 };
 
 // The kept file is known by its full name: a relative one names another file
@@ -193,9 +306,10 @@ void writeLine(Level level, long long source, unsigned int flags, const char* fo
         const std::string path = logFilePath();
         if (path.empty()) {
             keptLogFile().letGo();
-            OutputDebugStringA(line.c_str());
-        } else {
-            keptLogFile().append(fullPathOf(path), line);
+            tellTheDebugger(line);
+        } else if (!keptLogFile().append(fullPathOf(path), line)) {
+            // Lost to the file, the line still reaches a debugger.
+            tellTheDebugger(line);
         }
     } catch (...) {
         // A line that cannot be made is dropped; logging never fails its caller.

@@ -120,6 +120,8 @@ public:
     // The lines of each writing thread, in the order that thread wrote them.
     std::map<unsigned long, std::vector<LogLine>> linesByThread() const;
     std::string contents() const;
+    // The file the variable names since start.
+    const std::string& path() const { return path_; }
 
 private:
     std::string path_;

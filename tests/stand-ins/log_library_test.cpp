@@ -3,18 +3,22 @@
 #include "launcher/contracts/log.h"
 #include "launcher/contracts/log_file.h"
 #include "owners/unique_handle.h"
+#include "stand-ins/log-library/log_file_lock.h"
 #include "support/win32/temporary_folder.h"
 #include "tests/support/current_directory.h"
 #include "tests/support/log_file.h"
 #include "tests/support/program_copy.h"
+#include "tests/support/test_rows.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -25,8 +29,13 @@
 namespace {
 
 using vexa::LogFileVariable;
+using vexa::support::operator<<;
 // Set for the copies of this program that the process test starts.
 constexpr const char* WriterVariable = "VEXA_LOG_TEST_WRITER";
+// Set for the copy that holds the file's lock: the event it sets once it
+// holds it, and the bytes it then appends without a line end.
+constexpr const char* HolderVariable = "VEXA_LOG_TEST_LOCK_HOLDER";
+constexpr const char* HolderBytesVariable = "VEXA_LOG_TEST_LOCK_HOLDER_BYTES";
 // Names the event that lets the copies' threads write, all at once: a copy
 // starts far more slowly than it writes its lines.
 constexpr const char* GateVariable = "VEXA_LOG_TEST_GATE";
@@ -253,6 +262,144 @@ TEST(LogWriter, WritesItsLinesWhenStartedAsAWriter) {
     }
 }
 
+// A copy of this program that holds the log file's lock, as a writer in the
+// middle of its line does, until it is ended. Ends it on every way out.
+class LockHolder {
+public:
+    // `unfinishedLine`: bytes the holder appends, without a line end, once
+    // it holds the lock.
+    explicit LockHolder(const std::string& unfinishedLine)
+        : eventName_("vexa_log_library_test_holder_" + std::to_string(GetCurrentProcessId())) {
+        holding_.reset(CreateEventA(nullptr, TRUE, FALSE, eventName_.c_str()));
+        SetEnvironmentVariableA(HolderBytesVariable, unfinishedLine.c_str());
+        process_ = vexa::test::startProgramCopy("LockHolderCopy.*", HolderVariable, eventName_);
+        SetEnvironmentVariableA(HolderBytesVariable, nullptr);
+    }
+    ~LockHolder() { end(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    // True once the copy holds the lock.
+    bool awaitHolding() const {
+        if (!holding_ || !process_) {
+            return false;
+        }
+        const HANDLE events[] = {holding_.get(), process_.get()};
+        return WaitForMultipleObjects(2, events, FALSE, GateBoundMs) == WAIT_OBJECT_0;
+    }
+    // Every thread of the copy stops where it is, the lock held.
+    bool suspend() const {
+        using SuspendFunction = LONG(NTAPI*)(HANDLE process);
+        const auto suspendProcess = reinterpret_cast<SuspendFunction>(
+            reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtSuspendProcess")));
+        return suspendProcess != nullptr && suspendProcess(process_.get()) == 0;
+    }
+    // Killed, as a writer can be in the middle of its line.
+    void end() {
+        if (process_) {
+            TerminateProcess(process_.get(), 1);
+            WaitForSingleObject(process_.get(), GateBoundMs);
+            process_.reset();
+        }
+    }
+
+private:
+    std::string eventName_;
+    vexa::UniqueHandle holding_;
+    vexa::UniqueHandle process_;
+};
+
+// The body of the copy that LockHolder starts; skipped in every other run.
+TEST(LockHolderCopy, HoldsTheLockUntilEnded) {
+    char eventName[128] = {};
+    if (GetEnvironmentVariableA(HolderVariable, eventName, sizeof eventName) == 0) {
+        GTEST_SKIP() << "runs only in the process that LockHolder starts";
+    }
+    char path[MAX_PATH] = {};
+    ASSERT_NE(GetEnvironmentVariableA(LogFileVariable, path, sizeof path), 0u);
+    char unfinished[256] = {};
+    GetEnvironmentVariableA(HolderBytesVariable, unfinished, sizeof unfinished);
+    const vexa::UniqueHandle file(CreateFileA(path, FILE_READ_DATA | FILE_APPEND_DATA,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(file);
+    const vexa::UniqueHandle lock(vexa::log_file_lock::open(file.get()));
+    ASSERT_TRUE(lock);
+    ASSERT_EQ(WaitForSingleObject(lock.get(), GateBoundMs), WAIT_OBJECT_0);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file.get(), unfinished, static_cast<DWORD>(std::strlen(unfinished)), &written, nullptr));
+    const vexa::UniqueHandle holding(OpenEventA(EVENT_MODIFY_STATE, FALSE, eventName));
+    ASSERT_TRUE(holding);
+    SetEvent(holding.get());
+    // Until the test ends this process; never longer than the test may run.
+    Sleep(10 * GateBoundMs);
+}
+
+// Lines written while another process holds the file's lock and is stopped
+// there: each waits a bounded time, once, and none is lost or cut.
+TEST_F(LogLibrary, AWriterStoppedWhileItHoldsTheLockHoldsUpNoOtherForEver) {
+    constexpr int ThreadCount = 3;
+    constexpr int LinesPerThread = 20;
+    LockHolder holder("");
+    ASSERT_TRUE(holder.awaitHolding());
+    ASSERT_TRUE(holder.suspend());
+
+    // The writers are waited for with a bound, so that a wait for ever shows
+    // as a failure; the holder's end then lets them go.
+    std::vector<std::thread> threads;
+    threads.reserve(ThreadCount);
+    const vexa::UniqueHandle written(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    for (int thread = 0; thread < ThreadCount; ++thread) {
+        threads.emplace_back([thread] {
+            for (int line = 0; line < LinesPerThread; ++line) {
+                Log::writeMessage(2048, 7, "writer %d line %d %s end", thread, line, Filler.c_str());
+            }
+        });
+    }
+    std::thread watcher([&threads, &written] {
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        SetEvent(written.get());
+    });
+    const DWORD waited = WaitForSingleObject(written.get(), GateBoundMs);
+    holder.end();
+    watcher.join();
+    ASSERT_EQ(waited, WAIT_OBJECT_0) << "the writers waited for the stopped holder";
+
+    const std::vector<std::string> all = lines();
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(ThreadCount * LinesPerThread));
+    std::vector<int> nextLine(ThreadCount, 0);
+    for (const std::string& line : all) {
+        int writer = -1;
+        int number = -1;
+        ASSERT_EQ(std::sscanf(messageOf(line).c_str(), "writer %d line %d", &writer, &number), 2) << line.substr(0, 80);
+        ASSERT_GE(writer, 0);
+        ASSERT_LT(writer, ThreadCount);
+        EXPECT_EQ(number, nextLine[static_cast<std::size_t>(writer)]++);
+        EXPECT_EQ(messageOf(line),
+                  "writer " + std::to_string(writer) + " line " + std::to_string(number) + " " + Filler + " end");
+    }
+}
+
+// A writer killed in the middle of its line leaves it without its end; the
+// next writer's line stands on a line of its own, whole, after it.
+TEST_F(LogLibrary, ALineCutByAKilledWriterDoesNotSwallowTheNextLine) {
+    Log::writeMessage(2048, 7, "before");
+    {
+        LockHolder holder("2027-01-05 03:00:00.000 pid 1 tid 1 MESSAGE 2048/7 cut in the mid");
+        ASSERT_TRUE(holder.awaitHolding());
+        holder.end();
+    }
+    Log::writeMessage(2048, 7, "after");
+
+    const std::vector<std::string> written = lines();
+    ASSERT_EQ(written.size(), 3u) << contents();
+    EXPECT_EQ(messageOf(written[0]), "before");
+    EXPECT_EQ(messageOf(written[1]), "cut in the mid");
+    EXPECT_EQ(messageOf(written[2]), "after");
+}
+
 TEST_F(LogLibrary, EachLineGoesToTheFileTheVariableNamesAtItsCallAndAFileLeftBehindIsLetGo) {
     const std::string other = pathNamed("_other");
     ASSERT_FALSE(other.empty());
@@ -321,6 +468,71 @@ TEST_F(LogLibrary, ARelativeNameIsTakenInTheCurrentDirectoryOfEachLine) {
     EXPECT_EQ(messageOf(there[0]), "second");
 }
 
+// The name's bytes in the ANSI code page, whatever their count of UTF-16
+// units: under code page 936 the two GBK characters of 日志 are four bytes
+// and two units, and a name counted in units loses its last two bytes. Run
+// under code page 936 by a test of its own (log_library_gbk_code_page).
+TEST_F(LogLibrary, ANameInTheAnsiCodePageIsTakenWhole) {
+    const std::string gbkName = "\xc8\xd5\xd6\xbe.txt";
+    const std::string named = pathNamed("_") + gbkName;
+    const std::string cut = named.substr(0, named.size() - 2);
+    DeleteFileA(named.c_str());
+    DeleteFileA(cut.c_str());
+    SetEnvironmentVariableA(LogFileVariable, named.c_str());
+    Log::writeMessage(2048, 7, "named in the ANSI code page");
+    SetEnvironmentVariableA(LogFileVariable, nullptr);
+    Log::writeMessage(2048, 7, "to the debugger");
+
+    const std::vector<std::string> written = vexa::test::splitLogLines(vexa::test::readFileBytes(named));
+    const bool cutExists = GetFileAttributesA(cut.c_str()) != INVALID_FILE_ATTRIBUTES;
+    DeleteFileA(named.c_str());
+    DeleteFileA(cut.c_str());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(messageOf(written[0]), "named in the ANSI code page");
+    EXPECT_FALSE(cutExists);
+}
+
+// The variable read while another thread keeps changing its length: every
+// read gives one of the values it had, never the empty text of an unset
+// variable, also when it grew between the read of its size and the read of
+// its text.
+TEST(LogFileVariable, ReadWhileItGrowsGivesAValueItHad) {
+    constexpr int Reads = 20000;
+    const std::string shortValue = "C:\\a.log";
+    const std::string longValue = "C:\\" + std::string(200, 'b') + ".log";
+    SetEnvironmentVariableA(LogFileVariable, shortValue.c_str());
+    std::atomic<bool> reading{true};
+    std::thread changer([&] {
+        while (reading.load()) {
+            SetEnvironmentVariableA(LogFileVariable, longValue.c_str());
+            SetEnvironmentVariableA(LogFileVariable, shortValue.c_str());
+        }
+    });
+    int otherReads = 0;
+    std::string other;
+    for (int read = 0; read < Reads; ++read) {
+        const std::string value = vexa::logFilePath();
+        if (value != shortValue && value != longValue) {
+            ++otherReads;
+            other = value;
+        }
+    }
+    reading.store(false);
+    changer.join();
+    SetEnvironmentVariableA(LogFileVariable, nullptr);
+    EXPECT_EQ(otherReads, 0) << "for instance \"" << other << "\"";
+}
+
+// Makes the run of the test above under code page 936 fail when the code
+// page it asks for is not the one the process got.
+TEST(AnsiCodePage, IsTheOneTheRunAsksFor) {
+    char asked[16] = {};
+    if (GetEnvironmentVariableA("VEXA_TEST_ANSI_CODE_PAGE", asked, sizeof asked) == 0) {
+        GTEST_SKIP() << "runs only where VEXA_TEST_ANSI_CODE_PAGE names the code page the run asks for";
+    }
+    EXPECT_EQ(GetACP(), static_cast<UINT>(std::atoi(asked)));
+}
+
 TEST_F(LogLibrary, TheCallersLastErrorSurvivesLoggingAndAnUnwritableFileIsNoFailure) {
     SetEnvironmentVariableA(LogFileVariable, "Z:\\no such folder\\for the log\\test.log");
     SetLastError(ERROR_PIPE_BUSY);
@@ -333,6 +545,110 @@ TEST_F(LogLibrary, TheCallersLastErrorSurvivesLoggingAndAnUnwritableFileIsNoFail
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(lines().size(), 1u);
 }
+
+class DebuggerTexts;
+// The one that listens now, if any.
+DebuggerTexts* listeningTexts = nullptr;
+
+// The texts that this thread hands to OutputDebugStringA while the object
+// lives, as a debugger would see them: OutputDebugStringA raises them as an
+// exception first, which a vectored handler sees and lets pass.
+class DebuggerTexts {
+public:
+    DebuggerTexts() : thread_(GetCurrentThreadId()) {
+        listeningTexts = this;
+        handler_ = AddVectoredExceptionHandler(1, catchText);
+    }
+    ~DebuggerTexts() {
+        RemoveVectoredExceptionHandler(handler_);
+        listeningTexts = nullptr;
+    }
+    DebuggerTexts(const DebuggerTexts&) = delete;
+    DebuggerTexts& operator=(const DebuggerTexts&) = delete;
+
+    const std::vector<std::string>& texts() const { return texts_; }
+
+private:
+    static LONG CALLBACK catchText(EXCEPTION_POINTERS* exception) {
+        const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
+        DebuggerTexts* const listening = listeningTexts;
+        if (record.ExceptionCode == DBG_PRINTEXCEPTION_C && record.NumberParameters >= 2 && listening != nullptr &&
+            GetCurrentThreadId() == listening->thread_) {
+            const auto length = static_cast<std::size_t>(record.ExceptionInformation[0]);
+            // The text's address, handed over as a number.
+            const char* text = nullptr;
+            std::memcpy(&text, &record.ExceptionInformation[1], sizeof text);
+            // The length counts the terminating NUL.
+            listening->texts_.emplace_back(text, length == 0 ? 0 : length - 1);
+        }
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+
+    DWORD thread_;
+    void* handler_ = nullptr;
+    std::vector<std::string> texts_;
+};
+
+struct UnwritableName {
+    std::string name;
+    // Made in the temporary folder, from a name of this process's own.
+    std::string (*make)(const std::string& scratchName);
+};
+
+std::string scratchName() {
+    const std::string folder = vexa::support::temporaryFolder();
+    return folder.empty() ? ""
+                          : folder + "vexa_log_library_test_" + std::to_string(GetCurrentProcessId()) + "_unwritable";
+}
+
+class UnwritableLogFile : public LogLibrary, public ::testing::WithParamInterface<UnwritableName> {};
+
+// Said once, with the name, however many lines follow; the lines go to the
+// debugger as they do without the variable, so none is lost to it.
+TEST_P(UnwritableLogFile, IsSaidOnceAndItsLinesGoToTheDebugger) {
+    const std::string scratch = scratchName();
+    ASSERT_FALSE(scratch.empty());
+    const std::string name = GetParam().make(scratch);
+    ASSERT_FALSE(name.empty());
+    SetEnvironmentVariableA(LogFileVariable, name.c_str());
+    std::vector<std::string> texts;
+    {
+        const DebuggerTexts debugger;
+        for (int line = 0; line < 3; ++line) {
+            Log::writeError(2048, 7, "line %d", line);
+        }
+        texts = debugger.texts();
+    }
+    RemoveDirectoryA(scratch.c_str());
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0].rfind("VexaLog: the log file ", 0), 0u) << texts[0];
+    EXPECT_NE(texts[0].find("cannot be written"), std::string::npos) << texts[0];
+    for (int line = 0; line < 3; ++line) {
+        const std::string& text = texts[static_cast<std::size_t>(line) + 1];
+        ASSERT_GE(text.size(), 2u);
+        EXPECT_EQ(messageOf(text.substr(0, text.size() - 2)), "line " + std::to_string(line));
+    }
+}
+
+std::string aFolder(const std::string& scratch) {
+    return CreateDirectoryA(scratch.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS ? scratch : "";
+}
+std::string aMissingFolder(const std::string& scratch) {
+    return scratch + "\\test.log";
+}
+std::string theNullDevice(const std::string&) {
+    return "NUL";
+}
+std::string theConsole(const std::string&) {
+    return "CON";
+}
+
+INSTANTIATE_TEST_SUITE_P(LogLibrary, UnwritableLogFile,
+                         ::testing::Values(UnwritableName{"Folder", aFolder},
+                                           UnwritableName{"InAMissingFolder", aMissingFolder},
+                                           UnwritableName{"NullDevice", theNullDevice},
+                                           UnwritableName{"Console", theConsole}),
+                         vexa::support::RowName{});
 
 TEST_F(LogLibrary, WithoutTheVariableNothingGoesToAFile) {
     SetEnvironmentVariableA(LogFileVariable, nullptr);
