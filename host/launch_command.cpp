@@ -38,6 +38,13 @@ void reportLogLines(const LogCapture& capture, const ConsoleOutput& out) {
     const std::string where = capture.isTemporary() ? std::string() : " (" + capture.path() + ")";
     if (lines.empty()) {
         out.write("The call wrote no log line" + where + ".\n");
+        const std::string reason = capture.isTemporary() ? std::string() : capture.whyNotWritable();
+        if (!reason.empty()) {
+            out.write(std::string(LogFileVariable) + " names " + capture.path() + ", which " + reason +
+                      ": the log library of this package cannot write its lines there and tells only the debugger "
+                      "(OutputDebugStringA).\n");
+            return;
+        }
         out.write(std::string("Only the log library of this package writes to the file named by ") + LogFileVariable +
                   "; with the maker's own log library the lines are where that library keeps them.\n");
         return;

@@ -5,6 +5,7 @@
 #include "owners/unique_handle.h"
 
 #include <algorithm>
+#include <string>
 
 namespace vexa::host {
 
@@ -92,6 +93,29 @@ std::vector<std::string> LogCapture::newLines() const {
         lineStart = end + lineEndLength;
     }
     return lines;
+}
+
+std::string LogCapture::whyNotWritable() const {
+    const DWORD attributes = GetFileAttributesA(path_.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return "is a folder";
+    }
+    // Opened as the log library opens it, but never made: a missing file
+    // here is one that the library could not make either.
+    const UniqueHandle file(CreateFileA(path_.c_str(), FILE_APPEND_DATA,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            return "does not exist and could not be made";
+        }
+        return "cannot be opened for writing (error " + std::to_string(error) + ")";
+    }
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+        return "is a device, not a file on a disk";
+    }
+    return {};
 }
 
 }  // namespace vexa::host

@@ -26,6 +26,10 @@ public:
     bool isTemporary() const { return temporary_; }
     // Whole lines written since the capture began, without their CR LF.
     std::vector<std::string> newLines() const;
+    // Why the log library of this package cannot append to the named file
+    // ("is a folder", ...), or empty when it can. That library then tells
+    // only the debugger, so the host says it rather than blame the maker's.
+    std::string whyNotWritable() const;
 
 private:
     std::string path_;

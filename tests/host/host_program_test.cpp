@@ -1126,6 +1126,31 @@ TEST_F(SampleInstallTest, ALogFileVariableNamingAnEndlessDeviceDoesNotHoldTheLau
     EXPECT_EQ(run.exitCode, exit_status::Started) << run.out << run.err;
 }
 
+// A log file variable that the log library cannot write to: the host says
+// why, rather than send the user to the maker's log library.
+TEST_F(SampleInstallTest, ALogFileThatCannotBeWrittenIsNamedWithItsReason) {
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {scratch_.directory(), "which is a folder: "},
+        {scratch_.directory() + "\\no such folder\\lines.log", "which does not exist and could not be made: "},
+        {"NUL", "which is a device, not a file on a disk: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        SetEnvironmentVariableA(LogFileVariable, c.path.c_str());
+        const HostRun run = runHost("launch 1 in-process --encoding utf-8");
+        SetEnvironmentVariableA(LogFileVariable, nullptr);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, exit_status::Started) << run.out << run.err;
+        EXPECT_TRUE(contains(run.out, "The call wrote no log line (" + c.path + ").\nVEXA_LOG_FILE names " + c.path +
+                                          ", " + c.reason))
+            << run.out;
+        EXPECT_FALSE(contains(run.out, "the maker's own log library")) << run.out;
+    }
+}
+
 // Written as a setup that stores the value in another type would write it.
 LONG setMachineValue(DWORD type, const std::string& text) {
     RegistryKey key;
