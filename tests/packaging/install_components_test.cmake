@@ -47,6 +47,11 @@ set(files_stand-ins
     lib/VexaLog.dll.a
     ${package}/VexaStandInsTargets-${config}.cmake
     ${package}/VexaStandInsTargets.cmake)
+# The clang-cl stand-ins are files that no target of the build makes, so
+# they come without the StandIns component's targets.
+if(MAKER_ABI STREQUAL "msvc")
+    list(FILTER files_stand-ins EXCLUDE REGEX "VexaStandInsTargets")
+endif()
 set(files_sample
     sample-install/Plugins/GreetingPlugin.dll
     sample-install/PluginsRegisterList.xml
