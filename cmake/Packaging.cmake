@@ -2,7 +2,8 @@
 # relocatable prefix:
 #   runtime      bin/VexaPluginLauncher.dll
 #   host-dev     include/vexa/plugin_launcher.h (and what it includes, and
-#                vexa/version.h), lib/VexaPluginLauncher.dll.a, and the package
+#                vexa/version.h), lib/VexaPluginLauncher.dll.a (MinGW) and
+#                lib/VexaPluginLauncher.lib (Visual Studio, lld-link), and the package
 #                (lib/cmake/VexaPluginLauncher/) with Vexa::PluginLauncher
 #   plugin-dev   include/vexa/contracts/, the package with Vexa::PluginContracts
 #                and vexa_add_plugin
@@ -28,6 +29,10 @@ install(FILES
         "${PROJECT_SOURCE_DIR}/launcher/run_plugin_arguments.h"
         "${VEXA_GENERATED_INCLUDE_DIR}/vexa/version.h"
     DESTINATION "${VEXA_PUBLIC_INCLUDE_DIR}" COMPONENT host-dev)
+# Beside MinGW's import library, the one Visual Studio's linker reads.
+if(VEXA_LAUNCHER_MSVC_IMPORT_LIBRARY)
+    install(FILES "${VEXA_LAUNCHER_MSVC_IMPORT_LIBRARY}" DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT host-dev)
+endif()
 install(EXPORT VexaPluginLauncherTargets NAMESPACE Vexa::
     DESTINATION "${VEXA_PACKAGE_DIR}" COMPONENT host-dev)
 

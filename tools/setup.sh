@@ -20,7 +20,10 @@ progress_seconds=${SETUP_PROGRESS_SECONDS:-5}
 # 64-bit ones. git lists the sources that the style check reads and dates the
 # package; zip makes the package's ZIP again with fixed times and order
 # (cmake/ReproducibleZip.cmake). A minimal Debian root lacks both.
-packages=(git zip cmake g++ make googletest libgtest-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64)
+# clang-cl (clang-tools-14), lld-link (lld-14) and llvm-dlltool (llvm-14)
+# build the stand-ins, hosts and plugins of Visual Studio's names.
+packages=(git zip cmake g++ make googletest libgtest-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64
+    clang-tools-14 lld-14 llvm-14)
 bench_packages=(pkgconf libpugixml-dev librapidxml-dev libtinyxml2-dev libexpat1-dev libxml2-dev)
 # libclang-rt-dev follows the default clang's version, as clang does.
 fuzz_packages=(clang libclang-rt-dev)

@@ -22,6 +22,7 @@ set(files_host-dev
     include/vexa/run_plugin_arguments.h
     include/vexa/version.h
     lib/VexaPluginLauncher.dll.a
+    lib/VexaPluginLauncher.lib
     ${package}/VexaPluginLauncherConfig.cmake
     ${package}/VexaPluginLauncherConfigVersion.cmake
     ${package}/VexaPluginLauncherTargets-${config}.cmake
