@@ -61,10 +61,10 @@ private:
 int writePrefix(char* prefix, Level level, long long source, unsigned int flags) {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    const int length = _snprintf(prefix, PrefixCapacity, "%04u-%02u-%02u %02u:%02u:%02u.%03u pid %lu tid %lu %s %lld/%u ",
-                                 now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
-                                 now.wMilliseconds, GetCurrentProcessId(), GetCurrentThreadId(), levelName(level),
-                                 source, flags);
+    const int length =
+        _snprintf(prefix, PrefixCapacity, "%04u-%02u-%02u %02u:%02u:%02u.%03u pid %lu tid %lu %s %lld/%u ", now.wYear,
+                  now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, GetCurrentProcessId(),
+                  GetCurrentThreadId(), levelName(level), source, flags);
     return length < 0 ? PrefixCapacity : length;
 }
 
