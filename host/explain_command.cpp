@@ -1,7 +1,9 @@
 #include "host/exit_status.h"
 #include "host/host_commands.h"
 #include "host/launch_files.h"
+#include "host/launcher_library.h"
 #include "host/machine_files.h"
+#include "host/maker_names_finding.h"
 #include "host/register_explanation.h"
 #include "launcher/install_directory.h"
 #include "owners/unique_handle.h"
@@ -28,6 +30,7 @@ bool machineValueIsExpandable() {
 }  // namespace
 
 int runExplainCommand(const HostCommand& command, const ConsoleOutput& out, const ConsoleOutput& err) {
+    out.write(makerNamesFinding(launcherLibraryPath()));
     std::string installDirectory;
     if (command.installDirectory) {
         installDirectory = *command.installDirectory;
