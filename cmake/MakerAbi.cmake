@@ -9,11 +9,14 @@
 # files of stand-ins/msvc-abi, each line "GCC's name == MSVC's name", so the
 # code is compiled as always and only the names it binds to change.
 #
-# The default is the building compiler's own: gnu for MinGW, since a MinGW build of this package is made, tested and
-# shipped here beside GCC-built stand-ins, and a product built with Visual
-# Studio builds the library with its own compiler (the MSVC preset), which
-# needs no option. msvc serves the one case between: a MinGW build for a
-# product whose libraries Visual Studio built.
+# The default is the building compiler's own names. For MinGW that is gnu:
+# a MinGW build of this package is made, tested and shipped beside log and
+# lock libraries that GCC built (our stand-ins, or a maker's MinGW build),
+# and a product built with Visual Studio would build the library with
+# Visual Studio too (the MSVC preset), where msvc is the only choice. A
+# MinGW build with msvc serves the case between: a MinGW toolchain for a
+# product whose libraries Visual Studio built; it must be asked for, since
+# the wrong names fail only when the library loads beside those libraries.
 if(MSVC)
     set(vexa_default_maker_abi msvc)
 else()

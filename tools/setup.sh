@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the native, win32 and win64 builds need on a Debian machine, and
+# Installs what the native and Windows builds need on a Debian machine (the
+# Windows ones with clang-cl for the pieces of MSVC's names), and
 # with each option a set more:
 #   --bench  the XML parsers that the benchmarks compare the reader with;
 #   --fuzz   clang and its runtimes (libFuzzer and the sanitizers);
