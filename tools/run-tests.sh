@@ -51,6 +51,7 @@ for architecture in win32 win64; do
     package="build/$preset/package/VexaPluginLauncher-$version-$architecture.zip"
     listing=$(cmake -E tar tf "$package")
     for entry in bin/VexaPluginLauncher.dll bin/VexaHost.exe include/vexa/plugin_launcher.h \
+                 lib/VexaPluginLauncher.dll.a lib/VexaPluginLauncher.lib \
                  lib/cmake/VexaPluginLauncher/VexaPluginLauncherConfig.cmake; do
         if ! grep -qx "VexaPluginLauncher-$version-$architecture/$entry" <<<"$listing"; then
             echo "$package lacks $entry" >&2
