@@ -2,7 +2,8 @@
 # relocatable prefix:
 #   runtime      bin/VexaPluginLauncher.dll
 #   host-dev     include/vexa/plugin_launcher.h (and what it includes, and
-#                vexa/version.h), lib/VexaPluginLauncher.dll.a, and the package
+#                vexa/version.h), lib/VexaPluginLauncher.dll.a (MinGW) and
+#                lib/VexaPluginLauncher.lib (Visual Studio, lld-link), and the package
 #                (lib/cmake/VexaPluginLauncher/) with Vexa::PluginLauncher and
 #                vexa_add_host
 #   plugin-dev   include/vexa/contracts/, the package with Vexa::PluginContracts
@@ -29,6 +30,10 @@ install(FILES
         "${PROJECT_SOURCE_DIR}/launcher/run_plugin_arguments.h"
         "${VEXA_GENERATED_INCLUDE_DIR}/vexa/version.h"
     DESTINATION "${VEXA_PUBLIC_INCLUDE_DIR}" COMPONENT host-dev)
+# Beside MinGW's import library, the one Visual Studio's linker reads.
+if(VEXA_LAUNCHER_MSVC_IMPORT_LIBRARY)
+    install(FILES "${VEXA_LAUNCHER_MSVC_IMPORT_LIBRARY}" DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT host-dev)
+endif()
 install(EXPORT VexaPluginLauncherTargets NAMESPACE Vexa::
     DESTINATION "${VEXA_PACKAGE_DIR}" COMPONENT host-dev)
 # The function that builds host programs, and the import check it shares
@@ -52,12 +57,22 @@ install(FILES
 
 install(TARGETS vexa_host RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tools)
 
-install(TARGETS vexa_log vexa_lock EXPORT VexaStandInsTargets
-    RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT stand-ins
-    ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT stand-ins)
+get_target_property(vexa_stand_ins_imported vexa_log IMPORTED)
+if(vexa_stand_ins_imported)
+    # clang-cl's stand-ins (VEXA_MAKER_ABI=msvc): files that no CMake target
+    # of this build makes, so the package has no StandIns component.
+    install(FILES "$<TARGET_FILE:vexa_log>" "$<TARGET_FILE:vexa_lock>"
+        DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT stand-ins)
+    install(FILES "$<TARGET_LINKER_FILE:vexa_log>" "$<TARGET_LINKER_FILE:vexa_lock>"
+        DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT stand-ins)
+else()
+    install(TARGETS vexa_log vexa_lock EXPORT VexaStandInsTargets
+        RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT stand-ins
+        ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT stand-ins)
+    install(EXPORT VexaStandInsTargets NAMESPACE Vexa::
+        DESTINATION "${VEXA_PACKAGE_DIR}" COMPONENT stand-ins)
+endif()
 install(TARGETS vexa_runtime RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT stand-ins)
-install(EXPORT VexaStandInsTargets NAMESPACE Vexa::
-    DESTINATION "${VEXA_PACKAGE_DIR}" COMPONENT stand-ins)
 
 # Never an empty name, which would install the whole file system.
 if(NOT VEXA_SAMPLE_INSTALL_DIR MATCHES "/sample-install$")
@@ -69,7 +84,10 @@ install(DIRECTORY "${VEXA_SAMPLE_INSTALL_DIR}/" DESTINATION sample-install COMPO
 vexa_install_debug_info(vexa_greeting_plugin sample-install/Plugins)
 
 foreach(binary vexa_launcher vexa_host vexa_log vexa_lock vexa_runtime)
-    vexa_install_debug_info(${binary} "${CMAKE_INSTALL_BINDIR}")
+    get_target_property(vexa_binary_imported ${binary} IMPORTED)
+    if(NOT vexa_binary_imported)
+        vexa_install_debug_info(${binary} "${CMAKE_INSTALL_BINDIR}")
+    endif()
 endforeach()
 
 # The package's entry and its version: a host or plugin built against 1.x

@@ -3,7 +3,9 @@
 #include "host/explain_json.h"
 #include "host/host_commands.h"
 #include "host/launch_files.h"
+#include "host/launcher_library.h"
 #include "host/machine_files.h"
+#include "host/maker_names_finding.h"
 #include "host/pe_image.h"
 #include "host/register_explanation.h"
 #include "host/trial_load.h"
@@ -61,6 +63,8 @@ TrialLoad trialLoadOfChoice(const LaunchChoice& choice, const std::string& insta
 }  // namespace
 
 int runExplainCommand(const HostCommand& command, const ConsoleOutput& out, const ConsoleOutput& err) {
+    // Text before the JSON document would make it unreadable.
+    (command.json ? err : out).write(makerNamesFinding(launcherLibraryPath()));
     std::string installDirectory;
     if (command.installDirectory) {
         installDirectory = *command.installDirectory;

@@ -6,6 +6,22 @@
 
 namespace vexa::host {
 
+namespace {
+
+// The string table that the build's version resources hold: U.S. English, Unicode.
+constexpr const char* MakerLibraryNamesQuery = "\\StringFileInfo\\040904B0\\MakerLibraryNames";
+
+std::string readMakerLibraryNames(const std::vector<char>& resource) {
+    void* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueA(resource.data(), MakerLibraryNamesQuery, &value, &length) || length == 0) {
+        return {};
+    }
+    return std::string(static_cast<const char*>(value));
+}
+
+}  // namespace
+
 std::optional<FileVersion> readFileVersion(const std::string& path) {
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
@@ -30,6 +46,7 @@ std::optional<FileVersion> readFileVersion(const std::string& path) {
     version.numbers[1] = LOWORD(info->dwFileVersionMS);
     version.numbers[2] = HIWORD(info->dwFileVersionLS);
     version.numbers[3] = LOWORD(info->dwFileVersionLS);
+    version.makerLibraryNames = readMakerLibraryNames(resource);
     return version;
 }
 

@@ -9,6 +9,9 @@ namespace vexa::host {
 struct FileVersion {
     // FILEVERSION of the fixed part: major, minor, patch, build.
     unsigned int numbers[4] = {};
+    // The names under which the binary's build imports the maker's log and
+    // lock libraries ("gnu" or "msvc"); empty when the resource does not say.
+    std::string makerLibraryNames;
 };
 
 // Unset when the file cannot be read or carries no version resource.

@@ -1,6 +1,7 @@
 #include "host/launcher_library.h"
 
 #include "host/host_commands.h"
+#include "host/maker_names_finding.h"
 #include "owners/module_export.h"
 
 #include <windows.h>
@@ -52,8 +53,12 @@ std::string launcherLoadFailure(unsigned long error) {
                GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
         cause = ": there is no library beside VexaHost.exe";
     }
-    return "VexaHost: cannot load " + where + " (error " + std::to_string(error) + cause +
-           "); it belongs beside VexaHost.exe, with VexaLog.dll and VexaLock.dll\n";
+    const std::string failure = "VexaHost: cannot load " + where + " (error " + std::to_string(error) + cause +
+                                "); it belongs beside VexaHost.exe, with VexaLog.dll and VexaLock.dll\n";
+    // Windows fails the load with error 127 for a member missing from a DLL
+    // it imports; Wine loads it and fails at the first call of the member,
+    // inside the library's start. Either may be the other compiler's names.
+    return path.empty() ? failure : failure + makerNamesFinding(path);
 }
 
 }  // namespace vexa::host

@@ -22,6 +22,17 @@ bool isHostVersion(const FileVersion& version) {
            version.numbers[2] == HostVersion[2];
 }
 
+// Which compiler's names the library imports the maker's log and lock
+// libraries under, which must be those of the compiler that built them.
+std::string makerNamesLine(const std::string& names) {
+    const char* const compiler = names == "msvc" ? "MSVC" : names == "gnu" ? "GCC" : nullptr;
+    if (compiler == nullptr) {
+        return "It imports the log and lock libraries under names it calls \"" + names + "\".\n";
+    }
+    return std::string("It imports the log and lock libraries under ") + compiler +
+           "'s names (VEXA_MAKER_ABI=" + names + ").\n";
+}
+
 }  // namespace
 
 int runVersionCommand(const ConsoleOutput& out, const ConsoleOutput& err) {
@@ -39,6 +50,9 @@ int runVersionCommand(const ConsoleOutput& out, const ConsoleOutput& err) {
         return exit_status::SetupError;
     }
     out.write(std::string(LauncherLibraryName) + " " + versionText(*version) + " (" + path + ")\n");
+    if (!version->makerLibraryNames.empty()) {
+        out.write(makerNamesLine(version->makerLibraryNames));
+    }
     if (!isHostVersion(*version)) {
         out.write("The library's version is not the host's: VexaHost " VEXA_VERSION_TEXT
                   " was built with another release.\n");

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine if needed and tests the scripts of tools/, then
-# configures, builds and runs every test of five builds: native (with
-# sanitizers), 32-bit and 64-bit Windows Debug, and 32-bit and 64-bit Windows
+# configures, builds and runs every test of seven builds: native (with
+# sanitizers), 32-bit and 64-bit Windows Debug, the same two against log and
+# lock libraries of MSVC's names, and 32-bit and 64-bit Windows
 # release (under 32-bit or 64-bit Wine), the release ones through the steps of
 # their workflows, which also package them; checks the sources' style, that
 # the packages are reproducible (tools/check-reproducible.sh) and, last, builds
@@ -21,7 +22,9 @@ for script_test in tools/tests/*_test.sh; do
     "$script_test"
 done
 
-for preset in native win32 win64; do
+# The *-maker-msvc builds import the log and lock libraries under MSVC's
+# names and run every test against stand-ins that clang-cl built.
+for preset in native win32 win64 win32-maker-msvc win64-maker-msvc; do
     ./tools/build-preset.sh --jobs "$jobs" "$preset"
     echo "== $preset: test"
     ctest --preset "$preset" --parallel "$jobs"
@@ -48,6 +51,7 @@ for architecture in win32 win64; do
     package="build/$preset/package/VexaPluginLauncher-$version-$architecture.zip"
     listing=$(cmake -E tar tf "$package")
     for entry in bin/VexaPluginLauncher.dll bin/VexaHost.exe include/vexa/plugin_launcher.h \
+                 lib/VexaPluginLauncher.dll.a lib/VexaPluginLauncher.lib \
                  lib/cmake/VexaPluginLauncher/VexaPluginLauncherConfig.cmake; do
         if ! grep -qx "VexaPluginLauncher-$version-$architecture/$entry" <<<"$listing"; then
             echo "$package lacks $entry" >&2

@@ -185,8 +185,11 @@ TEST_F(HostProgramTest, VersionNamesTheHostsVersionAndArchitectureAndThatOfTheLi
     const HostRun run = runHost("--version");
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, exit_status::Started);
+    const std::string makerNames = std::string(VEXA_MAKER_NAMES) == "msvc" ? "MSVC's names (VEXA_MAKER_ABI=msvc)"
+                                                                           : "GCC's names (VEXA_MAKER_ABI=gnu)";
     EXPECT_EQ(run.out, hostVersionLine() + "VexaPluginLauncher.dll " VEXA_VERSION_TEXT " (" +
-                           inProgramFolder("VexaPluginLauncher.dll") + ")\n");
+                           inProgramFolder("VexaPluginLauncher.dll") +
+                           ")\nIt imports the log and lock libraries under " + makerNames + ".\n");
     EXPECT_EQ(run.err, "");
 }
 

@@ -24,6 +24,7 @@ set(files_host-dev
     lib/VexaPluginLauncher.dll.a
     ${package}/VexaAddHost.cmake
     ${package}/VexaCheckPluginExports.cmake
+    lib/VexaPluginLauncher.lib
     ${package}/VexaPluginLauncherConfig.cmake
     ${package}/VexaPluginLauncherConfigVersion.cmake
     ${package}/VexaPluginLauncherTargets-${config}.cmake
@@ -49,6 +50,11 @@ set(files_stand-ins
     lib/VexaLog.dll.a
     ${package}/VexaStandInsTargets-${config}.cmake
     ${package}/VexaStandInsTargets.cmake)
+# The clang-cl stand-ins are files that no target of the build makes, so
+# they come without the StandIns component's targets.
+if(MAKER_ABI STREQUAL "msvc")
+    list(FILTER files_stand-ins EXCLUDE REGEX "VexaStandInsTargets")
+endif()
 set(files_sample
     sample-install/Plugins/GreetingPlugin.dll
     sample-install/PluginsRegisterList.xml

@@ -97,6 +97,7 @@ TEST(VersionResource, EveryShippedBinaryCarriesTheProjectsVersion) {
         const std::string fileName(binary.fileName);
         EXPECT_EQ(resourceString(*resource, "InternalName"), fileName.substr(0, fileName.rfind('.')));
         EXPECT_EQ(resourceString(*resource, "ProductName"), std::string("Vexa plugin launcher"));
+        EXPECT_EQ(resourceString(*resource, "MakerLibraryNames"), std::string(VEXA_MAKER_NAMES));
         const std::optional<std::string> description = resourceString(*resource, "FileDescription");
         ASSERT_TRUE(description.has_value());
         EXPECT_FALSE(description->empty());
