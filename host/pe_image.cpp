@@ -2,8 +2,10 @@
 #include "host/pe_image.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <optional>
+#include <set>
 
 namespace vexa::host {
 
@@ -43,6 +45,13 @@ constexpr std::size_t ImportNameField = 12;
 
 // Longer names are no names a loader or a linker makes.
 constexpr std::size_t NameLengthLimit = 4096;
+// A name leads to a 16-bit ordinal, so an image tells at most this many
+// exports apart by name; a larger count is a table no linker makes.
+constexpr std::uint32_t ExportNameLimit = 65536;
+
+// Offsets and sizes of the file as read from it, summed without wrapping in
+// a 32-bit build as well: a field's 32 bits plus another's always fit.
+using Offset = std::uint64_t;
 
 struct Section {
     std::uint32_t address;
@@ -63,13 +72,20 @@ std::string hex(std::uint32_t value) {
     return text;
 }
 
+// Module names compare without regard to the case of their letters.
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
 class ImageReader {
 public:
     explicit ImageReader(std::string_view bytes)
         // Names may share their bytes, so a hostile table could have the same
         // bytes read over and over; a real image reads each byte of its names
         // about once.
-        : bytes_(bytes), nameBudget_(2 * bytes.size() + 65536) {}
+        : bytes_(bytes), nameBudget_(2 * Offset{bytes.size()} + 65536) {}
 
     PeImage read() {
         PeImage image;
@@ -83,7 +99,7 @@ public:
     }
 
 private:
-    bool fits(std::size_t offset, std::size_t length) const {
+    bool fits(Offset offset, Offset length) const {
         return offset <= bytes_.size() && bytes_.size() - offset >= length;
     }
 
@@ -171,11 +187,12 @@ private:
             const Section& section = *(after - 1);
             const std::uint32_t into = address - section.address;
             if (into < section.extent) {
-                if (into >= section.rawSize || !fits(std::size_t{section.rawPointer} + into, 1)) {
+                const Offset offset = Offset{section.rawPointer} + into;
+                if (into >= section.rawSize || !fits(offset, 1)) {
                     return std::nullopt;
                 }
-                const std::size_t offset = std::size_t{section.rawPointer} + into;
-                return FileSpan{offset, std::min<std::size_t>(section.rawSize - into, bytes_.size() - offset)};
+                const auto inFile = static_cast<std::size_t>(offset);
+                return FileSpan{inFile, std::min<std::size_t>(section.rawSize - into, bytes_.size() - inFile)};
             }
         }
         const bool inHeaders = address < headersSize_ && (sections_.empty() || address < sections_.front().address);
@@ -228,7 +245,11 @@ private:
             return fail(image, "its export table lists " + std::to_string(nameCount) +
                                    " names, more than the file holds at RVA " + hex(namesAddress));
         }
-        image.exportNames.reserve(nameCount);
+        if (nameCount > ExportNameLimit) {
+            return fail(image, "its export table lists " + std::to_string(nameCount) + " names, more than the " +
+                                   std::to_string(ExportNameLimit) + " that an image's 16-bit ordinals tell apart");
+        }
+        // Reserved by what was read, not by what the table claims.
         for (std::uint32_t index = 0; index < nameCount; ++index) {
             std::string name;
             if (!readName(image, u32(names->offset + std::size_t{index} * 4), "an export name", name)) {
@@ -239,6 +260,8 @@ private:
         return true;
     }
 
+    // Each DLL is loaded once, however often the table names it and in
+    // whichever letter case, so each is kept once, as first named.
     bool readImports(PeImage& image) {
         const auto imports = directory(ImportDirectory);
         if (!imports || imports->first == 0) {
@@ -250,6 +273,7 @@ private:
         }
         // The table ends at the first descriptor without a name; every
         // descriptor lies inside what holds the table, so they are bounded by it.
+        std::set<std::string> named;
         for (std::size_t at = 0;; at += ImportDescriptorSize) {
             if (table->length - at < ImportDescriptorSize) {
                 return fail(image, "its import table runs past the end of its section");
@@ -262,12 +286,14 @@ private:
             if (!readName(image, nameAddress, "an imported DLL's name", name)) {
                 return false;
             }
-            image.importedModules.push_back(std::move(name));
+            if (named.insert(lowerCase(name)).second) {
+                image.importedModules.push_back(std::move(name));
+            }
         }
     }
 
     std::string_view bytes_;
-    std::size_t nameBudget_;
+    Offset nameBudget_;
     std::uint16_t sectionCount_ = 0;
     std::size_t optionalHeader_ = 0;
     std::size_t optionalHeaderSize_ = 0;

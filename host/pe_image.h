@@ -25,8 +25,9 @@ struct PeImage {
     bool isDll = false;
     std::vector<std::string> exportNames;
     // The DLLs the loader loads with the module, in the order of the import
-    // table. DLLs imported with delayed loading are loaded only when first
-    // called, so they are not among them.
+    // table, each once as first named (names compare in either letter case).
+    // DLLs imported with delayed loading are loaded only when first called,
+    // so they are not among them.
     std::vector<std::string> importedModules;
     // Empty when the headers and both tables read whole; otherwise why the
     // reading stopped. What was read before it is kept.
