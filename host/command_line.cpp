@@ -288,7 +288,7 @@ std::string usageText(const std::string& program) {
            "Exit status: 0 the plugin started (explain: it would start, or the register is\n"
            "valid), 1 it did not (or would not), 2 the arguments are wrong (or ask for an\n"
            "out-of-process launch with --install-dir), 3 the library or the install directory\n"
-           "cannot be found.\n";
+           "cannot be found, 70 the host itself failed (a line says what stopped it).\n";
 }
 
 }  // namespace vexa::host

@@ -12,5 +12,8 @@ inline constexpr int NotStarted = 1;
 inline constexpr int UsageError = 2;
 // The library, or the install directory that explain needs, cannot be found.
 inline constexpr int SetupError = 3;
+// The host itself failed (it ran out of memory, say); one line says what.
+// Far from the others, so that a status added for the launch never meets it.
+inline constexpr int HostFailure = 70;
 
 }  // namespace vexa::host::exit_status
