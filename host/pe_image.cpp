@@ -89,12 +89,10 @@ public:
 
     PeImage read() {
         PeImage image;
-        if (!readHeaders(image)) {
-            return image;
-        }
-        if (readSections(image) && readExports(image)) {
+        if (readHeaders(image) && readSections(image) && readExports(image)) {
             readImports(image);
         }
+        image.bytesLookedAt = lookedAt_;
         return image;
     }
 
@@ -103,15 +101,19 @@ private:
         return offset <= bytes_.size() && bytes_.size() - offset >= length;
     }
 
-    std::uint32_t little(std::size_t offset, std::size_t length) const {
+    // The bytes from `offset` on are looked at.
+    void look(std::size_t offset, std::size_t length) { lookedAt_ = std::max(lookedAt_, offset + length); }
+
+    std::uint32_t little(std::size_t offset, std::size_t length) {
+        look(offset, length);
         std::uint32_t value = 0;
         for (std::size_t index = length; index > 0; --index) {
             value = (value << 8) | static_cast<unsigned char>(bytes_[offset + index - 1]);
         }
         return value;
     }
-    std::uint16_t u16(std::size_t offset) const { return static_cast<std::uint16_t>(little(offset, 2)); }
-    std::uint32_t u32(std::size_t offset) const { return little(offset, 4); }
+    std::uint16_t u16(std::size_t offset) { return static_cast<std::uint16_t>(little(offset, 2)); }
+    std::uint32_t u32(std::size_t offset) { return little(offset, 4); }
 
     bool fail(PeImage& image, std::string problem) const {
         image.problem = std::move(problem);
@@ -119,12 +121,19 @@ private:
     }
 
     bool readHeaders(PeImage& image) {
-        if (bytes_.size() < DosHeaderSize || bytes_.substr(0, 2) != "MZ") {
+        if (bytes_.size() < DosHeaderSize) {
+            return fail(image, "no executable header (no \"MZ\" at its start)");
+        }
+        look(0, 2);
+        if (bytes_.substr(0, 2) != "MZ") {
             return fail(image, "no executable header (no \"MZ\" at its start)");
         }
         const std::size_t peHeader = u32(NewHeaderOffsetField);
-        if (!fits(peHeader, SignatureSize + FileHeaderSize) ||
-            bytes_.substr(peHeader, SignatureSize) != std::string_view("PE\0\0", SignatureSize)) {
+        const bool fitsHeader = fits(peHeader, SignatureSize + FileHeaderSize);
+        if (fitsHeader) {
+            look(peHeader, SignatureSize);
+        }
+        if (!fitsHeader || bytes_.substr(peHeader, SignatureSize) != std::string_view("PE\0\0", SignatureSize)) {
             return fail(image, "an MS-DOS program, not a PE image (no \"PE\" header where its header points)");
         }
         const std::size_t fileHeader = peHeader + SignatureSize;
@@ -169,7 +178,7 @@ private:
     }
 
     // The data directory's address and size; none when the header has no such entry.
-    std::optional<std::pair<std::uint32_t, std::uint32_t>> directory(std::uint32_t which) const {
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> directory(std::uint32_t which) {
         const std::uint32_t count = u32(optionalHeader_ + directoryCountField_);
         const std::size_t entry = directoryCountField_ + 4 + std::size_t{which} * DirectoryEntrySize;
         if (which >= count || entry + DirectoryEntrySize > optionalHeaderSize_) {
@@ -212,6 +221,7 @@ private:
         const std::string_view scanned = bytes_.substr(where->offset, length);
         const std::size_t end = scanned.find('\0');
         const std::size_t cost = end == std::string_view::npos ? length : end + 1;
+        look(where->offset, cost);
         if (cost > nameBudget_) {
             return fail(image, "its names overlap over and over, as no linker lays them out; not read further");
         }
@@ -300,6 +310,7 @@ private:
     std::size_t directoryCountField_ = 0;
     std::uint32_t headersSize_ = 0;
     std::vector<Section> sections_;
+    std::size_t lookedAt_ = 0;
 };
 
 }  // namespace

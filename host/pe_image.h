@@ -32,6 +32,9 @@ struct PeImage {
     // Empty when the headers and both tables read whole; otherwise why the
     // reading stopped. What was read before it is kept.
     std::string problem;
+    // The end of the furthest byte the reading looked at: what the bytes
+    // past it hold changes nothing of the above.
+    std::size_t bytesLookedAt = 0;
 };
 
 PeImage readPeImage(std::string_view bytes);
