@@ -188,10 +188,11 @@ void optionalHeaderOf(BuiltImage& image, std::uint16_t size) {
 // A copy of the export table, then of the names array, then a closing import
 // descriptor after two of the image's own, at the end of the section: the
 // last of them ends where the section and the file end, less `shortBy` bytes
-// of the section's raw data.
+// of the section's raw data, or with `cutFile` of the file, whose section
+// still claims them.
 enum class AtTheEnd { ExportTable, NamesArray, ImportTable };
-std::function<void(BuiltImage&)> endingTheSection(AtTheEnd what, std::ptrdiff_t shortBy) {
-    return [what, shortBy](BuiltImage& i) {
+std::function<void(BuiltImage&)> endingTheSection(AtTheEnd what, std::ptrdiff_t shortBy, bool cutFile = false) {
+    return [what, shortBy, cutFile](BuiltImage& i) {
         const std::size_t at = i.bytes.size();
         switch (what) {
             case AtTheEnd::ExportTable:
@@ -207,20 +208,29 @@ std::function<void(BuiltImage&)> endingTheSection(AtTheEnd what, std::ptrdiff_t 
                 put32(i.bytes, i.optionalHeader + ImportDirectoryField, rvaAt(i, at));
                 break;
         }
+        if (cutFile) {
+            coverTheFile(i);
+            i.bytes.resize(i.bytes.size() - static_cast<std::size_t>(shortBy));
+            return;
+        }
         coverTheFile(i, -shortBy);
     };
 }
 
-// The second export name moved to the file offset `offset` of the section's
-// last byte, a NUL, and then `past` bytes further.
-std::function<void(BuiltImage&)> lastByteName(std::uint32_t past, bool zeroFill) {
-    return [past, zeroFill](BuiltImage& i) {
+// The second export name moved to the section's last byte of raw data, a
+// NUL, and then `past` bytes further; with `bytesAfter`, the file goes on
+// past the raw data.
+std::function<void(BuiltImage&)> lastByteName(std::uint32_t past, bool zeroFill, bool bytesAfter = false) {
+    return [past, zeroFill, bytesAfter](BuiltImage& i) {
         i.bytes += '\0';
         coverTheFile(i);
+        put32(i.bytes, i.exportNames + 4, rvaAt(i, i.bytes.size() - 1) + past);
+        if (bytesAfter) {
+            i.bytes += std::string(16, 'a');
+        }
         if (zeroFill) {
             put32(i.bytes, i.sectionHeader + 8, 0x10000);
         }
-        put32(i.bytes, i.exportNames + 4, rvaAt(i, i.bytes.size() - 1) + past);
     };
 }
 
@@ -262,6 +272,15 @@ TEST(PeImage, EachBoundHoldsAtItsExactEndAndNotOneByteShort) {
             i = buildImage(layout);
         };
     };
+    // The section's raw data ends where the NUL of the only export name would be.
+    const auto nameWithoutItsNul = [](std::size_t length) {
+        return [length](BuiltImage& i) {
+            Layout layout;
+            layout.exports = {std::string(length, 'x')};
+            i = buildImage(layout);
+            put32(i.bytes, i.sectionHeader + 16, static_cast<std::uint32_t>(i.exportNames + 4 + length - i.sectionOffset));
+        };
+    };
     const auto exportNameAt = [](std::uint32_t rva) {
         return [rva](BuiltImage& i) { put32(i.bytes, i.exportNames + 4, rva); };
     };
@@ -296,19 +315,37 @@ TEST(PeImage, EachBoundHoldsAtItsExactEndAndNotOneByteShort) {
         {"the export table ends the section", endingTheSection(AtTheEnd::ExportTable, 0), true, "", exports, imports},
         {"the export table one byte short", endingTheSection(AtTheEnd::ExportTable, 1), true,
          "export table at RVA", {}, {}},
+        {"the export table one byte short of the file", endingTheSection(AtTheEnd::ExportTable, 1, true), true,
+         "export table at RVA", {}, {}},
         {"the names array ends the section", endingTheSection(AtTheEnd::NamesArray, 0), true, "", exports, imports},
         {"the names array one byte short", endingTheSection(AtTheEnd::NamesArray, 1), true,
+         "lists 2 names, more than the file holds", {}, {}},
+        {"the names array one byte short of the file", endingTheSection(AtTheEnd::NamesArray, 1, true), true,
          "lists 2 names, more than the file holds", {}, {}},
         {"the closing import descriptor ends the section", endingTheSection(AtTheEnd::ImportTable, 0), true, "",
          exports, imports},
         {"the closing import descriptor one byte short", endingTheSection(AtTheEnd::ImportTable, 1), true,
          "import table runs past the end of its section", exports, imports},
+        {"the closing import descriptor one byte short of the file", endingTheSection(AtTheEnd::ImportTable, 1, true),
+         true, "import table runs past the end of its section", exports, imports},
         {"a name at the raw data's last byte", lastByteName(0, false), true, "", {"createPlugintInstance", ""},
          imports},
         {"a name at the raw data's end", lastByteName(1, false), true, "an export name at RVA", {"createPlugintInstance"},
          {}},
         {"a name at the raw data's end, in zero fill", lastByteName(1, true), true, "lies outside the file",
          {"createPlugintInstance"}, {}},
+        {"a name at the raw data's end, in zero fill, the file going on", lastByteName(1, true, true), true,
+         "lies outside the file", {"createPlugintInstance"}, {}},
+        // An address of a section is the section's, even one of no size
+        // that lies where the headers are.
+        {"a table at a section of no size inside the headers",
+         [](BuiltImage& i) {
+             put32(i.bytes, i.sectionHeader + 8, 0);
+             put32(i.bytes, i.sectionHeader + 12, 0x100);
+             put32(i.bytes, i.sectionHeader + 16, 0);
+             put32(i.bytes, i.optionalHeader + ExportDirectoryField, 0x100);
+         },
+         true, "export table at RVA 0x100 lies outside the file", {}, {}},
         {"the last name's NUL ends the file", cutTheLastName(0, 0), true, "", exports, imports},
         {"the last name's NUL past the raw data", cutTheLastName(-1, 0), true, "runs past the end of its section",
          exports, {"KERNEL32.dll"}},
@@ -319,6 +356,8 @@ TEST(PeImage, EachBoundHoldsAtItsExactEndAndNotOneByteShort) {
          {"createPlugintInstance"}, {}},
         {"a name of 4096 bytes", nameOf(4096), true, "", {std::string(4096, 'x')}, {}},
         {"a name of 4097 bytes", nameOf(4097), true, "is longer than 4096 bytes", {}, {}},
+        {"a name of 4096 bytes whose NUL is past the raw data", nameWithoutItsNul(4096), true,
+         "runs past the end of its section", {}, {}},
     };
     for (const BoundCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,6 +374,30 @@ TEST(PeImage, EachBoundHoldsAtItsExactEndAndNotOneByteShort) {
             EXPECT_EQ(read.exportNames, c.exports);
             EXPECT_EQ(read.importedModules, c.imports);
         }
+    }
+}
+
+// Where the reading stops looking: at the last byte it needs, whatever the
+// file holds after it.
+TEST(PeImage, TheReadingSaysHowFarItLooked) {
+    const std::string whole = buildImage(plugin()).bytes;
+    BuiltImage unterminated = buildImage(plugin());
+    unterminated.bytes.pop_back();
+    struct LookedCase {
+        const char* name;
+        std::string bytes;
+        std::size_t lookedAt;
+    };
+    const std::vector<LookedCase> cases = {
+        {"a whole image, its last name's NUL the file's last byte", whole, whole.size()},
+        {"a whole image and more bytes", whole + std::string(100, 'x'), whole.size()},
+        {"a name that runs to the end of the file", unterminated.bytes, unterminated.bytes.size()},
+        {"no DOS header", "MZ", 0},
+        {"no PE header", whole.substr(0, 0x80) + "NE", 0x40},
+    };
+    for (const LookedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readPeImage(c.bytes).bytesLookedAt, c.lookedAt);
     }
 }
 
