@@ -52,7 +52,8 @@ std::string lowered(std::string text) {
 }
 
 bool isNamedInFile(std::string_view bytes, const std::string& name) {
-    return name.size() <= LongestName && bytes.find(std::string_view(name.c_str(), name.size() + 1)) != std::string::npos;
+    return name.size() <= LongestName &&
+           bytes.find(std::string_view(name.c_str(), name.size() + 1)) != std::string::npos;
 }
 
 void checkNames(std::string_view bytes, const PeImage& image) {
@@ -130,9 +131,9 @@ std::vector<FileCheck> checksOf(const std::string& bytes, std::uint16_t machine)
     for (const bool outOfProcess : {false, true}) {
         Files files(bytes);
         const FileAccess access = files.access();
-        checks.push_back(outOfProcess
-                             ? vexa::host::checkOutOfProcessFiles(InstallDirectory, ModulePath, setting(machine), access)
-                             : vexa::host::checkInProcessFiles(ModulePath, setting(machine), access));
+        checks.push_back(
+            outOfProcess ? vexa::host::checkOutOfProcessFiles(InstallDirectory, ModulePath, setting(machine), access)
+                         : vexa::host::checkInProcessFiles(ModulePath, setting(machine), access));
     }
     return checks;
 }

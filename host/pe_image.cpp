@@ -160,7 +160,7 @@ private:
 
     bool readSections(PeImage& image) {
         const std::size_t table = optionalHeader_ + optionalHeaderSize_;
-        if (!fits(table, std::size_t{sectionCount_} * SectionHeaderSize)) {
+        if (!fits(table, Offset{sectionCount_} * SectionHeaderSize)) {
             return fail(image, "its section table (" + std::to_string(sectionCount_) + " sections) runs past the file");
         }
         sections_.reserve(sectionCount_);

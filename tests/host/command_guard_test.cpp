@@ -24,13 +24,17 @@ struct GuardCase {
 TEST(CommandGuard, WhatEscapesACommandIsSaidOnceWithAStatusOfItsOwn) {
     const std::vector<GuardCase> cases = {
         {"a status", [] { return exit_status::SetupError; }, exit_status::SetupError, {}},
-        {"an allocation that failed", []() -> int { throw std::bad_alloc(); }, exit_status::HostFailure,
+        {"an allocation that failed",
+         []() -> int { throw std::bad_alloc(); },
+         exit_status::HostFailure,
          {"it ran out of memory"}},
         {"an exception of the library",
          []() -> int { throw std::length_error("basic_string::_M_create"); },
          exit_status::HostFailure,
          {"an error of the host: basic_string::_M_create"}},
-        {"anything else", []() -> int { throw 7; }, exit_status::HostFailure,
+        {"anything else",
+         []() -> int { throw 7; },
+         exit_status::HostFailure,
          {"an error of the host that names nothing"}},
     };
     for (const GuardCase& c : cases) {
@@ -42,8 +46,8 @@ TEST(CommandGuard, WhatEscapesACommandIsSaidOnceWithAStatusOfItsOwn) {
 }
 
 TEST(CommandGuard, ASayingThatFailsStillGivesTheStatus) {
-    const int status = runGuarded([]() -> int { throw std::bad_alloc(); },
-                                  [](const std::string&) { throw std::bad_alloc(); });
+    const int status =
+        runGuarded([]() -> int { throw std::bad_alloc(); }, [](const std::string&) { throw std::bad_alloc(); });
     EXPECT_EQ(status, exit_status::HostFailure);
 }
 
