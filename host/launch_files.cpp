@@ -16,6 +16,10 @@ namespace vexa::host {
 namespace {
 
 constexpr unsigned int Utf8CodePage = 65001;
+// The launch fails at the first imported DLL that is nowhere; past this many
+// the check looks for no more, so that a table of ever new names costs no
+// more than these lookups and these lines.
+constexpr std::size_t MissingDllsLookedFor = 32;
 
 std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -147,10 +151,19 @@ public:
                 continue;
             }
             const std::string name = top.imports[top.next++];
+            if (missingDlls_ >= MissingDllsLookedFor) {
+                ++notLookedFor_;
+                continue;
+            }
             PeImage found;
             if (checkImport(name, machine, search, top.name, found)) {
                 pending.push_back({name, std::move(found.importedModules), 0});
             }
+        }
+        if (notLookedFor_ != 0) {
+            say("and " + std::to_string(notLookedFor_) + " more imports, not looked for after " +
+                std::to_string(MissingDllsLookedFor) + " DLLs that are nowhere");
+            notLookedFor_ = 0;
         }
     }
 
@@ -193,6 +206,7 @@ private:
         for (const SearchFolder& place : search.folders) {
             places += (places.empty() ? "" : ", ") + place.description + " " + place.folder;
         }
+        ++missingDlls_;
         return fail(importer + " imports " + name + ", which is in none of the places the load looks: " + places +
                     search.elsewhere);
     }
@@ -209,6 +223,8 @@ private:
     std::set<std::string> readPaths_;
     // Lowered once, as every import is compared with them.
     std::set<std::string> knownDlls_;
+    std::size_t missingDlls_ = 0;
+    std::size_t notLookedFor_ = 0;
 };
 
 // The plugin module, loaded by `checker`'s process, of `machine`, whose

@@ -310,6 +310,36 @@ TEST(LaunchFiles, ALongChainOfImportsIsFollowedToItsEnd) {
     EXPECT_EQ(check.findings.back(), "DLL C:\\Install\\Plugins\\" + link(ChainLength - 1) + ": a 64-bit (x86-64) DLL");
 }
 
+// The launch fails at the first DLL that is nowhere: a table of ever new
+// names is looked for up to a bound, and the rest only counted, so that
+// its cost is not one search of three folders a name.
+TEST(LaunchFiles, ImportsPastTheMissingOnesSaidAreCountedNotLookedFor) {
+    constexpr int Said = 32;
+    constexpr int Imports = 1000;
+    std::vector<std::string> names;
+    for (int index = 0; index < Imports; ++index) {
+        names.push_back("gone" + std::to_string(index) + ".dll");
+    }
+    Install install;
+    install.files[ModulePath] = moduleFile({"createPlugintInstance"}, names);
+    int lookups = 0;
+    FileAccess access = install.access();
+    access.exists = [&lookups, exists = access.exists](const std::string& path) {
+        ++lookups;
+        return exists(path);
+    };
+    const FileCheck check = checkInProcessFiles(ModulePath, install.setting, access);
+    EXPECT_FALSE(check.passed);
+    const std::string findings = joined(check);
+    EXPECT_NE(findings.find("it imports gone31.dll, which is in none of the places"), std::string::npos) << findings;
+    EXPECT_EQ(findings.find("gone32.dll"), std::string::npos) << findings;
+    ASSERT_FALSE(check.findings.empty());
+    EXPECT_EQ(check.findings.back(),
+              "and " + std::to_string(Imports - Said) + " more imports, not looked for after 32 DLLs that are nowhere");
+    // Three folders for each DLL looked for.
+    EXPECT_EQ(lookups, 3 * Said);
+}
+
 struct PathCase {
     const char* path;
     unsigned int codePage;
