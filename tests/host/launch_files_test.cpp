@@ -317,6 +317,7 @@ TEST(LaunchFiles, ImportsPastTheMissingOnesSaidAreCountedNotLookedFor) {
     constexpr int Said = 32;
     constexpr int Imports = 1000;
     std::vector<std::string> names;
+    names.reserve(Imports);
     for (int index = 0; index < Imports; ++index) {
         names.push_back("gone" + std::to_string(index) + ".dll");
     }
