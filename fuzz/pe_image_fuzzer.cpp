@@ -12,8 +12,9 @@
 // The checks then see the bytes as the module of an in-process launch and as
 // the runtime and the module of an out-of-process one, where the first few
 // DLLs looked for in the module's folder are there and hold the same bytes;
-// every DLL a finding says is imported is one the file names, and the
-// findings do not change with the bytes past those the reader looked at.
+// every DLL that a finding says the module or the runtime imports is one
+// the file names, and the findings do not change with the bytes past those
+// the reader looked at.
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
@@ -138,32 +139,41 @@ std::vector<FileCheck> checksOf(const std::string& bytes, std::uint16_t machine)
     return checks;
 }
 
-// "X imports NAME, ..." names a DLL that the file names; the name itself
-// may hold ", ", so one of the places it could end must do.
-bool namesAnImportOfTheFile(std::string_view bytes, const std::string& finding, std::size_t from) {
-    for (std::size_t comma = finding.find(", ", from); comma != std::string::npos;
-         comma = finding.find(", ", comma + 1)) {
-        if (isNamedInFile(bytes, finding.substr(from, comma - from))) {
-            return true;
+// "IMPORTER imports NAME, ..." names a DLL that the file names. Both names
+// may hold any bytes, " imports " and ", " among them, so one of the ways
+// to split the finding must give an importer of the launch's own or of the
+// file, and a name of the file.
+bool namesAnImportOfTheFile(std::string_view bytes, const std::string& finding) {
+    constexpr std::string_view Imports = " imports ";
+    for (std::size_t imports = finding.find(Imports); imports != std::string::npos;
+         imports = finding.find(Imports, imports + 1)) {
+        const std::string importer = finding.substr(0, imports);
+        if (importer != "it" && importer != "VexaRunTime.exe" && !isNamedInFile(bytes, importer)) {
+            continue;
+        }
+        const std::size_t from = imports + Imports.size();
+        for (std::size_t comma = finding.find(", ", from); comma != std::string::npos;
+             comma = finding.find(", ", comma + 1)) {
+            if (isNamedInFile(bytes, finding.substr(from, comma - from))) {
+                return true;
+            }
         }
     }
     return false;
 }
 
 void checkFindings(std::string_view bytes, const FileCheck& check) {
-    constexpr std::string_view Imports = " imports ";
+    // The findings of the module's and the runtime's imports, told apart by
+    // their start; those of a DLL's imports start with its name, which holds
+    // any bytes, as the names in other findings may.
+    constexpr std::string_view Importers[] = {"it imports ", "VexaRunTime.exe imports "};
     for (const std::string& finding : check.findings) {
         FUZZ_CHECK(!finding.empty());
-        // The importer's name, from the file as well, may hold the word too.
-        std::size_t imports = finding.find(Imports);
-        if (imports == std::string::npos) {
-            continue;
+        for (const std::string_view importer : Importers) {
+            if (finding.rfind(importer, 0) == 0) {
+                FUZZ_CHECK(namesAnImportOfTheFile(bytes, finding));
+            }
         }
-        bool named = false;
-        for (; imports != std::string::npos && !named; imports = finding.find(Imports, imports + 1)) {
-            named = namesAnImportOfTheFile(bytes, finding, imports + Imports.size());
-        }
-        FUZZ_CHECK(named);
     }
 }
 
