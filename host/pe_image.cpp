@@ -259,7 +259,8 @@ private:
             return fail(image, "its export table lists " + std::to_string(nameCount) + " names, more than the " +
                                    std::to_string(ExportNameLimit) + " that an image's 16-bit ordinals tell apart");
         }
-        // Reserved by what was read, not by what the table claims.
+        // Nothing is reserved by the count the table claims: each name is
+        // kept as it is read.
         for (std::uint32_t index = 0; index < nameCount; ++index) {
             std::string name;
             if (!readName(image, u32(names->offset + std::size_t{index} * 4), "an export name", name)) {
