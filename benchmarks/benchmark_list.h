@@ -15,6 +15,7 @@ Section runPluginBenchmark(const Options& options);
 #else
 Section parseBenchmark(const Options& options);
 Section hostileShapesBenchmark(const Options& options);
+Section peShapesBenchmark(const Options& options);
 #endif
 Section registerLookupBenchmark(const Options& options);
 

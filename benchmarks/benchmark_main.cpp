@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
 #else
                              {"parse", parseBenchmark},
                              {"hostile-shapes", hostileShapesBenchmark},
+                             {"pe-shapes", peShapesBenchmark},
 #endif
             {"lookup", registerLookupBenchmark},
     });

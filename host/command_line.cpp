@@ -363,7 +363,8 @@ std::string usageText(const std::string& program) {
            "plugin would), 1 it did not (or would not), 2 the arguments are wrong (or ask for an\n"
            "out-of-process launch with --install-dir), 3 the library or the install directory\n"
            "cannot be found, 4 the plugin raised an exception that nobody handled (launch),\n"
-           "130 Ctrl-C or Ctrl-Break ended it.\n";
+           "70 the host itself failed (a line says what stopped it), 130 Ctrl-C or Ctrl-Break\n"
+           "ended it.\n";
 }
 
 }  // namespace vexa::host

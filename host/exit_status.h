@@ -17,5 +17,8 @@ inline constexpr int SetupError = 3;
 inline constexpr int PluginCrashed = 4;
 // Ctrl-C or Ctrl-Break ended the command.
 inline constexpr int Interrupted = 130;
+// The host itself failed (it ran out of memory, say); one line says what.
+// Far from the others, so that a status added for the launch never meets it.
+inline constexpr int HostFailure = 70;
 
 }  // namespace vexa::host::exit_status

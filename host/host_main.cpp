@@ -1,5 +1,6 @@
 // VexaHost: a console host for VexaPluginLauncher.dll. It launches a plugin
 // as a real host does, or explains what the register lookup would choose.
+#include "host/command_guard.h"
 #include "host/command_line.h"
 #include "host/console_output.h"
 #include "host/exit_status.h"
@@ -7,6 +8,7 @@
 #include "host/interrupt_exit.h"
 #include "host/trial_load.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,23 +16,27 @@ namespace {
 
 constexpr const char* ProgramName = "VexaHost";
 
-}  // namespace
+using namespace vexa::host;
 
-int main(int argc, char** argv) {
-    using namespace vexa::host;
-    exitWithOwnStatusOnInterrupt();
-    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+// The code page the output is asked for, when the system can convert it:
+// a code page it cannot convert would leave the error that says so unsaid.
+std::optional<UINT> usableCodePage(const ParsedCommandLine& parsed) {
+    const std::optional<UINT> codePage = parsed.command ? parsed.command->outputCodePage : std::nullopt;
+    return codePage && isUsableCodePage(*codePage) ? codePage : std::nullopt;
+}
+
+int runHost(const std::vector<std::string>& arguments) {
     if (isTrialLoadChild(arguments)) {
         return runTrialLoadChild(arguments);
     }
     const ParsedCommandLine parsed = parseCommandLine(arguments);
-    const std::optional<UINT> codePage = parsed.command ? parsed.command->outputCodePage : std::nullopt;
+    const std::optional<UINT> codePage = usableCodePage(parsed);
     const ConsoleOutput out(STD_OUTPUT_HANDLE, codePage);
     const ConsoleOutput err(STD_ERROR_HANDLE, codePage);
 
     std::string error = parsed.error;
-    if (codePage && !isUsableCodePage(*codePage)) {
-        error = "code page " + std::to_string(*codePage) + " is not available here";
+    if (error.empty() && parsed.command->outputCodePage && !codePage) {
+        error = "code page " + std::to_string(*parsed.command->outputCodePage) + " is not available here";
     }
     if (!error.empty()) {
         err.write(std::string(ProgramName) + ": " + error + "\nTry '" + ProgramName + " --help'.\n");
@@ -44,4 +50,19 @@ int main(int argc, char** argv) {
     }
     out.write(usageText(ProgramName));
     return exit_status::Started;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    exitWithOwnStatusOnInterrupt();
+    return runGuarded(
+        [argc, argv] {
+            return runHost(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)));
+        },
+        [](const std::string& reason) {
+            // The stream of the system's own code page: the one asked for may be the fault.
+            ConsoleOutput(STD_ERROR_HANDLE, std::nullopt)
+                .write(std::string(ProgramName) + ": stopped, " + reason + "\n");
+        });
 }

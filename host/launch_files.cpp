@@ -18,6 +18,10 @@ namespace vexa::host {
 namespace {
 
 constexpr unsigned int Utf8CodePage = 65001;
+// The launch fails at the first imported DLL that is nowhere; past this many
+// the check looks for no more, so that a table of ever new names costs no
+// more than these lookups and these lines.
+constexpr std::size_t MissingDllsLookedFor = 32;
 
 std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -197,12 +201,21 @@ public:
                 continue;
             }
             const PeImportedFunctions asked = top.imports[top.next++];
+            if (missingDlls_ >= MissingDllsLookedFor) {
+                ++notLookedFor_;
+                continue;
+            }
             PeImage found;
             const bool follow = checkImport(asked.module, machine, search, top.name, found);
             checkFunctions(top.name, asked, "the load fails with error 127");
             if (follow) {
                 pending.push_back({asked.module, importsOf(found), 0});
             }
+        }
+        if (notLookedFor_ != 0) {
+            say("and " + std::to_string(notLookedFor_) + " more imports, not looked for after " +
+                std::to_string(MissingDllsLookedFor) + " DLLs that are nowhere");
+            notLookedFor_ = 0;
         }
     }
 
@@ -389,6 +402,7 @@ private:
             }
             return readModule(path, "DLL", machine, loader_, image);
         }
+        ++missingDlls_;
         return fail(importer + " imports " + name +
                     ", which is in none of the places the load looks: " + describePlaces(search));
     }
@@ -409,6 +423,8 @@ private:
     std::map<std::string, ExportTable> exports_;
     // The delay imports of the modules read, with the file name of each importer.
     std::vector<std::pair<std::string, PeImportedFunctions>> delayImports_;
+    std::size_t missingDlls_ = 0;
+    std::size_t notLookedFor_ = 0;
 };
 
 // Where LoadLibrary with a bare name looks, in the order of the system's

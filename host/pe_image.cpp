@@ -4,8 +4,10 @@
 #include "host/pe_image_view.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <optional>
+#include <set>
 
 namespace vexa::host {
 
@@ -45,6 +47,13 @@ constexpr std::size_t ImportNameField = 12;
 
 // Longer names are no names a loader or a linker makes.
 constexpr std::size_t NameLengthLimit = 4096;
+// A name leads to a 16-bit ordinal, so an image tells at most this many
+// exports apart by name; a larger count is a table no linker makes.
+constexpr std::uint32_t ExportNameLimit = 65536;
+
+// Offsets and sizes of the file as read from it, summed without wrapping in
+// a 32-bit build as well: a field's 32 bits plus another's always fit.
+using Offset = std::uint64_t;
 
 struct Section {
     std::uint32_t address;
@@ -61,31 +70,41 @@ std::string hex(std::uint32_t value) {
     return text;
 }
 
+// Module names compare without regard to the case of their letters.
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
 class ImageReader final : public PeImageView {
 public:
     explicit ImageReader(std::string_view bytes)
         // Names may share their bytes, so a hostile table could have the same
         // bytes read over and over; a real image reads each byte of its names
         // about once.
-        : bytes_(bytes), nameBudget_(2 * bytes.size() + 65536) {}
+        : bytes_(bytes), nameBudget_(2 * Offset{bytes.size()} + 65536) {}
 
     PeImage read() {
         PeImage image;
-        if (!readHeaders(image)) {
-            return image;
-        }
-        if (readSections(image) && readExports(image) && readImports(image)) {
+        if (readHeaders(image) && readSections(image) && readExports(image) && readImports(image)) {
             image.links = readPeLinks(*this);
+            look(0, image.links.bytesLookedAt);
         }
+        image.bytesLookedAt = lookedAt_;
         return image;
     }
 
 private:
-    bool fits(std::size_t offset, std::size_t length) const {
+    bool fits(Offset offset, Offset length) const {
         return offset <= bytes_.size() && bytes_.size() - offset >= length;
     }
 
+    // The bytes from `offset` on are looked at.
+    void look(std::size_t offset, std::size_t length) const { lookedAt_ = std::max(lookedAt_, offset + length); }
+
     std::uint32_t little(std::size_t offset, std::size_t length) const {
+        look(offset, length);
         std::uint32_t value = 0;
         for (std::size_t index = length; index > 0; --index) {
             value = (value << 8) | static_cast<unsigned char>(bytes_[offset + index - 1]);
@@ -101,12 +120,19 @@ private:
     }
 
     bool readHeaders(PeImage& image) {
-        if (bytes_.size() < DosHeaderSize || bytes_.substr(0, 2) != "MZ") {
+        if (bytes_.size() < DosHeaderSize) {
+            return fail(image, "no executable header (no \"MZ\" at its start)");
+        }
+        look(0, 2);
+        if (bytes_.substr(0, 2) != "MZ") {
             return fail(image, "no executable header (no \"MZ\" at its start)");
         }
         const std::size_t peHeader = u32(NewHeaderOffsetField);
-        if (!fits(peHeader, SignatureSize + FileHeaderSize) ||
-            bytes_.substr(peHeader, SignatureSize) != std::string_view("PE\0\0", SignatureSize)) {
+        const bool fitsHeader = fits(peHeader, SignatureSize + FileHeaderSize);
+        if (fitsHeader) {
+            look(peHeader, SignatureSize);
+        }
+        if (!fitsHeader || bytes_.substr(peHeader, SignatureSize) != std::string_view("PE\0\0", SignatureSize)) {
             return fail(image, "an MS-DOS program, not a PE image (no \"PE\" header where its header points)");
         }
         const std::size_t fileHeader = peHeader + SignatureSize;
@@ -134,7 +160,7 @@ private:
 
     bool readSections(PeImage& image) {
         const std::size_t table = optionalHeader_ + optionalHeaderSize_;
-        if (!fits(table, std::size_t{sectionCount_} * SectionHeaderSize)) {
+        if (!fits(table, Offset{sectionCount_} * SectionHeaderSize)) {
             return fail(image, "its section table (" + std::to_string(sectionCount_) + " sections) runs past the file");
         }
         sections_.reserve(sectionCount_);
@@ -173,11 +199,12 @@ private:
             const Section& section = *(after - 1);
             const std::uint32_t into = address - section.address;
             if (into < section.extent) {
-                if (into >= section.rawSize || !fits(std::size_t{section.rawPointer} + into, 1)) {
+                const Offset offset = Offset{section.rawPointer} + into;
+                if (into >= section.rawSize || !fits(offset, 1)) {
                     return std::nullopt;
                 }
-                const std::size_t offset = std::size_t{section.rawPointer} + into;
-                return FileSpan{offset, std::min<std::size_t>(section.rawSize - into, bytes_.size() - offset)};
+                const auto inFile = static_cast<std::size_t>(offset);
+                return FileSpan{inFile, std::min<std::size_t>(section.rawSize - into, bytes_.size() - inFile)};
             }
         }
         const bool inHeaders = address < headersSize_ && (sections_.empty() || address < sections_.front().address);
@@ -197,6 +224,7 @@ private:
         const std::string_view scanned = bytes_.substr(where->offset, length);
         const std::size_t end = scanned.find('\0');
         const std::size_t cost = end == std::string_view::npos ? length : end + 1;
+        look(where->offset, cost);
         if (cost > nameBudget_) {
             return fail(image, "its names overlap over and over, as no linker lays them out; not read further");
         }
@@ -230,7 +258,12 @@ private:
             return fail(image, "its export table lists " + std::to_string(nameCount) +
                                    " names, more than the file holds at RVA " + hex(namesAddress));
         }
-        image.exportNames.reserve(nameCount);
+        if (nameCount > ExportNameLimit) {
+            return fail(image, "its export table lists " + std::to_string(nameCount) + " names, more than the " +
+                                   std::to_string(ExportNameLimit) + " that an image's 16-bit ordinals tell apart");
+        }
+        // Nothing is reserved by the count the table claims: each name is
+        // kept as it is read.
         for (std::uint32_t index = 0; index < nameCount; ++index) {
             std::string name;
             if (!readName(image, u32(names->offset + std::size_t{index} * 4), "an export name", name)) {
@@ -241,6 +274,8 @@ private:
         return true;
     }
 
+    // Each DLL is loaded once, however often the table names it and in
+    // whichever letter case, so each is kept once, as first named.
     bool readImports(PeImage& image) {
         const auto imports = directory(ImportDirectory);
         if (!imports || imports->first == 0) {
@@ -252,6 +287,7 @@ private:
         }
         // The table ends at the first descriptor without a name; every
         // descriptor lies inside what holds the table, so they are bounded by it.
+        std::set<std::string> named;
         for (std::size_t at = 0;; at += ImportDescriptorSize) {
             if (table->length - at < ImportDescriptorSize) {
                 return fail(image, "its import table runs past the end of its section");
@@ -264,12 +300,14 @@ private:
             if (!readName(image, nameAddress, "an imported DLL's name", name)) {
                 return false;
             }
-            image.importedModules.push_back(std::move(name));
+            if (named.insert(lowerCase(name)).second) {
+                image.importedModules.push_back(std::move(name));
+            }
         }
     }
 
     std::string_view bytes_;
-    std::size_t nameBudget_;
+    Offset nameBudget_;
     std::uint16_t sectionCount_ = 0;
     std::size_t optionalHeader_ = 0;
     std::size_t optionalHeaderSize_ = 0;
@@ -277,6 +315,8 @@ private:
     std::uint32_t headersSize_ = 0;
     bool pe32Plus_ = false;
     std::vector<Section> sections_;
+    // Grows as the reads go, the view's const reads included.
+    mutable std::size_t lookedAt_ = 0;
 };
 
 }  // namespace

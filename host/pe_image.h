@@ -27,8 +27,9 @@ struct PeImage {
     bool isDll = false;
     std::vector<std::string> exportNames;
     // The DLLs the loader loads with the module, in the order of the import
-    // table. DLLs imported with delayed loading are loaded only when first
-    // called, so they are not among them.
+    // table, each once as first named (names compare in either letter case).
+    // DLLs imported with delayed loading are loaded only when first called,
+    // so they are not among them.
     std::vector<std::string> importedModules;
     // The functions asked of each DLL, the delay imports and the forwarders;
     // read only when the tables above read whole.
@@ -36,6 +37,9 @@ struct PeImage {
     // Empty when the headers and both tables read whole; otherwise why the
     // reading stopped. What was read before it is kept.
     std::string problem;
+    // The end of the furthest byte the reading looked at: what the bytes
+    // past it hold changes nothing of the above.
+    std::size_t bytesLookedAt = 0;
 };
 
 PeImage readPeImage(std::string_view bytes);

@@ -34,6 +34,7 @@ std::optional<PeFileSpan> PeLinkReader::spanOf(std::uint64_t address, std::uint6
 }
 
 std::uint64_t PeLinkReader::little(std::size_t offset, std::size_t length) const {
+    look(offset, length);
     std::uint64_t value = 0;
     for (std::size_t index = length; index > 0; --index) {
         value = (value << 8) | static_cast<unsigned char>(bytes_[offset + index - 1]);
@@ -59,6 +60,7 @@ std::optional<std::string> PeLinkReader::name(std::uint64_t address, const char*
     const std::size_t length = std::min(where->length, NameLengthLimit + 1);
     const std::string_view scanned = bytes_.substr(where->offset, length);
     const std::size_t end = scanned.find('\0');
+    look(where->offset, end == std::string_view::npos ? scanned.size() : end + 1);
     if (!charge(end == std::string_view::npos ? length : end + 1)) {
         problem = "its names overlap over and over, as no linker lays them out; not read further";
         return std::nullopt;
@@ -84,6 +86,7 @@ PeLinks readPeLinks(const PeImageView& view) {
     if (readExportLinks(reader, links) && readImportLinks(reader, links)) {
         readDelayImportLinks(reader, links);
     }
+    links.bytesLookedAt = reader.bytesLookedAt();
     return links;
 }
 

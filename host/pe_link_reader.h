@@ -7,6 +7,8 @@
 
 #include "host/pe_image_view.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,10 +40,16 @@ public:
 
     static std::string hex(std::uint64_t value);
 
+    // One past the furthest byte of the file read so far.
+    std::size_t bytesLookedAt() const { return lookedAt_; }
+
 private:
+    void look(std::size_t offset, std::size_t length) const { lookedAt_ = std::max(lookedAt_, offset + length); }
+
     const PeImageView& view_;
     std::string_view bytes_;
     std::uint64_t budget_;
+    mutable std::size_t lookedAt_ = 0;
 };
 
 }  // namespace vexa::host

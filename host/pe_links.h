@@ -9,6 +9,7 @@
 
 #include "host/pe_image_view.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ struct PeLinks {
     std::uint32_t ordinalCount = 0;
     // Empty when these tables read whole; otherwise why the reading stopped.
     std::string problem;
+    // One past the furthest byte of the file these tables were read from.
+    std::size_t bytesLookedAt = 0;
 };
 
 // The export, import and delay-import tables of the image that `view`

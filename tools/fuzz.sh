@@ -3,11 +3,12 @@
 # and the sanitizers included), builds the fuzz preset, and runs each
 # libFuzzer target for SECONDS (default 60), one after the other.
 #   fuzz.sh [SECONDS [TARGET...]]
-# Each target runs in two passes, both with the dictionary
-# fuzz/dictionaries/xml.dict:
+# Each target runs in two passes, both with its dictionary
+# (fuzz/dictionaries/xml.dict; pe.dict for the module reader's target):
 #   - the main pass, on short inputs (up to 4 KB; the register target up to
-#     its read limit and a little beyond), from its working corpus and its
-#     seeds (fuzz/seeds/TARGET);
+#     its read limit and a little beyond; the module reader's target up to
+#     the size of its largest seed, a program), from its working corpus and
+#     its seeds (fuzz/seeds/TARGET);
 #   - for the targets that read XML, when the shared corpus
 #     ../shared/xml-corpus is there, a pass over its real documents: each is
 #     run once whole, then mutated up to 64 KB for a tenth of SECONDS, from a
@@ -39,7 +40,7 @@ root=$(pwd)
 
 usage() { echo "usage: $0 [SECONDS [TARGET...]]" >&2; exit 2; }
 
-all_targets=(xml_document_fuzzer node_tokenizer_fuzzer entity_decoder_fuzzer register_lookup_fuzzer)
+all_targets=(xml_document_fuzzer node_tokenizer_fuzzer entity_decoder_fuzzer register_lookup_fuzzer pe_image_fuzzer)
 seconds=${1:-60}
 # libFuzzer takes 0 for "no limit".
 case "$seconds" in '' | *[!0-9]* | 0) usage ;; esac
@@ -49,10 +50,12 @@ targets=("$@")
 
 build="$root/build/fuzz"
 shared_corpus="$root/../shared/xml-corpus"
-dictionary="$root/fuzz/dictionaries/xml.dict"
 # Beyond the 8-byte header and the 6999 register bytes that the lookup
 # reads, so that registers cut at the read limit are fuzzed as well.
 register_max_len=7100
+# The module files of the seeds, read whole: their import tables lie at
+# their ends.
+pe_max_len=262144
 # Short inputs reach every rule of the reader; the time per input grows with
 # its length, and the main pass is where the executions are.
 xml_max_len=4096
@@ -79,6 +82,11 @@ for target in "${targets[@]}"; do
     case " ${all_targets[*]} " in *" $target "*) ;; *) echo "$0: no fuzz target $target" >&2; exit 2 ;; esac
 done
 
+# AddressSanitizer keeps freed blocks in a quarantine of 256 MB by default,
+# which libFuzzer counts towards its memory limit of 2 GB: a target that
+# frees much per input would be reported out of memory with nothing leaked.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=16"
+
 # The register target writes a register file for every input; a folder in
 # memory keeps the file system's write-back out of its time.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
@@ -90,11 +98,19 @@ fi
 max_len_of() {
     case "$1" in
         register_lookup_fuzzer) echo "$register_max_len" ;;
+        pe_image_fuzzer) echo "$pe_max_len" ;;
         *) echo "$xml_max_len" ;;
     esac
 }
 
-reads_xml() { [ "$1" != register_lookup_fuzzer ]; }
+dictionary_of() {
+    case "$1" in
+        pe_image_fuzzer) echo "$root/fuzz/dictionaries/pe.dict" ;;
+        *) echo "$root/fuzz/dictionaries/xml.dict" ;;
+    esac
+}
+
+reads_xml() { [ "$1" != register_lookup_fuzzer ] && [ "$1" != pe_image_fuzzer ]; }
 
 # "cov: N ft: M" of the log's last status line, where libFuzzer stopped.
 final_coverage() {
@@ -134,7 +150,7 @@ run_pass() {
     local log="$logs/$name.log"
     mkdir -p "$artifacts" "$logs"
     local options=(-max_total_time="$pass_seconds" -max_len="$max_len" -timeout="$input_timeout_seconds"
-        -dict="$dictionary" -print_final_stats=1 -artifact_prefix="$artifacts")
+        -dict="$(dictionary_of "${name%.large}")" -print_final_stats=1 -artifact_prefix="$artifacts")
     pass_status=0
     pass_log=$log
     if [ "$pass_workers" -eq 1 ]; then

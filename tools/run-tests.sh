@@ -67,6 +67,6 @@ done
 ./tools/check-reproducible.sh --jobs "$jobs" --with-checkout-builds
 
 # Enough to replay each target's seeds and working corpus and to try fresh
-# inputs; with the fuzz build, the four targets add under a minute.
+# inputs; with the fuzz build, the five targets add about a minute.
 fuzz_seconds_per_target=10
 FUZZ_BUILD_JOBS=$jobs ./tools/fuzz.sh "$fuzz_seconds_per_target"

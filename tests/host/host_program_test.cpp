@@ -153,6 +153,11 @@ TEST_F(HostProgramTest, ArgumentsGiveUsageOrAClearErrorAndTheirExitStatus) {
         {"launch 1 any 99999999999", exit_status::UsageError, nullptr, "parameter '99999999999' is not a whole"},
         {"explain --install-dir", exit_status::UsageError, nullptr, "option '--install-dir' needs a value"},
         {"explain --encoding 1", exit_status::UsageError, nullptr, "VexaHost: code page 1 is not available here\n"},
+        // Code pages the system cannot convert text to, which the error must not be written in.
+        {"explain --encoding 65535", exit_status::UsageError, nullptr,
+         "VexaHost: code page 65535 is not available here\nTry 'VexaHost --help'.\n"},
+        {"explain --encoding 1200", exit_status::UsageError, nullptr, "VexaHost: code page 1200 is not available"},
+        {"launch 1 --encoding 4", exit_status::UsageError, nullptr, "VexaHost: code page 4 is not available here\n"},
     };
     for (const UsageCase& c : cases) {
         SCOPED_TRACE(c.arguments);

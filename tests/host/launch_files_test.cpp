@@ -170,6 +170,15 @@ TEST(LaunchFiles, TheFilesALaunchOpensAreCheckedInTheLoadersOrder) {
          },
          true,
          {"helper.dll imports P.dll, found in its own folder"}},
+        // The loader compares module names in either letter case: the second
+        // spelling is the DLL loaded already, not one to look for again.
+        {"a DLL named in two letter cases by two modules",
+         false,
+         [](Install& i) {
+             i.files[ModulePath] = moduleFile({"createPlugintInstance"}, {"helper.dll", "Deep.DLL", "HELPER.dll"});
+         },
+         true,
+         {"it imports helper.dll, found in its own folder", "helper.dll imports deep.dll, found in the host's folder"}},
         {"the helper in the system folder only",
          false,
          [](Install& i) {
@@ -201,6 +210,26 @@ TEST(LaunchFiles, TheFilesALaunchOpensAreCheckedInTheLoadersOrder) {
          true,
          {"VexaPluginLauncher.dll imports VexaLog.dll, found in the install directory",
           "it imports helper.dll, found in its own folder"}},
+        // The 32-bit host checks for a 64-bit runtime, which loads 64-bit modules.
+        {"a 64-bit runtime checked by the 32-bit host",
+         true,
+         [](Install& i) {
+             i.setting.libraryMachine = pe_machine::I386;
+             i.files["C:\\Install\\deep.dll"] = moduleFile({}, {});
+         },
+         true,
+         {"runtime C:\\Install\\VexaRunTime.exe: a 64-bit (x86-64) program",
+          "module C:\\Install\\Plugins\\P.dll: a 64-bit (x86-64) DLL",
+          "DLL C:\\Install\\Plugins\\helper.dll: a 64-bit (x86-64) DLL"}},
+        {"a 64-bit runtime and a 32-bit module, checked by the 32-bit host",
+         true,
+         [](Install& i) {
+             i.setting.libraryMachine = pe_machine::I386;
+             i.files[ModulePath] = moduleFile({"createPlugintInstance"}, {}, pe_machine::I386);
+         },
+         false,
+         {"module C:\\Install\\Plugins\\P.dll is 32-bit (x86), but the runtime is 64-bit (x86-64) and loads only "
+          "modules of its own"}},
         {"no runtime",
          true,
          [](Install& i) { i.files.erase("C:\\Install\\VexaRunTime.exe"); },
@@ -279,6 +308,37 @@ TEST(LaunchFiles, ALongChainOfImportsIsFollowedToItsEnd) {
     EXPECT_TRUE(check.passed);
     ASSERT_FALSE(check.findings.empty());
     EXPECT_EQ(check.findings.back(), "DLL C:\\Install\\Plugins\\" + link(ChainLength - 1) + ": a 64-bit (x86-64) DLL");
+}
+
+// The launch fails at the first DLL that is nowhere: a table of ever new
+// names is looked for up to a bound, and the rest only counted, so that
+// its cost is not one search of three folders a name.
+TEST(LaunchFiles, ImportsPastTheMissingOnesSaidAreCountedNotLookedFor) {
+    constexpr int Said = 32;
+    constexpr int Imports = 1000;
+    std::vector<std::string> names;
+    names.reserve(Imports);
+    for (int index = 0; index < Imports; ++index) {
+        names.push_back("gone" + std::to_string(index) + ".dll");
+    }
+    Install install;
+    install.files[ModulePath] = moduleFile({"createPlugintInstance"}, names);
+    int lookups = 0;
+    FileAccess access = install.access();
+    access.exists = [&lookups, exists = access.exists](const std::string& path) {
+        ++lookups;
+        return exists(path);
+    };
+    const FileCheck check = checkInProcessFiles(ModulePath, install.setting, access);
+    EXPECT_FALSE(check.passed);
+    const std::string findings = joined(check);
+    EXPECT_NE(findings.find("it imports gone31.dll, which is in none of the places"), std::string::npos) << findings;
+    EXPECT_EQ(findings.find("gone32.dll"), std::string::npos) << findings;
+    ASSERT_FALSE(check.findings.empty());
+    EXPECT_EQ(check.findings.back(),
+              "and " + std::to_string(Imports - Said) + " more imports, not looked for after 32 DLLs that are nowhere");
+    // Three folders for each DLL looked for.
+    EXPECT_EQ(lookups, 3 * Said);
 }
 
 struct PathCase {
