@@ -1,4 +1,4 @@
-#include "host/console_output.h"
+#include "host/win32/console_output.h"
 
 namespace vexa::host {
 

@@ -1,4 +1,4 @@
-#include "host/file_version.h"
+#include "host/win32/file_version.h"
 
 #include <windows.h>
 

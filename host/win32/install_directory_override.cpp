@@ -1,4 +1,4 @@
-#include "host/install_directory_override.h"
+#include "host/win32/install_directory_override.h"
 
 #include "launcher/install_directory.h"
 

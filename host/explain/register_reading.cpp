@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/register_explanation.h"
-#include "host/register_wording.h"
+#include "host/explain/register_explanation.h"
+#include "host/explain/register_wording.h"
 #include "launcher/plugin_register.h"
 #include "launcher/register_format.h"
 #include "owners/unique_file.h"

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "host/register_explanation.h"
+#include "host/explain/register_explanation.h"
 #include "launcher/plugin_register.h"
 #include "launcher/run_plugin_arguments.h"
 #include "support/register_text.h"
 #include "support/scratch_install.h"
-#include "tests/support/test_failure.h"
+#include "tests/helpers/test_failure.h"
 
 namespace vexa::host {
 namespace {

@@ -1,5 +1,5 @@
 // Portable standard C++: this file includes no Windows header.
-#include "host/pe_image.h"
+#include "host/modules/pe_image.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "host/log_capture.h"
+#include "host/win32/log_capture.h"
 
 #include "launcher/contracts/log_file.h"
 #include "owners/unique_handle.h"

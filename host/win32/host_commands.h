@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/command_line.h"
-#include "host/console_output.h"
+#include "host/win32/console_output.h"
 #include "launcher/install_directory.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // files see them (launch_files.h).
 #pragma once
 
-#include "host/launch_files.h"
+#include "host/modules/launch_files.h"
 
 namespace vexa::host {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/register_explanation.h"
+#include "host/explain/register_explanation.h"
 #include "launcher/plugin_register.h"
 
 namespace vexa::host::detail {

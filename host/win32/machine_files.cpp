@@ -1,7 +1,7 @@
-#include "host/machine_files.h"
+#include "host/win32/machine_files.h"
 
-#include "host/launcher_library.h"
-#include "host/pe_image.h"
+#include "host/modules/pe_image.h"
+#include "host/win32/launcher_library.h"
 #include "owners/unique_file.h"
 #include "owners/unique_handle.h"
 

@@ -3,7 +3,7 @@
 // holds the export table, its names, the import descriptors and their names.
 #pragma once
 
-#include "host/pe_image.h"
+#include "host/modules/pe_image.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // Portable standard C++: this file includes no Windows header.
-#include "host/register_wording.h"
+#include "host/explain/register_wording.h"
 
 #include <cctype>
 #include <cstdio>

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "host/register_explanation.h"
-#include "host/register_wording.h"
+#include "host/explain/register_explanation.h"
+#include "host/explain/register_wording.h"
 #include "host/selector_names.h"
 #include "launcher/plugin_register.h"
 #include "launcher/register_format.h"

@@ -1,9 +1,9 @@
 // Reading a module file's headers, export and import tables from bytes that
 // anyone may have written: images made here by hand, whole and then broken
 // one field at a time.
-#include "host/pe_image.h"
+#include "host/modules/pe_image.h"
 
-#include "tests/host/pe_image_builder.h"
+#include "tests/host/modules/pe_image_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // VexaHost: a console host for VexaPluginLauncher.dll. It launches a plugin
 // as a real host does, or explains what the register lookup would choose.
 #include "host/command_line.h"
-#include "host/console_output.h"
 #include "host/exit_status.h"
-#include "host/host_commands.h"
+#include "host/win32/console_output.h"
+#include "host/win32/host_commands.h"
 
 #include <string>
 #include <vector>

@@ -2,9 +2,9 @@
 // version resource of the library that a launch would load, so that a
 // mismatched pair shows.
 #include "host/exit_status.h"
-#include "host/file_version.h"
-#include "host/host_commands.h"
-#include "host/launcher_library.h"
+#include "host/win32/file_version.h"
+#include "host/win32/host_commands.h"
+#include "host/win32/launcher_library.h"
 #include "owners/unique_handle.h"
 
 #include <vexa/version.h>

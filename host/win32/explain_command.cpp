@@ -1,8 +1,8 @@
 #include "host/exit_status.h"
-#include "host/host_commands.h"
-#include "host/launch_files.h"
-#include "host/machine_files.h"
-#include "host/register_explanation.h"
+#include "host/explain/register_explanation.h"
+#include "host/modules/launch_files.h"
+#include "host/win32/host_commands.h"
+#include "host/win32/machine_files.h"
 #include "launcher/install_directory.h"
 #include "owners/unique_handle.h"
 

@@ -1,6 +1,6 @@
-#include "host/launcher_library.h"
+#include "host/win32/launcher_library.h"
 
-#include "host/host_commands.h"
+#include "host/win32/host_commands.h"
 #include "owners/module_export.h"
 
 #include <windows.h>

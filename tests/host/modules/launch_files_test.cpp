@@ -1,8 +1,8 @@
 // The checks of the files a launch would open, on an install of hand-made
 // module files held in memory.
-#include "host/launch_files.h"
+#include "host/modules/launch_files.h"
 
-#include "tests/host/pe_image_builder.h"
+#include "tests/host/modules/pe_image_builder.h"
 
 #include <gtest/gtest.h>
 

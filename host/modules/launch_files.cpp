@@ -1,12 +1,12 @@
 // Portable standard C++: this file includes no Windows header.
-#include "host/launch_files.h"
+#include "host/modules/launch_files.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <set>
 
-#include "host/pe_image.h"
+#include "host/modules/pe_image.h"
 #include "launcher/contracts/plugin_instance.h"
 #include "launcher/contracts/runtime.h"
 #include "launcher/register_format.h"

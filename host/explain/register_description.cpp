@@ -3,8 +3,8 @@
 // The texts the host prints for a register and for a choice.
 #include <cctype>
 
-#include "host/register_explanation.h"
-#include "host/register_wording.h"
+#include "host/explain/register_explanation.h"
+#include "host/explain/register_wording.h"
 #include "host/selector_names.h"
 #include "launcher/contracts/plugin_instance.h"
 #include "launcher/contracts/runtime.h"
