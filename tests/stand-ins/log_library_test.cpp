@@ -4,9 +4,9 @@
 #include "launcher/contracts/log_file.h"
 #include "owners/unique_handle.h"
 #include "support/win32/temporary_folder.h"
-#include "tests/support/current_directory.h"
-#include "tests/support/log_file.h"
-#include "tests/support/program_copy.h"
+#include "tests/helpers/log_file.h"
+#include "tests/helpers/win32/current_directory.h"
+#include "tests/helpers/win32/program_copy.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // header rather than from anything the build says about it.
 #pragma once
 
-#include "tests/support/log_file.h"
+#include "tests/helpers/log_file.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 
 #include "owners/unique_handle.h"
 #include "support/win32/program_folder.h"
-#include "tests/support/test_process.h"
+#include "tests/helpers/win32/test_process.h"
 
 #include <windows.h>
 

@@ -5,7 +5,7 @@
 #include "support/win32/machine_install_directory.h"
 #include "owners/unique_handle.h"
 #include "support/win32/text_encoding.h"
-#include "tests/support/test_rows.h"
+#include "tests/helpers/test_rows.h"
 
 #include <windows.h>
 

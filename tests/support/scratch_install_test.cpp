@@ -4,7 +4,7 @@
 #include "support/scratch_install.h"
 #include "launcher/plugin_register.h"
 #include "support/register_text.h"
-#include "tests/support/test_failure.h"
+#include "tests/helpers/test_failure.h"
 
 #include <gtest/gtest.h>
 

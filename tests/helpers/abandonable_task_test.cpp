@@ -2,7 +2,7 @@
 // by the time its result is seen, and its thread has ended once the task
 // object is gone, however late the platform schedules it; a task that does
 // not end is given up without a hang.
-#include "tests/support/abandonable_task.h"
+#include "tests/helpers/abandonable_task.h"
 
 #include <gtest/gtest.h>
 
