@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // Which entry and run mode the lookup takes: the library's lookup reports
 // its steps, and each one is told with the places that the reading found.
 // What the lookup never looks at (later entries of the same number, RunModes

@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // The texts the host prints for a register and for a choice.
 #include <cctype>
 

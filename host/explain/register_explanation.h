@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // What the register lookup makes of an install directory's register, told
 // for a person: the entries as the lookup sees them, and for one plugin
 // number and selector which entry and run mode it picks and why it passes

@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // Reading the register as the lookup reads it, and noting where each part
 // of it stands.
 #include <algorithm>

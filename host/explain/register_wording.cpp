@@ -1,4 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
 #include "host/explain/register_wording.h"
 
 #include <cctype>

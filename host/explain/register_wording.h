@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // Internal to the register explanation: the wording that the listing and
 // the reasons share.
 #pragma once

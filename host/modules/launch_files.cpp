@@ -1,4 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
 #include "host/modules/launch_files.h"
 
 #include <algorithm>

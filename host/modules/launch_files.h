@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // The files a launch would open, checked before anyone launches: the plugin
 // module, its factory and the DLLs it imports, and for a launch out of
 // process the runtime and the DLLs beside it. The checks see files only

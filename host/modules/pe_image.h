@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // What a module file says about itself in its headers: the machine it is
 // built for, whether it is a DLL, the names it exports and the DLLs it
 // imports. The bytes come from anyone, so every read is bounded by the file,

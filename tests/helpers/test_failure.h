@@ -1,4 +1,3 @@
-// Portable standard C++ with GoogleTest: this file includes no Windows header.
 #pragma once
 
 #include <gtest/gtest.h>

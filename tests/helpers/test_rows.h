@@ -1,5 +1,3 @@
-// Portable standard C++ with GoogleTest: this file includes no Windows header.
-//
 // The rows of parameterised tests are named by their `name`: the test's name
 // takes it (RowName), and a failure shows the row by it. A test file makes
 // the printer visible to its rows with `using vexa::support::operator<<;`
