@@ -1,3 +1,5 @@
+// Portable standard C++: this file includes no Windows header.
+//
 // The fixed values of runPlugin's selector and parameter, named for hosts.
 // Installed beside plugin_launcher.h, which includes it. runPlugin takes
 // plain ints, which these enumerators convert to:

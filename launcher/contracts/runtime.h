@@ -1,3 +1,5 @@
+// Portable standard C++: this file includes no Windows header.
+//
 // What the launcher and the product's runtime executable agree on: the
 // program's name in the install directory and the pipe it answers on.
 #pragma once
