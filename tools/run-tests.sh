@@ -12,38 +12,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-printf -v started '%(%s)T' -1
-seconds_since_start() {
-    local now
-    printf -v now '%(%s)T' -1
-    echo $((now - started))
-}
-stamp_phase_lines() {
-    local line
-    while IFS= read -r line || [ -n "$line" ]; do
-        case "$line" in
-            "== "*) printf '%s (at %s s)\n' "$line" "$(seconds_since_start)" ;;
-            *) printf '%s\n' "$line" ;;
-        esac
-    done
-}
-# What every command below prints passes through the stamp; the total is
-# printed on every way out, and the stamp's last lines are out before the exit.
-exec {original_stdout}>&1
-exec > >(stamp_phase_lines)
-stamp=$!
-report_total() {
-    local status=$?
-    exec >&"$original_stdout"
-    wait "$stamp" || true
-    if [ "$status" -eq 0 ]; then
-        echo "== total: $(seconds_since_start) s, every test passed"
-    else
-        echo "== total: $(seconds_since_start) s, stopped by a failure (status $status)"
-    fi
-    exit "$status"
-}
-trap report_total EXIT
+source tools/phase-times.sh
+time_phases
 
 ./tools/setup.sh --tests
 
