@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // The benchmarks, each a question about the product, and the programs that
 // ask them: natively the parse against other parsers, the hostile shapes and
 // the lookup; under Wine runPlugin against its floors and the lookup again,

@@ -1,4 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
 #include "benchmarks/benchmark_list.h"
 
 int main(int argc, char** argv) {

@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // What the module checks of explain cost on module files shaped to cost much
 // per byte, against a valid DLL of the same size: the time per MB and the
 // peak heap per byte of the file, of checkInProcessFiles on a file held in
@@ -15,9 +13,9 @@
 
 #include "benchmarks/benchmark_list.h"
 #include "benchmarks/xml-parse/allocation_meter.h"
-#include "host/launch_files.h"
-#include "host/pe_image.h"
-#include "tests/host/pe_image_builder.h"
+#include "host/modules/launch_files.h"
+#include "host/modules/pe_image.h"
+#include "tests/host/modules/pe_image_builder.h"
 
 namespace vexa::bench {
 namespace {

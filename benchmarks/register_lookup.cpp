@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // What a register lookup costs: PluginRegister::lookup of the first and the
 // last entry of registers of 1 to 60 entries, against its parts, the read of
 // the file and the parse into a new document. Natively, and in the 32-bit

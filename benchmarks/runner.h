@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // What every benchmark shares: the options, the one way to time calls
 // against each other, the one way to print a table, the corpus, and the
 // runner that runs the list of benchmarks (benchmark_list.h).

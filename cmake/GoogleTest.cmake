@@ -21,7 +21,7 @@ endif()
 # through CMAKE_CROSSCOMPILING_EMULATOR (Wine); those tests need the Wine prefix
 # fixture so that the prefix is made once before them and its server stopped after.
 # The tests are the project's own sources: its warnings, and its headers
-# (tests/support/ among them) spelled from the source root.
+# (tests/helpers/ among them) spelled from the source root.
 function(vexa_add_gtest name)
     add_executable(${name} ${ARGN})
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")

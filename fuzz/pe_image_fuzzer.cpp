@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "host/launch_files.h"
-#include "host/pe_image.h"
+#include "host/modules/launch_files.h"
+#include "host/modules/pe_image.h"
 
 namespace {
 

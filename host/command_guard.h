@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // What escapes a command of the host, an allocation that failed or a fault
 // of its own, ends the command with one line that says so and an exit
 // status of its own, instead of the runtime's abort.

@@ -1,4 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
 #include "host/command_line.h"
 
 #include <cerrno>

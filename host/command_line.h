@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // What the host program is asked to do, read from its arguments.
 #pragma once
 

@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // The host program's exit statuses, for scripts that run it.
 #pragma once
 

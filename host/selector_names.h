@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // The names under which the host program takes and shows selector values.
 #pragma once
 

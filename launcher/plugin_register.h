@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // PluginRegister: finds a plugin's module and run mode in the register file
 // of the install directory. The file is read afresh for every lookup.
 #pragma once

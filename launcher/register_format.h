@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // The register file's vocabulary and its run-mode rule, in one place for the
 // lookup and for the tools that explain it.
 #pragma once

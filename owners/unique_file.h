@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // A move-only owner of a C library file, so that every FILE* is closed on
 // every way out of the scope that opened it.
 #pragma once

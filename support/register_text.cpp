@@ -1,4 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
 #include "support/register_text.h"
 
 namespace vexa::support {

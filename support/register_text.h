@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // Register texts for tests and benchmarks. Texts are written into the XML as
 // they stand, so a case can put markup, references or odd bytes into them.
 #pragma once

@@ -1,4 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
 #include "support/scratch_install.h"
 
 #include <chrono>

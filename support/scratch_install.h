@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // A scratch install directory under the temporary directory, holding what a
 // test or a benchmark writes into it: the register above all. The register's
 // path is exactly the string the lookup builds (directory, backslash, file

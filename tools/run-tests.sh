@@ -7,9 +7,14 @@
 # their workflows, which also package them; checks the sources' style, that
 # the packages are reproducible (tools/check-reproducible.sh) and, last, builds
 # the fuzz targets and runs each shortly (tools/fuzz.sh). VEXA_JOBS sets the
-# parallel jobs of every build and test run (default: every core).
+# parallel jobs of every build and test run (default: every core). Each phase
+# line ("== ...") ends with the seconds since the start, and the last line
+# gives the total, to read against CI's time limit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+source tools/phase-times.sh
+time_phases
 
 ./tools/setup.sh --tests
 

@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // Internal to the reader: finding the end of a run of bytes that the
 // tokenizer's current state cannot leave. Most of a document lies in such
 // runs (text, attribute values, comments), so they are crossed sixteen bytes

@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // scanNode: the common tokens through CommonTokenReader, everything else
 // through the general machine.
 #include <algorithm>

@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // Internal to the reader: the tokens that make up almost every document
 // (start and end tags, comments, CDATA sections, processing instructions,
 // text and whitespace), read run by run rather than byte by byte. Whatever

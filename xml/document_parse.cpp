@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // The document parse: one pass over the tokens that builds the element tree,
 // keeps the first error message and recovers from malformed input, followed by
 // the document-level checks.

@@ -1,4 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
 #include "xml/element_table.h"
 
 #include <algorithm>

@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // The element table: one fixed-size record per element, kept in blocks of
 // 65536 records that are found through an array of block pointers. Tree links
 // are indices, never pointers, so a record may move when the table grows while

@@ -1,4 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
 #include <cstring>
 
 #include "xml/entity_decoder.h"

@@ -1,4 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // Navigation works on element indices only; tag names are compared in place
 // in the document text, so no move copies or allocates anything.
 #include "xml/tag_name_match.h"

@@ -1,4 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
 #include "xml/node_tokenizer.h"
 #include "xml/token_rules.h"
 

@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // The node tokenizer cuts a NUL-terminated document text into node tokens. It
 // follows only as much syntax as it needs to find where a token ends, never
 // copies or changes the text, and never gives up: malformed or cut-off markup

@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // Internal to the reader: the start tags of the open elements during one
 // parse, and the search for the innermost one that an end tag names. In a
 // well-nested document that is the innermost element itself and the search

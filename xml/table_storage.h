@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // Internal to the reader: where the element table's storage comes from, its
 // record blocks and its array of block pointers. The table is the only part
 // of the reader that asks for memory itself; everything else holds standard

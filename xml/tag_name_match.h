@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // Internal to the reader: the one rule by which a name that may carry a suffix
 // names an element. An end tag closes a start tag this way (the start tag's
 // name as scanned may run on, as in "a=b"), and a search name finds an element

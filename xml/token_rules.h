@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // Internal to the reader: the byte rules that both of the tokenizer's
 // machines apply (see node_tokenizer.h), kept in one place so that they
 // cannot drift apart.

@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // Internal to the reader: the document's copy of its text, made while the
 // parse reads the caller's bytes, which are the same. The copy follows a
 // little behind the parse, so that it reads bytes the parse has just brought

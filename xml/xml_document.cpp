@@ -1,4 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
 #include "xml/xml_document.h"
 
 #include <algorithm>

@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // XmlDocument: the XML document reader. It keeps its own copy of the text,
 // builds the element tree in one pass that recovers from malformed input, and
 // keeps the first error message of that pass (or a document-level message

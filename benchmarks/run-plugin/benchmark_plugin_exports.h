@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // What the benchmark plugin exports beside its factory: the program asks it
 // whether the launches it timed really ran the plugin.
 #pragma once

@@ -1,5 +1,3 @@
-// Portable standard C++: this file includes no Windows header.
-//
 // How a runtime reads the plugin number the launcher started it with.
 #pragma once
 

@@ -5,11 +5,11 @@
 // gets the DLL beside it or none, and writes to the log which one it got.
 #include "launcher/run_plugin_arguments.h"
 #include "support/win32/machine_install_directory.h"
+#include "tests/helpers/test_rows.h"
+#include "tests/helpers/win32/current_directory.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
-#include "tests/support/current_directory.h"
-#include "tests/support/test_rows.h"
 
 #include <windows.h>
 

@@ -2,8 +2,8 @@
 // launcher creates its register instance and the plugin module is loaded
 // while they race, and every launch must still come out whole. A program of
 // its own, so that no earlier call has done that work already.
+#include "tests/helpers/starting_gate.h"
 #include "tests/launcher/launcher_test_support.h"
-#include "tests/support/starting_gate.h"
 
 #include <algorithm>
 #include <string>

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Prints, one a line, the names under which an object compiled by COMPILER
-# imports the members that tests/launcher/contract_name_probe.cpp calls, as
+# imports the members that tests/msvc-clients/contract_name_probe.cpp calls, as
 # "CLASS NAME" ("Log ?writeMessage@Log@@SAX_JIPBDZZ", "- runPlugin"): the
 # names derived from the declarations themselves, not typed by hand.
 # into OUTPUT.
@@ -20,11 +20,11 @@ case "$kind" in
         # clang-cl reads an argument that starts with a slash as an option
         # unless "--" ends them.
         "$clang_cl" --target="$target" /nologo /c "/I$source_dir" "/Fo$scratch/probe.obj" \
-            -- "$source_dir/tests/launcher/contract_name_probe.cpp"
+            -- "$source_dir/tests/msvc-clients/contract_name_probe.cpp"
         ;;
     gnu)
         cxx=$2 nm=$3 source_dir=$4
-        "$cxx" -std=c++17 -c "-I$source_dir" -o "$scratch/probe.obj" "$source_dir/tests/launcher/contract_name_probe.cpp"
+        "$cxx" -std=c++17 -c "-I$source_dir" -o "$scratch/probe.obj" "$source_dir/tests/msvc-clients/contract_name_probe.cpp"
         ;;
     *) echo "usage: $0 OUTPUT msvc CLANG_CL TARGET NM SOURCE_DIR | OUTPUT gnu CXX NM SOURCE_DIR" >&2; exit 2 ;;
 esac

@@ -4,10 +4,10 @@
 // refusal and then the closing line of the step that was under way, the
 // register's when no launch had begun. The log library and the plugins
 // allocate in modules of their own, which no refusal reaches.
+#include "tests/helpers/selector_values.h"
+#include "tests/helpers/test_rows.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
-#include "tests/support/selector_values.h"
-#include "tests/support/test_rows.h"
 #include "tests/xml/refusable_allocations.h"
 
 #include "launcher/plugin_launcher.h"

@@ -4,7 +4,7 @@
 #include "owners/module_export.h"
 #include "support/win32/machine_install_directory.h"
 #include "support/win32/text_encoding.h"
-#include "tests/support/log_file.h"
+#include "tests/helpers/log_file.h"
 
 #include <cstdio>
 #include <optional>

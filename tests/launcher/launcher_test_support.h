@@ -10,7 +10,7 @@
 #include "support/scratch_install.h"
 #include "support/win32/program_folder.h"
 #include "support/win32/temporary_folder.h"
-#include "tests/support/test_failure.h"
+#include "tests/helpers/test_failure.h"
 
 #include <windows.h>
 

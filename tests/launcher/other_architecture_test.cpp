@@ -3,12 +3,12 @@
 // like any module that does not load; the runtime runs in a process of its
 // own, so a 32-bit one answers a 64-bit launch over the pipe as usual. The
 // 32-bit modules are those of the 32-bit build, made beside this one.
+#include "tests/helpers/abandonable_task.h"
+#include "tests/helpers/module_architecture.h"
+#include "tests/helpers/selector_values.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
-#include "tests/support/abandonable_task.h"
-#include "tests/support/module_architecture.h"
-#include "tests/support/selector_values.h"
 
 #include <chrono>
 #include <optional>

@@ -1,13 +1,13 @@
 // runPlugin's launch through the runtime process, end to end under Wine: the
 // test runtime in a scratch install directory answers over the result pipe
 // as its plugin number tells it, and records how it was started.
+#include "tests/helpers/abandonable_task.h"
+#include "tests/helpers/selector_values.h"
+#include "tests/helpers/test_rows.h"
+#include "tests/helpers/win32/program_copy.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
-#include "tests/support/abandonable_task.h"
-#include "tests/support/program_copy.h"
-#include "tests/support/selector_values.h"
-#include "tests/support/test_rows.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,10 +5,10 @@
 // MinGW module unwinds with tables that its own copy of GCC's runtime
 // registered, which know no frame of another module, so the plugin's throw
 // ends the process before any frame of the launcher is reached.
+#include "tests/helpers/selector_values.h"
+#include "tests/helpers/test_rows.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
-#include "tests/support/selector_values.h"
-#include "tests/support/test_rows.h"
 
 #include <string>
 #include <vector>

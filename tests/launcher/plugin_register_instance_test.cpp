@@ -1,7 +1,7 @@
 // The process-wide register instance: created once, even when the first
 // calls of a process race for it.
 #include "launcher/plugin_register.h"
-#include "tests/support/starting_gate.h"
+#include "tests/helpers/starting_gate.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include "launcher/run_plugin_arguments.h"
 #include "support/register_text.h"
 #include "support/scratch_install.h"
-#include "tests/support/test_failure.h"
+#include "tests/helpers/test_failure.h"
 #include "xml/xml_document.h"
 
 namespace vexa {

@@ -3,13 +3,13 @@
 // and a register that another thread keeps rewriting while launches run.
 // Every launch either starts the plugin with its lines or fails with the
 // register line alone.
+#include "tests/helpers/abandonable_task.h"
+#include "tests/helpers/selector_values.h"
+#include "tests/helpers/starting_gate.h"
+#include "tests/helpers/test_rows.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
-#include "tests/support/abandonable_task.h"
-#include "tests/support/selector_values.h"
-#include "tests/support/starting_gate.h"
-#include "tests/support/test_rows.h"
 
 #include <atomic>
 #include <chrono>

@@ -5,10 +5,10 @@
 // HKEY_CURRENT_USER would not do: that hive has a single view).
 #include "owners/unique_handle.h"
 #include "support/win32/machine_install_directory.h"
+#include "tests/helpers/selector_values.h"
+#include "tests/helpers/test_rows.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
-#include "tests/support/selector_values.h"
-#include "tests/support/test_rows.h"
 
 #include <ostream>
 #include <string>

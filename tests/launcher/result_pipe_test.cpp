@@ -3,9 +3,9 @@
 // before the wait began, and strangers that get in first.
 #include "launcher/result_pipe.h"
 #include "launcher/runtime_process.h"
+#include "tests/helpers/abandonable_task.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
-#include "tests/support/abandonable_task.h"
 
 #include <chrono>
 #include <memory>

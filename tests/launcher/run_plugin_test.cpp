@@ -2,12 +2,12 @@
 // it makes of the install directory in the registry, how the selector and
 // the register's run modes choose the launch, and the exact GBK log lines of
 // every way a launch ends.
+#include "tests/helpers/selector_values.h"
+#include "tests/helpers/test_rows.h"
+#include "tests/helpers/win32/current_directory.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
-#include "tests/support/current_directory.h"
-#include "tests/support/selector_values.h"
-#include "tests/support/test_rows.h"
 
 #include <climits>
 #include <cstddef>

@@ -1,12 +1,12 @@
 // A runtime process that is killed while its launch waits for it: the launch
 // must end at once with the lines of the step it was in, and leave the pipe
 // free for the next launch.
+#include "tests/helpers/abandonable_task.h"
+#include "tests/helpers/selector_values.h"
+#include "tests/helpers/test_rows.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
-#include "tests/support/abandonable_task.h"
-#include "tests/support/selector_values.h"
-#include "tests/support/test_rows.h"
 
 #include <algorithm>
 #include <chrono>

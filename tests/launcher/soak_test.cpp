@@ -2,12 +2,12 @@
 // once warmed up, the launches must give back every handle and all memory
 // they take, each must start its plugin, and each must write its lines.
 // The figures are printed and recorded as test properties.
+#include "tests/helpers/abandonable_task.h"
+#include "tests/helpers/selector_values.h"
 #include "tests/launcher/launch_log_lines.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/process_usage.h"
 #include "tests/launcher/test_runtime_control.h"
-#include "tests/support/abandonable_task.h"
-#include "tests/support/selector_values.h"
 
 #include <chrono>
 #include <cstddef>

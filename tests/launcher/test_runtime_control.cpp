@@ -1,7 +1,7 @@
 #include "tests/launcher/test_runtime_control.h"
 
+#include "tests/helpers/log_file.h"
 #include "tests/launcher/launcher_test_support.h"
-#include "tests/support/log_file.h"
 
 #include <tlhelp32.h>
 

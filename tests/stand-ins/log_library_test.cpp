@@ -5,10 +5,10 @@
 #include "owners/unique_handle.h"
 #include "stand-ins/log-library/log_file_lock.h"
 #include "support/win32/temporary_folder.h"
-#include "tests/support/current_directory.h"
-#include "tests/support/log_file.h"
-#include "tests/support/program_copy.h"
-#include "tests/support/test_rows.h"
+#include "tests/helpers/log_file.h"
+#include "tests/helpers/test_rows.h"
+#include "tests/helpers/win32/current_directory.h"
+#include "tests/helpers/win32/program_copy.h"
 
 #include <windows.h>
 

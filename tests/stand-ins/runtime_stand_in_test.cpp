@@ -10,10 +10,10 @@
 #include "support/win32/machine_install_directory.h"
 #include "support/win32/program_folder.h"
 #include "support/win32/temporary_folder.h"
+#include "tests/helpers/log_file.h"
+#include "tests/helpers/win32/test_process.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/stand-ins/runtime_probe_window.h"
-#include "tests/support/log_file.h"
-#include "tests/support/test_process.h"
 
 #include <windows.h>
 

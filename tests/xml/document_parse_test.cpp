@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_rows.h"
+#include "tests/helpers/test_rows.h"
 #include "tests/xml/expected_records.h"
 #include "xml/xml_document.h"
 

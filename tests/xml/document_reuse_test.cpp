@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/test_rows.h"
+#include "tests/helpers/test_rows.h"
 #include "tests/xml/expected_records.h"
 #include "tests/xml/table_growth_model.h"
 #include "xml/xml_document.h"

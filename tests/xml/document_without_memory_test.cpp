@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_rows.h"
+#include "tests/helpers/test_rows.h"
 #include "tests/xml/expected_records.h"
 #include "tests/xml/refusable_allocations.h"
 #include "tests/xml/table_growth_model.h"

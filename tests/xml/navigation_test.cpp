@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/test_rows.h"
+#include "tests/helpers/test_rows.h"
 #include "xml/xml_document.h"
 
 namespace vexa::xml {

@@ -8,7 +8,7 @@
 // EndOfText on the NUL without moving anything.
 
 #include "xml/node_tokenizer.h"
-#include "tests/support/test_rows.h"
+#include "tests/helpers/test_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/test_rows.h"
+#include "tests/helpers/test_rows.h"
 #include "tests/xml/expected_records.h"
 #include "xml/node_tokenizer.h"
 #include "xml/xml_document.h"

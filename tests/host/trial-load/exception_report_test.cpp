@@ -1,6 +1,6 @@
 // The one line that tells an exception nobody handled: its code, its name,
 // what its parameters name, and where it was raised.
-#include "host/exception_report.h"
+#include "host/win32/exception_report.h"
 
 #include <windows.h>
 

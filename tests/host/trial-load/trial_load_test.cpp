@@ -5,11 +5,11 @@
 #include "host/exit_status.h"
 #include "owners/unique_handle.h"
 #include "support/win32/machine_install_directory.h"
+#include "tests/helpers/log_file.h"
+#include "tests/helpers/win32/current_directory.h"
+#include "tests/helpers/win32/test_process.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
-#include "tests/support/current_directory.h"
-#include "tests/support/log_file.h"
-#include "tests/support/test_process.h"
 
 #include <windows.h>
 
