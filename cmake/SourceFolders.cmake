@@ -61,6 +61,9 @@ function(vexa_folder_is_built folder out)
         set(built FALSE)
     elseif(folder MATCHES "^support(/|$)" AND NOT (VEXA_BUILD_TESTS OR VEXA_BUILD_BENCHMARKS))
         set(built FALSE)
+    elseif(folder MATCHES "^stand-ins/(log|lock)-library$" AND VEXA_MAKER_ABI STREQUAL "msvc" AND MINGW)
+        # Their clang-cl builds of MSVC's names take their place (stand-ins/CMakeLists.txt).
+        set(built FALSE)
     elseif(folder STREQUAL "benchmarks/xml-parse" AND WIN32)
         # The reader against other parsers is a native benchmark only.
         set(built FALSE)
