@@ -210,8 +210,7 @@ HeapArray<char> logFilePath() {
     if (byteCount <= 0 || !path.allocate(static_cast<SIZE_T>(byteCount) + 1)) {
         return HeapArray<char>();
     }
-    const int written =
-        WideCharToMultiByte(CP_ACP, 0, wide.get(), wideLength, path.get(), byteCount, nullptr, nullptr);
+    const int written = WideCharToMultiByte(CP_ACP, 0, wide.get(), wideLength, path.get(), byteCount, nullptr, nullptr);
     if (written <= 0) {
         return HeapArray<char>();
     }
@@ -286,6 +285,8 @@ bool endsInsideALine(HANDLE file) {
 // Without a lock at all (none could be made) the line is still written.
 // `bytes` is a line end and the line.
 bool writeLocked(KeptState& state, HANDLE file, const char* path, const char* bytes, DWORD lineLength) {
+    // Read for every line, as the file is opened for each: under Wine the
+    // file's identity, which names the lock, is most of what a line costs.
     log_file_lock::Name name{};
     const vexa::UniqueHandle mutex(log_file_lock::nameOf(file, name) ? log_file_lock::open(name) : nullptr);
     const bool knownStuck = mutex && state.lockStuck && log_file_lock::sameName(name, state.stuckLock);
