@@ -23,6 +23,8 @@ namespace {
 
 using vexa::logFilePath;
 using vexa::LogLineEnd;
+using vexa::log_file_lock::LineLock;
+constexpr DWORD LockWaitBoundMs = vexa::log_file_lock::WaitBoundMs;
 
 enum class Level { Message, Debug, Error };
 
@@ -73,44 +75,6 @@ public:
 
 private:
     SRWLOCK& lock_;
-};
-
-// How long a line waits for the writer of another line of the file, in this
-// process or another, to finish it. A line takes a fraction of a millisecond
-// to write; a writer that holds the lock this long has been stopped
-// (suspended, or held in a debugger), and this line is then written without
-// the lock rather than dropped: on Windows an appending write lands whole all
-// the same, and a stopped writer may never go on.
-constexpr DWORD LockWaitBoundMs = 2000;
-
-// The file's lock for a scope, had within a bound or not at all.
-class LineLock {
-public:
-    LineLock(HANDLE mutex, DWORD boundMs) : mutex_(mutex) {
-        if (mutex_ == nullptr) {
-            return;
-        }
-        const DWORD waited = WaitForSingleObject(mutex_, boundMs);
-        // An abandoned lock is had: its holder ended, maybe in the middle of
-        // its line.
-        held_ = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-        abandoned_ = waited == WAIT_ABANDONED;
-    }
-    ~LineLock() {
-        if (held_) {
-            ReleaseMutex(mutex_);
-        }
-    }
-    LineLock(const LineLock&) = delete;
-    LineLock& operator=(const LineLock&) = delete;
-
-    bool held() const { return held_; }
-    bool abandoned() const { return abandoned_; }
-
-private:
-    HANDLE mutex_;
-    bool held_ = false;
-    bool abandoned_ = false;
 };
 
 void tellTheDebugger(const std::string& text) {

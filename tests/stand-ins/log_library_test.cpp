@@ -650,6 +650,33 @@ INSTANTIATE_TEST_SUITE_P(LogLibrary, UnwritableLogFile,
                                            UnwritableName{"Console", theConsole}),
                          vexa::support::RowName{});
 
+// The lock that a stopped writer holds is the one of log_file_lock.h, which
+// every kind of the stand-in takes, so the lines wait for it: past the bound
+// that is said once, with the file's name, and the lines are written all
+// the same. A stand-in that took a lock of its own would neither wait nor
+// say anything.
+TEST_F(LogLibrary, ALockHeldPastTheBoundIsSaidOnceAndTheLinesAreWrittenWithoutIt) {
+    LockHolder holder("");
+    ASSERT_TRUE(holder.awaitHolding());
+    ASSERT_TRUE(holder.suspend());
+    std::vector<std::string> texts;
+    {
+        const DebuggerTexts debugger;
+        Log::writeMessage(2048, 7, "first");
+        Log::writeMessage(2048, 7, "second");
+        texts = debugger.texts();
+    }
+    holder.end();
+
+    ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[0].rfind("VexaLog: another writer has held the lock of " + path_ + " for over ", 0), 0u)
+        << texts[0];
+    const std::vector<std::string> written = lines();
+    ASSERT_EQ(written.size(), 2u) << contents();
+    EXPECT_EQ(messageOf(written[0]), "first");
+    EXPECT_EQ(messageOf(written[1]), "second");
+}
+
 TEST_F(LogLibrary, WithoutTheVariableNothingGoesToAFile) {
     SetEnvironmentVariableA(LogFileVariable, nullptr);
     Log::writeError(2048, 7, "to the debugger");
