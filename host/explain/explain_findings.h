@@ -11,14 +11,23 @@
 
 namespace vexa::host {
 
+// What a trial load of the chosen module answered (explain --load).
+struct TrialFindings {
+    bool passed = false;
+    // For a person, one finding a line, in the order the trial met them.
+    std::vector<std::string> findings;
+};
+
 struct PluginFindings {
     int number = 0;
     int selector = 0;
     LaunchChoice choice;
     // Set when the lookup accepts the entry.
     std::optional<FileCheck> files;
+    // Set when a trial load was asked for and the lookup accepts the entry.
+    std::optional<TrialFindings> trial;
 
-    bool starts() const { return choice.accepted && files && files->passed; }
+    bool starts() const { return choice.accepted && files && files->passed && (!trial || trial->passed); }
 };
 
 // The plugin numbers that reach an entry, each once, in the order of the

@@ -52,6 +52,10 @@ Json filesJson(const FileCheck& check, const ToUtf8& toUtf8) {
     return Json{{"passed", check.passed}, {"findings", std::move(findings)}};
 }
 
+Json trialJson(const TrialFindings& trial, const ToUtf8& toUtf8) {
+    return Json{{"passed", trial.passed}, {"findings", texts(trial.findings, toUtf8)}};
+}
+
 Json pluginJson(const PluginFindings& plugin, const ToUtf8& toUtf8) {
     const LaunchChoice& choice = plugin.choice;
     return Json{{"number", plugin.number},
@@ -61,6 +65,7 @@ Json pluginJson(const PluginFindings& plugin, const ToUtf8& toUtf8) {
                 {"modulePath", choice.accepted ? Json(toUtf8(choice.modulePath)) : Json(nullptr)},
                 {"reasons", texts(choice.reasons, toUtf8)},
                 {"files", plugin.files ? filesJson(*plugin.files, toUtf8) : Json(nullptr)},
+                {"trialLoad", plugin.trial ? trialJson(*plugin.trial, toUtf8) : Json(nullptr)},
                 {"starts", plugin.starts()}};
 }
 

@@ -104,12 +104,13 @@ int runExplainCommand(const HostCommand& command, const ConsoleOutput& out, cons
     std::vector<PluginFindings> plugins;
     for (const int number : numbers) {
         plugins.push_back(explainPlugin(reading, number, command.selector, setting, machineFileAccess()));
-        const PluginFindings& findings = plugins.back();
-        const std::optional<TrialLoad> trial =
-            command.trialLoad && findings.choice.accepted
-                ? std::optional<TrialLoad>(trialLoadOfChoice(findings.choice, installDirectory))
-                : std::nullopt;
-        const bool pluginStarts = findings.starts() && (!trial || trial->passed);
+        PluginFindings& findings = plugins.back();
+        std::optional<TrialLoad> trial;
+        if (command.trialLoad && findings.choice.accepted) {
+            trial = trialLoadOfChoice(findings.choice, installDirectory);
+            findings.trial = TrialFindings{trial->passed, trial->findings};
+        }
+        const bool pluginStarts = findings.starts();
         starts = starts && pluginStarts;
         if (command.json) {
             continue;

@@ -77,13 +77,33 @@ TEST(ExplainJson, TheDocumentHoldsEveryMemberOfTheSchema) {
          "files": {"passed": false, "findings": [
            {"text": "module C:\\Suite\\P.dll: a 64-bit (x86-64) DLL", "fails": false},
            {"text": "it imports helper.dll, which is nowhere", "fails": true}]},
-         "starts": false},
+         "trialLoad": null, "starts": false},
         {"number": 9, "selector": 2, "accepted": false, "runMode": null, "modulePath": null,
-         "reasons": ["no entry has Num 9"], "files": null, "starts": false}
+         "reasons": ["no entry has Num 9"], "files": null, "trialLoad": null, "starts": false}
       ],
       "starts": false
     })");
     EXPECT_EQ(Json::parse(text), expected) << text;
+}
+
+// The trial load's answer is the plugin's too: files that pass and a trial
+// that fails make a plugin that does not start.
+TEST(ExplainJson, ATrialLoadIsInThePluginsMembersAndItsVerdict) {
+    const std::string path = "C:\\Suite\\P.dll";
+    PluginFindings plugin = failingPlugin(path);
+    plugin.files->passed = true;
+    plugin.files->failures.clear();
+    for (const bool trialPasses : {true, false}) {
+        SCOPED_TRACE(trialPasses);
+        plugin.trial = TrialFindings{trialPasses, {"LoadLibraryExA: error 1114, a DllMain that returned FALSE"}};
+        const Json document = Json::parse(explainJson(oneEntryRegister(path), {plugin}, plugin.starts(), same));
+        const Json expectedTrial =
+            Json::parse(std::string(R"({"passed": )") + (trialPasses ? "true" : "false") +
+                        R"(, "findings": ["LoadLibraryExA: error 1114, a DllMain that returned FALSE"]})");
+        EXPECT_EQ(document["plugins"][0]["trialLoad"], expectedTrial);
+        EXPECT_EQ(document["plugins"][0]["starts"], trialPasses);
+        EXPECT_EQ(document["starts"], trialPasses);
+    }
 }
 
 struct TextCase {
