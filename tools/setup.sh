@@ -25,11 +25,13 @@ progress_seconds=${SETUP_PROGRESS_SECONDS:-5}
 # llvm (llvm-dlltool) build the test module that needs a real delay-import
 # table, which GNU ld does not write. locales holds the sources from which a
 # test compiles the zh_CN locale that gives Wine code page 936
-# (tests/stand-ins/with_gbk_code_page.sh). clang-cl (clang-tools-14),
-# lld-link (lld-14) and llvm-dlltool (llvm-14) build the stand-ins, hosts and
-# plugins of Visual Studio's names.
+# (tests/stand-ins/with_gbk_code_page.sh). clang-cl, lld-link and
+# llvm-dlltool build the stand-ins, hosts and plugins of Visual Studio's
+# names: lld and llvm bring the last two with lld-14 and llvm-14, but clang-cl
+# comes only with clang-tools-14 (the unversioned clang-tools has no clang-cl),
+# named by the version of bookworm's default clang.
 packages=(git zip cmake g++ make googletest libgtest-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64
-    nlohmann-json3-dev clang lld llvm locales clang-tools-14 lld-14 llvm-14)
+    nlohmann-json3-dev clang lld llvm locales clang-tools-14)
 bench_packages=(pkgconf libpugixml-dev librapidxml-dev libtinyxml2-dev libexpat1-dev libxml2-dev)
 # libclang-rt-dev follows the default clang's version, as clang does.
 fuzz_packages=(clang libclang-rt-dev)

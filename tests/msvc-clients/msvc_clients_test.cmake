@@ -11,17 +11,11 @@ foreach(variable EMULATOR BUILD_DIR CONFIG LLD_LINK HOST_OBJECT LINK_OPTIONS KER
     endif()
 endforeach()
 
+include("${CMAKE_CURRENT_LIST_DIR}/../packaging/install_into_prefix.cmake")
 set(prefix "${SCRATCH_DIR}/prefix")
 set(install "${SCRATCH_DIR}/install")
 file(REMOVE_RECURSE "${SCRATCH_DIR}")
-foreach(component runtime host-dev)
-    execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --config "${CONFIG}" --component ${component}
-                            --prefix "${prefix}"
-        RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "installing ${component} failed (${status}): ${errors}")
-    endif()
-endforeach()
+vexa_install_into_prefix("${BUILD_DIR}" "${CONFIG}" "${prefix}" runtime host-dev)
 
 file(MAKE_DIRECTORY "${install}/Plugins")
 set(host "${install}/MsvcHost.exe")

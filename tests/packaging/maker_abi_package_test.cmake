@@ -8,17 +8,11 @@ foreach(variable BUILD_DIR SCRATCH_DIR CONFIG MAKER_ABI)
     endif()
 endforeach()
 
+include("${CMAKE_CURRENT_LIST_DIR}/install_into_prefix.cmake")
 set(prefix "${SCRATCH_DIR}/prefix")
 set(project_dir "${SCRATCH_DIR}/project")
 file(REMOVE_RECURSE "${SCRATCH_DIR}")
-foreach(component runtime host-dev)
-    execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --config "${CONFIG}" --component ${component}
-                            --prefix "${prefix}"
-        RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "installing ${component} failed (${status}): ${errors}")
-    endif()
-endforeach()
+vexa_install_into_prefix("${BUILD_DIR}" "${CONFIG}" "${prefix}" runtime host-dev)
 file(WRITE "${project_dir}/CMakeLists.txt" [[
 cmake_minimum_required(VERSION 3.21)
 project(MakerAbiConsumer LANGUAGES NONE)
