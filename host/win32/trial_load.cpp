@@ -72,6 +72,12 @@ std::string systemMessage(DWORD error) {
     return text.empty() ? std::string() : " (" + text + ")";
 }
 
+std::string hexadecimal(DWORD value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(value));
+    return text;
+}
+
 std::string errorText(const std::string& code) {
     const DWORD error = std::strtoul(code.c_str(), nullptr, 10);
     return "error " + code + systemMessage(error);
@@ -202,10 +208,8 @@ public:
             say("it delay-loads " + field(1) + ", which LoadLibraryA finds at its first call as " + field(2) +
                 " (the process's own search, the current directory and PATH included)");
         } else if (kind == trial_load::DelayMissing) {
-            char code[16];
-            std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(DelayLoadModuleMissing));
             fail("it delay-loads " + field(1) + ", which LoadLibraryA does not find from here (" + errorText(field(2)) +
-                 "): its first call raises exception " + code + " and ends the process");
+                 "): its first call raises exception " + hexadecimal(DelayLoadModuleMissing) + " and ends the process");
         } else if (kind == trial_load::Crash) {
             crashed_ = true;
             fail("the child ended on an exception at step \"" + lastStep_ + "\": " + field(1));
@@ -231,12 +235,6 @@ private:
     bool crashed_ = false;
     bool ended_ = false;
 };
-
-std::string hexadecimal(DWORD value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(value));
-    return text;
-}
 
 }  // namespace
 
