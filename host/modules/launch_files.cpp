@@ -22,12 +22,6 @@ constexpr unsigned int Utf8CodePage = 65001;
 // more than these lookups and these lines.
 constexpr std::size_t MissingDllsLookedFor = 32;
 
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 std::string folderOf(const std::string& path) {
     const std::size_t separator = path.find_last_of("\\/");
     return separator == std::string::npos ? std::string() : path.substr(0, separator);
