@@ -5,6 +5,7 @@
 #include "host/win32/launcher_library.h"
 #include "host/win32/trial_load_protocol.h"
 #include "launcher/contracts/plugin_instance.h"
+#include "owners/unique_file.h"
 #include "owners/unique_handle.h"
 
 #include <windows.h>
@@ -141,16 +142,15 @@ ChildRun runChild(const std::string& reportPath, const std::string& modulePath, 
 
 std::vector<std::vector<std::string>> readReport(const std::string& path) {
     std::vector<std::vector<std::string>> records;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    const UniqueFile file = openFile(path.c_str(), "rb");
+    if (!file) {
         return records;
     }
     std::string text;
     char chunk[4096];
-    for (std::size_t count; (count = std::fread(chunk, 1, sizeof chunk, file)) != 0;) {
+    for (std::size_t count; (count = std::fread(chunk, 1, sizeof chunk, file.get())) != 0;) {
         text.append(chunk, count);
     }
-    std::fclose(file);
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty() && line.back() == '\r') {
