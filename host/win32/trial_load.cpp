@@ -171,7 +171,7 @@ std::vector<std::vector<std::string>> readReport(const std::string& path) {
 // Turns the child's records into findings, in their order.
 class ReportReader {
 public:
-    explicit ReportReader(TrialLoad& trial) : trial_(trial) {}
+    explicit ReportReader(TrialFindings& trial) : trial_(trial) {}
 
     void read(const std::vector<std::string>& record) {
         const std::string& kind = record[0];
@@ -229,7 +229,7 @@ public:
     }
 
 private:
-    TrialLoad& trial_;
+    TrialFindings& trial_;
     std::string lastStep_;
     bool loadFailed_ = false;
     bool crashed_ = false;
@@ -238,8 +238,8 @@ private:
 
 }  // namespace
 
-TrialLoad trialLoad(const std::string& modulePath, const std::string& runtimePath) {
-    TrialLoad trial;
+TrialFindings trialLoad(const std::string& modulePath, const std::string& runtimePath) {
+    TrialFindings trial;
     trial.passed = true;
     const ReportFile report;
     ReportReader reader(trial);
@@ -265,7 +265,7 @@ TrialLoad trialLoad(const std::string& modulePath, const std::string& runtimePat
     return trial;
 }
 
-std::string describeTrialLoad(const TrialLoad& trial) {
+std::string describeTrialLoad(const TrialFindings& trial) {
     std::string out = "The trial load, in a child process with the launch's flags and this current directory:\n";
     for (const std::string& finding : trial.findings) {
         out += "  - " + finding + "\n";
