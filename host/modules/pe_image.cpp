@@ -86,11 +86,7 @@ private:
 
     std::uint32_t little(std::size_t offset, std::size_t length) const {
         look(offset, length);
-        std::uint32_t value = 0;
-        for (std::size_t index = length; index > 0; --index) {
-            value = (value << 8) | static_cast<unsigned char>(bytes_[offset + index - 1]);
-        }
-        return value;
+        return static_cast<std::uint32_t>(readLittleEndian(bytes_, offset, length));
     }
     std::uint16_t u16(std::size_t offset) const { return static_cast<std::uint16_t>(little(offset, 2)); }
     std::uint32_t u32(std::size_t offset) const { return little(offset, 4); }
