@@ -8,6 +8,7 @@
 #include "host/win32/launcher_library.h"
 #include "host/win32/machine_files.h"
 #include "host/win32/maker_names_finding.h"
+#include "host/win32/path_kind.h"
 #include "host/win32/trial_load.h"
 #include "host/win32/utf8_text.h"
 #include "launcher/contracts/runtime.h"
@@ -24,11 +25,6 @@ namespace vexa::host {
 
 namespace {
 
-bool isFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 // The lookup's verdict stands on the first line; where the files or the
 // trial load say the launch fails, that line says so as well.
 std::string withLaunchVerdict(std::string choiceText, bool starts) {
@@ -41,8 +37,7 @@ std::string withLaunchVerdict(std::string choiceText, bool starts) {
 // A trial in a child of this program, whose architecture is the library's;
 // out of process the runtime's imports come first, so a runtime of another
 // architecture needs the VexaHost of its own, whose machine is `own`.
-TrialFindings trialLoadOfChoice(const LaunchChoice& choice, const std::string& installDirectory,
-                                std::uint16_t own) {
+TrialFindings trialLoadOfChoice(const LaunchChoice& choice, const std::string& installDirectory, std::uint16_t own) {
     if (choice.inProcess) {
         return trialLoad(choice.modulePath, {});
     }
