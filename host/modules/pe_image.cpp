@@ -63,8 +63,7 @@ using FileSpan = PeFileSpan;
 
 class ImageReader final : public PeImageView {
 public:
-    explicit ImageReader(std::string_view bytes)
-        : bytes_(bytes), names_(*this) {}
+    explicit ImageReader(std::string_view bytes) : bytes_(bytes), names_(*this) {}
 
     PeImage read() {
         PeImage image;
@@ -123,7 +122,8 @@ private:
         }
         const std::uint16_t magic = u16(optionalHeader_);
         if (magic != Pe32Magic && magic != Pe32PlusMagic) {
-            return fail(image, "its optional header is neither PE32 nor PE32+ (magic " + PeLinkReader::hex(magic) + ")");
+            return fail(image,
+                        "its optional header is neither PE32 nor PE32+ (magic " + PeLinkReader::hex(magic) + ")");
         }
         image.isImage = true;
         pe32Plus_ = magic == Pe32PlusMagic;
@@ -211,7 +211,8 @@ private:
         }
         const std::optional<FileSpan> table = span(exports->first);
         if (!table || table->length < ExportTableSize) {
-            return fail(image, "its export table at RVA " + PeLinkReader::hex(exports->first) + " lies outside the file");
+            return fail(image,
+                        "its export table at RVA " + PeLinkReader::hex(exports->first) + " lies outside the file");
         }
         const std::uint32_t nameCount = u32(table->offset + ExportNameCountField);
         if (nameCount == 0) {
@@ -248,7 +249,8 @@ private:
         }
         const std::optional<FileSpan> table = span(imports->first);
         if (!table) {
-            return fail(image, "its import table at RVA " + PeLinkReader::hex(imports->first) + " lies outside the file");
+            return fail(image,
+                        "its import table at RVA " + PeLinkReader::hex(imports->first) + " lies outside the file");
         }
         // The table ends at the first descriptor without a name; every
         // descriptor lies inside what holds the table, so they are bounded by it.

@@ -14,13 +14,13 @@ using InMemoryFiles = std::map<std::string, std::string>;
 // Reads and existence checks of `files`, which must outlive the access.
 inline FileAccess accessTo(const InMemoryFiles& files) {
     return FileAccess{[&files](const std::string& path) -> std::optional<std::string> {
-                                const auto found = files.find(path);
-                                if (found == files.end()) {
-                                    return std::nullopt;
-                                }
-                                return found->second;
-                            },
-                            [&files](const std::string& path) { return files.count(path) != 0; }};
+                          const auto found = files.find(path);
+                          if (found == files.end()) {
+                              return std::nullopt;
+                          }
+                          return found->second;
+                      },
+                      [&files](const std::string& path) { return files.count(path) != 0; }};
 }
 
 }  // namespace vexa::host::test_images
