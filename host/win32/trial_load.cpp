@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 namespace vexa::host {
 
@@ -141,31 +140,16 @@ ChildRun runChild(const std::string& reportPath, const std::string& modulePath, 
 }
 
 std::vector<std::vector<std::string>> readReport(const std::string& path) {
-    std::vector<std::vector<std::string>> records;
     const UniqueFile file = openFile(path.c_str(), "rb");
     if (!file) {
-        return records;
+        return {};
     }
     std::string text;
     char chunk[4096];
     for (std::size_t count; (count = std::fread(chunk, 1, sizeof chunk, file.get())) != 0;) {
         text.append(chunk, count);
     }
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        std::vector<std::string> fields;
-        std::istringstream parts(line);
-        for (std::string field; std::getline(parts, field, '\t');) {
-            fields.push_back(field);
-        }
-        if (!fields.empty()) {
-            records.push_back(fields);
-        }
-    }
-    return records;
+    return trial_load::reportRecords(text);
 }
 
 // Turns the child's records into findings, in their order.

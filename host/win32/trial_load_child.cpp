@@ -35,11 +35,7 @@ public:
 
     // Written at once, so that what a crash leaves unsaid is only what came after.
     void record(const std::vector<std::string>& fields) const {
-        std::string line;
-        for (const std::string& field : fields) {
-            line += (line.empty() ? "" : "\t") + field;
-        }
-        line += "\n";
+        const std::string line = trial_load::recordLine(fields);
         DWORD written = 0;
         WriteFile(file_.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     }
