@@ -22,12 +22,6 @@ constexpr unsigned int Utf8CodePage = 65001;
 // more than these lookups and these lines.
 constexpr std::size_t MissingDllsLookedFor = 32;
 
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 std::string folderOf(const std::string& path) {
     const std::size_t separator = path.find_last_of("\\/");
     return separator == std::string::npos ? std::string() : path.substr(0, separator);
@@ -129,10 +123,9 @@ public:
     }
 
     // Reads the module at `path` as a PE image of `machine`, the machine of
-    // `loader`, which loads it; false, with the finding said, when it cannot
-    // be loaded as one. A machine of 0 takes any.
-    bool readModule(const std::string& path, const std::string& what, std::uint16_t machine, const std::string& loader,
-                    PeImage& image) {
+    // the checker's loader, which loads it; false, with the finding said,
+    // when it cannot be loaded as one. A machine of 0 takes any.
+    bool readModule(const std::string& path, const std::string& what, std::uint16_t machine, PeImage& image) {
         readPaths_.insert(lowerCase(path));
         const std::optional<std::string> bytes = files_.read(path);
         if (!bytes) {
@@ -145,7 +138,7 @@ public:
         }
         const std::string kind = image.isDll ? "DLL" : "program";
         if (machine != 0 && image.machine != machine) {
-            return fail(what + " " + path + " is " + describeMachine(image.machine) + ", but " + loader + " is " +
+            return fail(what + " " + path + " is " + describeMachine(image.machine) + ", but " + loader_ + " is " +
                         describeMachine(machine) + " and loads only modules of its own: the load fails with error 193");
         }
         const std::string& problem = image.problem.empty() ? image.links.problem : image.problem;
@@ -354,7 +347,7 @@ private:
                 return true;
             }
             PeImage image;
-            return readModule(path, "DLL", machine, loader_, image);
+            return readModule(path, "DLL", machine, image);
         }
         return fail(what + ", which is in none of the places LoadLibrary looks: " + describePlaces(search) + "; " +
                     outcome);
@@ -399,7 +392,7 @@ private:
             if (readPaths_.count(lowerCase(path)) != 0) {
                 return false;  // the module itself, imported back
             }
-            return readModule(path, "DLL", machine, loader_, image);
+            return readModule(path, "DLL", machine, image);
         }
         ++missingDlls_;
         return fail(importer + " imports " + name +
@@ -443,15 +436,14 @@ ImportSearch processSearch(const SearchFolder& programFolder, const LaunchSettin
 
 // The plugin module, loaded by `checker`'s process, of `machine`, whose
 // program lies in `programFolder`.
-void checkModule(const std::string& modulePath, std::uint16_t machine, const std::string& loader,
-                 const SearchFolder& programFolder, const LaunchSetting& setting, FileChecker& checker,
-                 FileCheck& check) {
+void checkModule(const std::string& modulePath, std::uint16_t machine, const SearchFolder& programFolder,
+                 const LaunchSetting& setting, FileChecker& checker, FileCheck& check) {
     const std::string nonAscii = describeNonAsciiPath(modulePath, setting.ansiCodePage);
     if (!nonAscii.empty()) {
         check.findings.push_back(nonAscii);
     }
     PeImage image;
-    if (!checker.readModule(modulePath, "module", machine, loader, image)) {
+    if (!checker.readModule(modulePath, "module", machine, image)) {
         return;
     }
     checker.checkFactory(image);
@@ -473,10 +465,8 @@ void checkModule(const std::string& modulePath, std::uint16_t machine, const std
 
 FileCheck checkInProcessFiles(const std::string& modulePath, const LaunchSetting& setting, const FileAccess& files) {
     FileCheck check;
-    const std::string loader = "the library";
-    FileChecker checker(setting, files, loader, check);
-    checkModule(modulePath, setting.libraryMachine, loader, {"the host's folder", setting.hostFolder}, setting, checker,
-                check);
+    FileChecker checker(setting, files, "the library", check);
+    checkModule(modulePath, setting.libraryMachine, {"the host's folder", setting.hostFolder}, setting, checker, check);
     return check;
 }
 
@@ -486,7 +476,7 @@ FileCheck checkOutOfProcessFiles(const std::string& installDirectory, const std:
     const std::string runtimePath = register_format::installPath(installDirectory, RuntimeExecutableName);
     FileChecker checker(setting, files, "the runtime", check);
     PeImage runtime;
-    if (!checker.readModule(runtimePath, "runtime", 0, {}, runtime)) {
+    if (!checker.readModule(runtimePath, "runtime", 0, runtime)) {
         return check;
     }
     const bool runnable =
@@ -506,7 +496,7 @@ FileCheck checkOutOfProcessFiles(const std::string& installDirectory, const std:
     const ImportSearch search{{runtimeFolder, {"the system folder", setting.systemFolder}}, {}};
     checker.checkImports(runtime, runtime.machine, search, RuntimeExecutableName);
     // The runtime loads the module into its own process, of its machine.
-    checkModule(modulePath, runtime.machine, "the runtime", runtimeFolder, setting, checker, check);
+    checkModule(modulePath, runtime.machine, runtimeFolder, setting, checker, check);
     return check;
 }
 

@@ -1,10 +1,10 @@
 #include "host/modules/pe_image.h"
 
 #include "host/modules/pe_image_view.h"
+#include "host/modules/pe_link_reader.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <optional>
 #include <set>
 
@@ -44,8 +44,6 @@ constexpr std::size_t ExportNamesField = 32;
 constexpr std::size_t ImportDescriptorSize = 20;
 constexpr std::size_t ImportNameField = 12;
 
-// Longer names are no names a loader or a linker makes.
-constexpr std::size_t NameLengthLimit = 4096;
 // A name leads to a 16-bit ordinal, so an image tells at most this many
 // exports apart by name; a larger count is a table no linker makes.
 constexpr std::uint32_t ExportNameLimit = 65536;
@@ -63,26 +61,9 @@ struct Section {
 
 using FileSpan = PeFileSpan;
 
-std::string hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
-    return text;
-}
-
-// Module names compare without regard to the case of their letters.
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 class ImageReader final : public PeImageView {
 public:
-    explicit ImageReader(std::string_view bytes)
-        // Names may share their bytes, so a hostile table could have the same
-        // bytes read over and over; a real image reads each byte of its names
-        // about once.
-        : bytes_(bytes), nameBudget_(2 * Offset{bytes.size()} + 65536) {}
+    explicit ImageReader(std::string_view bytes) : bytes_(bytes), names_(*this) {}
 
     PeImage read() {
         PeImage image;
@@ -104,11 +85,7 @@ private:
 
     std::uint32_t little(std::size_t offset, std::size_t length) const {
         look(offset, length);
-        std::uint32_t value = 0;
-        for (std::size_t index = length; index > 0; --index) {
-            value = (value << 8) | static_cast<unsigned char>(bytes_[offset + index - 1]);
-        }
-        return value;
+        return static_cast<std::uint32_t>(readLittleEndian(bytes_, offset, length));
     }
     std::uint16_t u16(std::size_t offset) const { return static_cast<std::uint16_t>(little(offset, 2)); }
     std::uint32_t u32(std::size_t offset) const { return little(offset, 4); }
@@ -145,7 +122,8 @@ private:
         }
         const std::uint16_t magic = u16(optionalHeader_);
         if (magic != Pe32Magic && magic != Pe32PlusMagic) {
-            return fail(image, "its optional header is neither PE32 nor PE32+ (magic " + hex(magic) + ")");
+            return fail(image,
+                        "its optional header is neither PE32 nor PE32+ (magic " + PeLinkReader::hex(magic) + ")");
         }
         image.isImage = true;
         pe32Plus_ = magic == Pe32PlusMagic;
@@ -213,28 +191,16 @@ private:
         return std::nullopt;
     }
 
-    // A NUL-terminated name at `address`, bounded by what holds it.
+    // A NUL-terminated name at `address`, bounded by what holds it, read as
+    // the further tables read theirs.
     bool readName(PeImage& image, std::uint32_t address, const char* what, std::string& name) {
-        const std::optional<FileSpan> where = span(address);
-        if (!where) {
-            return fail(image, std::string(what) + " at RVA " + hex(address) + " lies outside the file");
+        std::string problem;
+        std::optional<std::string> read = names_.name(address, what, problem);
+        look(0, names_.bytesLookedAt());
+        if (!read) {
+            return fail(image, std::move(problem));
         }
-        const std::size_t length = std::min(where->length, NameLengthLimit + 1);
-        const std::string_view scanned = bytes_.substr(where->offset, length);
-        const std::size_t end = scanned.find('\0');
-        const std::size_t cost = end == std::string_view::npos ? length : end + 1;
-        look(where->offset, cost);
-        if (cost > nameBudget_) {
-            return fail(image, "its names overlap over and over, as no linker lays them out; not read further");
-        }
-        nameBudget_ -= cost;
-        if (end == std::string_view::npos) {
-            return fail(image,
-                        std::string(what) + " at RVA " + hex(address) +
-                            (length > NameLengthLimit ? " is longer than " + std::to_string(NameLengthLimit) + " bytes"
-                                                      : std::string(" runs past the end of its section")));
-        }
-        name.assign(scanned.substr(0, end));
+        name = std::move(*read);
         return true;
     }
 
@@ -245,7 +211,8 @@ private:
         }
         const std::optional<FileSpan> table = span(exports->first);
         if (!table || table->length < ExportTableSize) {
-            return fail(image, "its export table at RVA " + hex(exports->first) + " lies outside the file");
+            return fail(image,
+                        "its export table at RVA " + PeLinkReader::hex(exports->first) + " lies outside the file");
         }
         const std::uint32_t nameCount = u32(table->offset + ExportNameCountField);
         if (nameCount == 0) {
@@ -255,7 +222,7 @@ private:
         const std::optional<FileSpan> names = span(namesAddress);
         if (!names || names->length / 4 < nameCount) {
             return fail(image, "its export table lists " + std::to_string(nameCount) +
-                                   " names, more than the file holds at RVA " + hex(namesAddress));
+                                   " names, more than the file holds at RVA " + PeLinkReader::hex(namesAddress));
         }
         if (nameCount > ExportNameLimit) {
             return fail(image, "its export table lists " + std::to_string(nameCount) + " names, more than the " +
@@ -282,7 +249,8 @@ private:
         }
         const std::optional<FileSpan> table = span(imports->first);
         if (!table) {
-            return fail(image, "its import table at RVA " + hex(imports->first) + " lies outside the file");
+            return fail(image,
+                        "its import table at RVA " + PeLinkReader::hex(imports->first) + " lies outside the file");
         }
         // The table ends at the first descriptor without a name; every
         // descriptor lies inside what holds the table, so they are bounded by it.
@@ -306,7 +274,10 @@ private:
     }
 
     std::string_view bytes_;
-    Offset nameBudget_;
+    // Reads the names of the export and import tables, within a budget of its
+    // own: names may share their bytes, so a hostile table could have the
+    // same bytes read over and over.
+    PeLinkReader names_;
     std::uint16_t sectionCount_ = 0;
     std::size_t optionalHeader_ = 0;
     std::size_t optionalHeaderSize_ = 0;
@@ -320,6 +291,12 @@ private:
 
 }  // namespace
 
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
 PeImage readPeImage(std::string_view bytes) {
     return ImageReader(bytes).read();
 }
@@ -328,7 +305,7 @@ std::string describeMachine(std::uint16_t machine) {
     switch (machine) {
         case pe_machine::I386: return "32-bit (x86)";
         case pe_machine::Amd64: return "64-bit (x86-64)";
-        default: return "machine " + hex(machine);
+        default: return "machine " + PeLinkReader::hex(machine);
     }
 }
 

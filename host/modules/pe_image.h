@@ -45,4 +45,8 @@ PeImage readPeImage(std::string_view bytes);
 // "32-bit (x86)", "64-bit (x86-64)", or the machine's number for any other.
 std::string describeMachine(std::uint16_t machine);
 
+// Module names and paths compare without regard to the case of their
+// letters, as the loader compares them: each in this form is one key.
+std::string lowerCase(std::string text);
+
 }  // namespace vexa::host

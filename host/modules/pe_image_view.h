@@ -1,6 +1,6 @@
-// What the readers of a module's further tables (pe_tables.h) need of the
+// What the readers of a module's further tables (pe_links.h) need of the
 // headers that pe_image.cpp has read: where an RVA lies in the file and
-// where each data directory is.
+// where each data directory is; and the one way both read a field.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,16 @@ struct PeFileSpan {
     std::size_t offset;
     std::size_t length;
 };
+
+// `length` bytes (at most 8) at `offset` of `bytes`, little-endian, as every
+// field of the format is; the caller has made sure they are there.
+inline std::uint64_t readLittleEndian(std::string_view bytes, std::size_t offset, std::size_t length) {
+    std::uint64_t value = 0;
+    for (std::size_t index = length; index > 0; --index) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[offset + index - 1]);
+    }
+    return value;
+}
 
 class PeImageView {
 public:

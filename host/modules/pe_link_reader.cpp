@@ -34,11 +34,7 @@ std::optional<PeFileSpan> PeLinkReader::spanOf(std::uint64_t address, std::uint6
 
 std::uint64_t PeLinkReader::little(std::size_t offset, std::size_t length) const {
     look(offset, length);
-    std::uint64_t value = 0;
-    for (std::size_t index = length; index > 0; --index) {
-        value = (value << 8) | static_cast<unsigned char>(bytes_[offset + index - 1]);
-    }
-    return value;
+    return readLittleEndian(bytes_, offset, length);
 }
 
 bool PeLinkReader::charge(std::uint64_t bytes) {

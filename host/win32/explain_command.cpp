@@ -8,6 +8,7 @@
 #include "host/win32/launcher_library.h"
 #include "host/win32/machine_files.h"
 #include "host/win32/maker_names_finding.h"
+#include "host/win32/path_kind.h"
 #include "host/win32/trial_load.h"
 #include "host/win32/utf8_text.h"
 #include "launcher/contracts/runtime.h"
@@ -15,6 +16,7 @@
 #include "launcher/register_format.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,11 +24,6 @@
 namespace vexa::host {
 
 namespace {
-
-bool isFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
 
 // The lookup's verdict stands on the first line; where the files or the
 // trial load say the launch fails, that line says so as well.
@@ -39,17 +36,16 @@ std::string withLaunchVerdict(std::string choiceText, bool starts) {
 
 // A trial in a child of this program, whose architecture is the library's;
 // out of process the runtime's imports come first, so a runtime of another
-// architecture needs the VexaHost of its own.
-TrialLoad trialLoadOfChoice(const LaunchChoice& choice, const std::string& installDirectory) {
+// architecture needs the VexaHost of its own, whose machine is `own`.
+TrialFindings trialLoadOfChoice(const LaunchChoice& choice, const std::string& installDirectory, std::uint16_t own) {
     if (choice.inProcess) {
         return trialLoad(choice.modulePath, {});
     }
     const std::string runtimePath = register_format::installPath(installDirectory, RuntimeExecutableName);
     const std::optional<std::string> runtime = machineFileAccess().read(runtimePath);
     const std::uint16_t machine = runtime ? readPeImage(*runtime).machine : 0;
-    const std::uint16_t own = machineLaunchSetting().libraryMachine;
     if (machine != own) {
-        TrialLoad skipped;
+        TrialFindings skipped;
         skipped.passed = true;
         skipped.findings.push_back(std::string("not tried: ") + RuntimeExecutableName + " is " +
                                    (runtime ? describeMachine(machine) : std::string("not a readable module")) +
@@ -105,10 +101,8 @@ int runExplainCommand(const HostCommand& command, const ConsoleOutput& out, cons
     for (const int number : numbers) {
         plugins.push_back(explainPlugin(reading, number, command.selector, setting, machineFileAccess()));
         PluginFindings& findings = plugins.back();
-        std::optional<TrialLoad> trial;
         if (command.trialLoad && findings.choice.accepted) {
-            trial = trialLoadOfChoice(findings.choice, installDirectory);
-            findings.trial = TrialFindings{trial->passed, trial->findings};
+            findings.trial = trialLoadOfChoice(findings.choice, installDirectory, setting.libraryMachine);
         }
         const bool pluginStarts = findings.starts();
         starts = starts && pluginStarts;
@@ -117,8 +111,8 @@ int runExplainCommand(const HostCommand& command, const ConsoleOutput& out, cons
         }
         const std::string text = describePluginFindings(reading, findings);
         out.write("\n" + (findings.choice.accepted ? withLaunchVerdict(text, pluginStarts) : text));
-        if (trial) {
-            out.write("\n" + describeTrialLoad(*trial));
+        if (findings.trial) {
+            out.write("\n" + describeTrialLoad(*findings.trial));
         }
     }
     if (command.json) {

@@ -4,6 +4,7 @@
 #include "host/modules/pe_image.h"
 #include "host/win32/launcher_library.h"
 #include "host/win32/machine_api_sets.h"
+#include "host/win32/path_kind.h"
 #include "owners/unique_handle.h"
 
 #include <windows.h>
@@ -36,11 +37,6 @@ std::optional<std::string> readModuleFile(const std::string& path) {
 
 std::string moduleFileRefusal(const std::string& path) {
     return openDiskFile(path).refusal;
-}
-
-bool isFile(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 std::string systemFolder() {

@@ -5,13 +5,13 @@
 #include "host/win32/launcher_library.h"
 #include "host/win32/trial_load_protocol.h"
 #include "launcher/contracts/plugin_instance.h"
+#include "owners/unique_file.h"
 #include "owners/unique_handle.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 
 namespace vexa::host {
 
@@ -70,6 +70,12 @@ std::string systemMessage(DWORD error) {
         text.pop_back();
     }
     return text.empty() ? std::string() : " (" + text + ")";
+}
+
+std::string hexadecimal(DWORD value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(value));
+    return text;
 }
 
 std::string errorText(const std::string& code) {
@@ -134,38 +140,22 @@ ChildRun runChild(const std::string& reportPath, const std::string& modulePath, 
 }
 
 std::vector<std::vector<std::string>> readReport(const std::string& path) {
-    std::vector<std::vector<std::string>> records;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return records;
+    const UniqueFile file = openFile(path.c_str(), "rb");
+    if (!file) {
+        return {};
     }
     std::string text;
     char chunk[4096];
-    for (std::size_t count; (count = std::fread(chunk, 1, sizeof chunk, file)) != 0;) {
+    for (std::size_t count; (count = std::fread(chunk, 1, sizeof chunk, file.get())) != 0;) {
         text.append(chunk, count);
     }
-    std::fclose(file);
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        std::vector<std::string> fields;
-        std::istringstream parts(line);
-        for (std::string field; std::getline(parts, field, '\t');) {
-            fields.push_back(field);
-        }
-        if (!fields.empty()) {
-            records.push_back(fields);
-        }
-    }
-    return records;
+    return trial_load::reportRecords(text);
 }
 
 // Turns the child's records into findings, in their order.
 class ReportReader {
 public:
-    explicit ReportReader(TrialLoad& trial) : trial_(trial) {}
+    explicit ReportReader(TrialFindings& trial) : trial_(trial) {}
 
     void read(const std::vector<std::string>& record) {
         const std::string& kind = record[0];
@@ -202,10 +192,8 @@ public:
             say("it delay-loads " + field(1) + ", which LoadLibraryA finds at its first call as " + field(2) +
                 " (the process's own search, the current directory and PATH included)");
         } else if (kind == trial_load::DelayMissing) {
-            char code[16];
-            std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(DelayLoadModuleMissing));
             fail("it delay-loads " + field(1) + ", which LoadLibraryA does not find from here (" + errorText(field(2)) +
-                 "): its first call raises exception " + code + " and ends the process");
+                 "): its first call raises exception " + hexadecimal(DelayLoadModuleMissing) + " and ends the process");
         } else if (kind == trial_load::Crash) {
             crashed_ = true;
             fail("the child ended on an exception at step \"" + lastStep_ + "\": " + field(1));
@@ -225,23 +213,17 @@ public:
     }
 
 private:
-    TrialLoad& trial_;
+    TrialFindings& trial_;
     std::string lastStep_;
     bool loadFailed_ = false;
     bool crashed_ = false;
     bool ended_ = false;
 };
 
-std::string hexadecimal(DWORD value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(value));
-    return text;
-}
-
 }  // namespace
 
-TrialLoad trialLoad(const std::string& modulePath, const std::string& runtimePath) {
-    TrialLoad trial;
+TrialFindings trialLoad(const std::string& modulePath, const std::string& runtimePath) {
+    TrialFindings trial;
     trial.passed = true;
     const ReportFile report;
     ReportReader reader(trial);
@@ -267,7 +249,7 @@ TrialLoad trialLoad(const std::string& modulePath, const std::string& runtimePat
     return trial;
 }
 
-std::string describeTrialLoad(const TrialLoad& trial) {
+std::string describeTrialLoad(const TrialFindings& trial) {
     std::string out = "The trial load, in a child process with the launch's flags and this current directory:\n";
     for (const std::string& finding : trial.findings) {
         out += "  - " + finding + "\n";

@@ -7,24 +7,20 @@
 // one more answer.
 #pragma once
 
+#include "host/explain/explain_findings.h"
+
 #include <string>
 #include <vector>
 
 namespace vexa::host {
 
-struct TrialLoad {
-    bool passed = false;
-    // For a person, one finding a line, in the order the child met them.
-    std::vector<std::string> findings;
-};
-
 // Loads `modulePath` in a child as the host's process would. With a
 // `runtimePath`, as the runtime's process would: its imports loaded first,
 // from its folder, which the module's imports are then looked for in too.
-TrialLoad trialLoad(const std::string& modulePath, const std::string& runtimePath);
+TrialFindings trialLoad(const std::string& modulePath, const std::string& runtimePath);
 
 // The findings as explain prints them.
-std::string describeTrialLoad(const TrialLoad& trial);
+std::string describeTrialLoad(const TrialFindings& trial);
 
 // Whether the arguments (without the program name) ask this program to be
 // the child of a trial load.

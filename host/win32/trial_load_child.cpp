@@ -1,6 +1,7 @@
 // The child of a trial load: the module is loaded as runPlugin loads it, and
 // every step is written to the report before it is taken.
 #include "host/win32/exception_report.h"
+#include "host/win32/path_kind.h"
 #include "host/win32/trial_load.h"
 #include "host/win32/trial_load_protocol.h"
 #include "launcher/contracts/plugin_instance.h"
@@ -34,11 +35,7 @@ public:
 
     // Written at once, so that what a crash leaves unsaid is only what came after.
     void record(const std::vector<std::string>& fields) const {
-        std::string line;
-        for (const std::string& field : fields) {
-            line += (line.empty() ? "" : "\t") + field;
-        }
-        line += "\n";
+        const std::string line = trial_load::recordLine(fields);
         DWORD written = 0;
         WriteFile(file_.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     }
@@ -50,11 +47,6 @@ private:
 std::string folderOf(const std::string& path) {
     const std::size_t separator = path.find_last_of("\\/");
     return separator == std::string::npos ? std::string() : path.substr(0, separator);
-}
-
-bool isFile(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 // The folders a program's imports are looked for in after its own and the

@@ -5,6 +5,11 @@
 // ended the child.
 #pragma once
 
+#include <cstddef>
+#include <sstream>
+#include <string>
+#include <vector>
+
 namespace vexa::host::trial_load {
 
 // VexaHost.exe trial-load-child REPORT MODULE [RUNTIME]: loads MODULE as
@@ -36,5 +41,42 @@ inline constexpr const char* End = "end";
 
 // The child's exit status when an exception ended it.
 inline constexpr unsigned int ChildCrashed = 0x7E57;
+
+// The line of one record, its line end included. A field holds what a
+// module's tables name, which may be any byte but NUL: each tab or line end
+// of its own is written as a space, so that none splits the field or makes
+// up a record that the child never wrote.
+inline std::string recordLine(const std::vector<std::string>& fields) {
+    std::string line;
+    for (std::size_t index = 0; index < fields.size(); ++index) {
+        if (index != 0) {
+            line += '\t';
+        }
+        for (const char c : fields[index]) {
+            line += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+        }
+    }
+    return line + "\n";
+}
+
+// The records of a report, in order; a line without a field is none.
+inline std::vector<std::vector<std::string>> reportRecords(const std::string& text) {
+    std::vector<std::vector<std::string>> records;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        for (std::string field; std::getline(parts, field, '\t');) {
+            fields.push_back(field);
+        }
+        if (!fields.empty()) {
+            records.push_back(fields);
+        }
+    }
+    return records;
+}
 
 }  // namespace vexa::host::trial_load

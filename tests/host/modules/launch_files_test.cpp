@@ -2,6 +2,7 @@
 // module files held in memory.
 #include "host/modules/launch_files.h"
 
+#include "tests/host/modules/in_memory_files.h"
 #include "tests/host/modules/pe_image_builder.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ std::string moduleFile(std::vector<std::string> exports, std::vector<std::string
 // The install: a 64-bit plugin whose helper lies beside it and imports a DLL
 // of the host's folder; a 32-bit runtime with its library beside it.
 struct Install {
-    std::map<std::string, std::string> files = {
+    InMemoryFiles files = {
         {ModulePath, moduleFile({"createPlugintInstance"},
                                 {"KERNEL32.dll", "helper.dll", "msvcrt.dll", "api-ms-win-crt-runtime-l1-1-0.dll"})},
         {"C:\\Install\\Plugins\\helper.dll", moduleFile({"help"}, {"deep.dll", "KERNEL32.dll"})},
@@ -53,16 +54,7 @@ struct Install {
         setting.ansiCodePage = 1252;
     }
 
-    FileAccess access() const {
-        return FileAccess{[this](const std::string& path) -> std::optional<std::string> {
-                              const auto found = files.find(path);
-                              if (found == files.end()) {
-                                  return std::nullopt;
-                              }
-                              return found->second;
-                          },
-                          [this](const std::string& path) { return files.count(path) != 0; }};
-    }
+    FileAccess access() const { return accessTo(files); }
 };
 
 std::string joined(const FileCheck& check) {

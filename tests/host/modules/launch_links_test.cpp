@@ -4,6 +4,7 @@
 // files held in memory.
 #include "host/modules/launch_files.h"
 
+#include "tests/host/modules/in_memory_files.h"
 #include "tests/host/modules/pe_links_builder.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ const std::pair<std::string, std::string> Factory{"createPlugintInstance", ""};
 // A 64-bit plugin that asks its helper for "help" and ordinal 2, and the
 // helper, which exports "help" and "more" as ordinals 1 and 2.
 struct Install {
-    std::map<std::string, std::string> files = {
+    InMemoryFiles files = {
         {ModulePath, module({Factory}, {{"KERNEL32.dll", {"GetLastError"}, {}}, {"helper.dll", {"help"}, {2}}})},
         {HelperPath, module({{"help", ""}, {"more", ""}}, {})},
     };
@@ -58,16 +59,7 @@ struct Install {
         };
     }
 
-    FileAccess access() const {
-        return FileAccess{[this](const std::string& path) -> std::optional<std::string> {
-                              const auto found = files.find(path);
-                              if (found == files.end()) {
-                                  return std::nullopt;
-                              }
-                              return found->second;
-                          },
-                          [this](const std::string& path) { return files.count(path) != 0; }};
-    }
+    FileAccess access() const { return accessTo(files); }
 };
 
 std::string joined(const FileCheck& check) {

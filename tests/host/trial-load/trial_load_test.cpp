@@ -3,11 +3,10 @@
 // trial load and a real VexaHost launch of the same install, from the same
 // current directory, must reach the same verdict.
 #include "host/exit_status.h"
-#include "owners/unique_handle.h"
 #include "support/win32/machine_install_directory.h"
 #include "tests/helpers/log_file.h"
 #include "tests/helpers/win32/current_directory.h"
-#include "tests/helpers/win32/test_process.h"
+#include "tests/helpers/win32/host_program_run.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
 
@@ -27,68 +26,12 @@ namespace exit_status = host::exit_status;
 // The trial load bounds its child by 30 s of its own.
 constexpr DWORD HostBoundMs = 2 * TestWaitBoundMs;
 
-struct HostRun {
-    bool finished = false;
-    int exitCode = 0;
-    std::string out;
-    std::string err;
-};
-
-std::string withoutCarriageReturns(std::string text) {
-    std::string::size_type at = 0;
-    while ((at = text.find('\r', at)) != std::string::npos) {
-        text.erase(at, 1);
-    }
-    return text;
-}
-
-UniqueHandle inheritableFile(const std::string& path, DWORD access, DWORD disposition) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    return UniqueHandle(CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-}
+using HostRun = ProgramRun;
 
 // VexaHost.exe with `arguments`, its output in files of `scratch`, in the
-// test's current directory.
+// test's current directory; the trial's child must be gone with explain.
 HostRun runHost(const std::string& arguments, const std::string& scratch) {
-    HostRun run;
-    const std::string program = inProgramFolder("VexaHost.exe");
-    const std::string outPath = scratch + "\\out.txt";
-    const std::string errPath = scratch + "\\err.txt";
-    {
-        const UniqueHandle input = inheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
-        const UniqueHandle out = inheritableFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
-        const UniqueHandle err = inheritableFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
-        EXPECT_TRUE(out && err) << "cannot create the output files";
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = input.get();
-        startup.hStdOutput = out.get();
-        startup.hStdError = err.get();
-        const std::uint64_t startedAt = processTimeNow();
-        const StartedProcess host = startTestProcess(program, "\"" + program + "\" " + arguments, TRUE, startup);
-        if (!host.process) {
-            ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
-            return run;
-        }
-        if (WaitForSingleObject(host.process.get(), HostBoundMs) != WAIT_OBJECT_0) {
-            TerminateProcess(host.process.get(), 99);
-            WaitForSingleObject(host.process.get(), HostBoundMs);
-            ADD_FAILURE() << "VexaHost " << arguments << " did not end within the bound";
-            return run;
-        }
-        DWORD exitCode = 0;
-        GetExitCodeProcess(host.process.get(), &exitCode);
-        run.exitCode = static_cast<int>(exitCode);
-        run.finished = true;
-        // The trial's child must be gone with explain.
-        EXPECT_EQ(endProcessesStartedBy(host.processId, startedAt), 0)
-            << "processes that VexaHost " << arguments << " started outlasted it; they were ended";
-    }
-    run.out = withoutCarriageReturns(readFileBytes(outPath));
-    run.err = withoutCarriageReturns(readFileBytes(errPath));
-    return run;
+    return runProgramWithOutput(inProgramFolder("VexaHost.exe"), arguments, scratch, HostBoundMs);
 }
 
 ::testing::AssertionResult contains(const std::string& text, const std::string& part) {

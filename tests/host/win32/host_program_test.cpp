@@ -10,6 +10,7 @@
 #include "tests/helpers/log_file.h"
 #include "tests/helpers/module_architecture.h"
 #include "tests/helpers/win32/current_directory.h"
+#include "tests/helpers/win32/host_program_run.h"
 #include "tests/helpers/win32/test_process.h"
 #include "tests/launcher/launcher_test_support.h"
 #include "tests/launcher/test_runtime_control.h"
@@ -24,7 +25,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,32 +35,11 @@ namespace {
 namespace exit_status = host::exit_status;
 using vexa::LogFileVariable;
 
-struct HostRun {
-    bool finished = false;
-    int exitCode = 0;
-    DWORD processId = 0;
-    // Without the CR of CR LF line ends.
-    std::string out;
-    std::string err;
-};
-
-std::string withoutCarriageReturns(std::string text) {
-    std::string::size_type at = 0;
-    while ((at = text.find('\r', at)) != std::string::npos) {
-        text.erase(at, 1);
-    }
-    return text;
-}
+using HostRun = ProgramRun;
 
 // The sample install as the build lays it out, beside the bin folder.
 std::string sampleInstall() {
     return absolutePath(programFolder() + "\\..\\sample-install");
-}
-
-UniqueHandle inheritableFile(const std::string& path, DWORD access, DWORD disposition) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    return UniqueHandle(CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // The machine's install directory value, set for one test and put back as
@@ -80,47 +59,7 @@ protected:
     }
 
     HostRun runProgram(const std::string& program, const std::string& arguments) const {
-        HostRun run;
-        const std::string outPath = scratch_.directory() + "\\out.txt";
-        const std::string errPath = scratch_.directory() + "\\err.txt";
-        {
-            const UniqueHandle input = inheritableFile("NUL", GENERIC_READ, OPEN_EXISTING);
-            const UniqueHandle out = inheritableFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
-            const UniqueHandle err = inheritableFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
-            EXPECT_TRUE(out && err) << "cannot create the output files";
-            const std::string commandLine = "\"" + program + "\" " + arguments;
-            STARTUPINFOA startup{};
-            startup.cb = sizeof startup;
-            startup.dwFlags = STARTF_USESTDHANDLES;
-            startup.hStdInput = input.get();
-            startup.hStdOutput = out.get();
-            startup.hStdError = err.get();
-            const std::uint64_t startedAt = processTimeNow();
-            const StartedProcess owned = startTestProcess(program, commandLine, TRUE, startup);
-            if (!owned.process) {
-                ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
-                return run;
-            }
-            const UniqueHandle& process = owned.process;
-            run.processId = owned.processId;
-            if (WaitForSingleObject(process.get(), TestWaitBoundMs) != WAIT_OBJECT_0) {
-                TerminateProcess(process.get(), 99);
-                WaitForSingleObject(process.get(), TestWaitBoundMs);
-                ADD_FAILURE() << "VexaHost " << arguments << " did not end within the bound";
-                return run;
-            }
-            DWORD exitCode = 0;
-            GetExitCodeProcess(process.get(), &exitCode);
-            run.exitCode = static_cast<int>(exitCode);
-            run.finished = true;
-            // A runtime that the host started runs on after its launch; it
-            // must have ended before the next test starts its own.
-            EXPECT_EQ(endProcessesStartedBy(run.processId, startedAt), 0)
-                << "processes that VexaHost " << arguments << " started outlasted the bound; they were ended";
-        }
-        run.out = withoutCarriageReturns(readFileBytes(outPath));
-        run.err = withoutCarriageReturns(readFileBytes(errPath));
-        return run;
+        return runProgramWithOutput(program, arguments, scratch_.directory(), TestWaitBoundMs);
     }
 
     ScratchInstall scratch_{failTheTest};
