@@ -119,7 +119,7 @@ public:
     void letGo() {
         const ExclusiveHold hold(guard_);
         file_.reset();
-        lock_.reset();
+        dropLock();
     }
 
 private:
@@ -143,7 +143,7 @@ private:
         // Closed first, so that a file deleted while held is gone before its
         // name is opened again.
         file_.reset();
-        lock_.reset();
+        dropLock();
         path_ = path;
         // Read access because the end of the file is read where a line may
         // have been left unfinished.
@@ -162,6 +162,13 @@ private:
         // A writer that ended in the middle of its line before this one
         // came may have left the file so.
         mayEndInsideALine_ = true;
+    }
+
+    // A lock found stuck is the file's: the next file's lock is waited for
+    // in full, and said when it too is held past the bound.
+    void dropLock() {
+        lock_.reset();
+        lockStuck_ = false;
     }
 
     // Under the file's lock when it can be had within the bound; while it

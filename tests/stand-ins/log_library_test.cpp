@@ -677,6 +677,46 @@ TEST_F(LogLibrary, ALockHeldPastTheBoundIsSaidOnceAndTheLinesAreWrittenWithoutIt
     EXPECT_EQ(messageOf(written[1]), "second");
 }
 
+// A lock found stuck is that file's: the first line of another file waits
+// for that file's own lock and says so when it too is held past the bound,
+// rather than trying it without waiting, writing without it unsaid.
+TEST_F(LogLibrary, ALockFoundStuckIsForgottenWithItsFile) {
+    const std::string other = pathNamed("_other");
+    ASSERT_FALSE(other.empty());
+    DeleteFileA(other.c_str());
+    std::vector<std::string> texts;
+    {
+        const DebuggerTexts debugger;
+        {
+            LockHolder holder("");
+            ASSERT_TRUE(holder.awaitHolding());
+            ASSERT_TRUE(holder.suspend());
+            Log::writeMessage(2048, 7, "first");
+        }
+        SetEnvironmentVariableA(LogFileVariable, other.c_str());
+        LockHolder otherHolder("");
+        ASSERT_TRUE(otherHolder.awaitHolding());
+        ASSERT_TRUE(otherHolder.suspend());
+        Log::writeMessage(2048, 7, "second");
+        otherHolder.end();
+        texts = debugger.texts();
+    }
+    const std::string otherContents = vexa::test::readFileBytes(other);
+    SetEnvironmentVariableA(LogFileVariable, nullptr);
+    Log::writeMessage(2048, 7, "lets the other file go");
+    DeleteFileA(other.c_str());
+
+    // Only the other file's notice is certain: under Wine a new file may
+    // take the identity, and so the lock, of an earlier test's file, which
+    // a stand-in may still know as stuck.
+    const std::string otherNotice = "VexaLog: another writer has held the lock of " + other + " for over ";
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back().rfind(otherNotice, 0), 0u) << ::testing::PrintToString(texts);
+    const std::vector<std::string> written = vexa::test::splitLogLines(otherContents);
+    ASSERT_EQ(written.size(), 1u) << otherContents;
+    EXPECT_EQ(messageOf(written[0]), "second");
+}
+
 TEST_F(LogLibrary, WithoutTheVariableNothingGoesToAFile) {
     SetEnvironmentVariableA(LogFileVariable, nullptr);
     Log::writeError(2048, 7, "to the debugger");
