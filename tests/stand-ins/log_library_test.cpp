@@ -133,6 +133,47 @@ TEST_F(LogLibrary, EachOperationWritesOneLineWithItsLevelTheCallerValuesAndTheEx
     }
 }
 
+// A file that another writer left inside a line gets the line end before
+// the next line, and only then: both bytes of the end are read, so a lone
+// CR or LF inside a message is no end.
+TEST_F(LogLibrary, AFileLeftInsideALineGetsTheLineEndBeforeTheNextLine) {
+    struct Row {
+        const char* name;
+        std::string held;
+        bool endsALine;
+    };
+    const Row rows[] = {
+        {"one byte", "e", false},
+        {"no end", "earlier", false},
+        {"cut after its CR", "earlier\r", false},
+        {"a CR inside", "earlier\rx", false},
+        {"a bare LF", "earlier\n", false},
+        {"a whole line", "earlier\r\n", true},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = pathNamed("_" + std::to_string(index++));
+        ASSERT_FALSE(path.empty());
+        {
+            std::ofstream existing(path, std::ios::binary);
+            existing << row.held;
+        }
+        SetEnvironmentVariableA(LogFileVariable, path.c_str());
+        Log::writeMessage(2048, 7, "after");
+        SetEnvironmentVariableA(LogFileVariable, nullptr);
+        Log::writeMessage(2048, 7, "lets the file go");
+        const std::string written = vexa::test::readFileBytes(path);
+        DeleteFileA(path.c_str());
+
+        const std::string start = row.endsALine ? row.held : row.held + "\r\n";
+        ASSERT_EQ(written.compare(0, start.size(), start), 0) << ::testing::PrintToString(written);
+        const std::vector<std::string> after = vexa::test::splitLogLines(written.substr(start.size()));
+        ASSERT_EQ(after.size(), 1u) << ::testing::PrintToString(written);
+        EXPECT_EQ(messageOf(after[0]), "after");
+    }
+}
+
 TEST_F(LogLibrary, MessageBytesPassUnchangedAndAreAppendedToWhatTheFileHeld) {
     {
         std::ofstream existing(path_, std::ios::binary);
