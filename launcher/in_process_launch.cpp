@@ -1,5 +1,6 @@
 #include "launcher/in_process_launch.h"
 
+#include "launcher/answer_of.h"
 #include "launcher/contracts/plugin_instance.h"
 #include "launcher/log_lines.h"
 #include "owners/module_export.h"
@@ -9,20 +10,12 @@
 namespace vexa {
 namespace {
 
-// An exception out of a plugin's call is that call's failure, where the
-// platform hands it to us: 64-bit Windows unwinds through every module's
-// frames, while a 32-bit MinGW plugin's unwinder knows only its own module
-// and ends the process before any frame of ours is reached, and a plugin of
-// another compiler raises what no catch of ours takes.
-template <typename Call>
-auto answerOf(Call call, decltype(call()) failure) noexcept -> decltype(call()) {
-    try {
-        return call();
-    } catch (...) {
-        return failure;
-    }
-}
-
+// An exception out of a plugin's call (answerOf) is that call's failure,
+// where the platform hands it to us: 64-bit Windows unwinds through every
+// module's frames, while a 32-bit MinGW plugin's unwinder knows only its own
+// module and ends the process before any frame of ours is reached, and a
+// plugin of another compiler raises what no catch of ours takes.
+//
 // The object is the module's: it is neither released nor kept here. A
 // setParameter that throws is no answer to ignore: the launch fails with
 // the in-process launch's closing line, and init is not called.

@@ -1,5 +1,6 @@
 #include "launcher/registered_launch.h"
 
+#include "launcher/answer_of.h"
 #include "launcher/in_process_launch.h"
 #include "launcher/log_lines.h"
 #include "launcher/out_of_process_launch.h"
@@ -25,11 +26,7 @@ bool lookUpPlugin(const PluginRegister* pluginRegister, const char* installDirec
 // init and run are each caught as their own failure).
 template <typename Step>
 bool stepSucceeded(Step step) noexcept {
-    try {
-        return step();
-    } catch (...) {
-        return false;
-    }
+    return answerOf(step, false);
 }
 
 // The closing line of a launch that did not start the plugin.

@@ -11,6 +11,7 @@
 #include "launcher/contracts/log_file.h"
 #include "owners/unique_handle.h"
 #include "stand-ins/log-library/log_file_lock.h"
+#include "stand-ins/log-library/log_file_tail.h"
 
 #include <windows.h>
 
@@ -118,7 +119,7 @@ public:
     void letGo() {
         const ExclusiveHold hold(guard_);
         file_.reset();
-        lock_.reset();
+        dropLock();
     }
 
 private:
@@ -142,7 +143,7 @@ private:
         // Closed first, so that a file deleted while held is gone before its
         // name is opened again.
         file_.reset();
-        lock_.reset();
+        dropLock();
         path_ = path;
         // Read access because the end of the file is read where a line may
         // have been left unfinished.
@@ -161,6 +162,13 @@ private:
         // A writer that ended in the middle of its line before this one
         // came may have left the file so.
         mayEndInsideALine_ = true;
+    }
+
+    // A lock found stuck is the file's: the next file's lock is waited for
+    // in full, and said when it too is held past the bound.
+    void dropLock() {
+        lock_.reset();
+        lockStuck_ = false;
     }
 
     // Under the file's lock when it can be had within the bound; while it
@@ -183,34 +191,10 @@ private:
         // is read only then, not before every line.
         const bool unfinishedLinePossible = mayEndInsideALine_ || lock.abandoned() || !lock.held();
         mayEndInsideALine_ = false;
-        if (unfinishedLinePossible && endsInsideALine()) {
+        if (unfinishedLinePossible && vexa::log_file_tail::endsInsideALine(file_.get())) {
             return writeWhole(LogLineEnd + line);
         }
         return writeWhole(line);
-    }
-
-    // A line that its writer did not finish (it was killed, or the disk was
-    // full) would take the next line in as its own end: that line then
-    // starts on a line of its own.
-    bool endsInsideALine() const {
-        LARGE_INTEGER size{};
-        if (!GetFileSizeEx(file_.get(), &size) || size.QuadPart == 0) {
-            return false;
-        }
-        char tail[2] = {};
-        static_assert(sizeof tail == 2, "a line ends with CR LF");
-        if (size.QuadPart < static_cast<LONGLONG>(sizeof tail)) {
-            return true;
-        }
-        const ULONGLONG tailOffset = static_cast<ULONGLONG>(size.QuadPart) - sizeof tail;
-        OVERLAPPED at{};
-        at.Offset = static_cast<DWORD>(tailOffset);
-        at.OffsetHigh = static_cast<DWORD>(tailOffset >> 32);
-        DWORD read = 0;
-        if (!ReadFile(file_.get(), tail, sizeof tail, &read, &at) || read != sizeof tail) {
-            return false;
-        }
-        return std::string(tail, sizeof tail) != LogLineEnd;
     }
 
     bool writeWhole(const std::string& bytes) const {

@@ -17,6 +17,7 @@
 #include "launcher/contracts/log.h"
 #include "owners/unique_handle.h"
 #include "stand-ins/log-library/log_file_lock.h"
+#include "stand-ins/log-library/log_file_tail.h"
 
 #include <windows.h>
 
@@ -27,14 +28,14 @@ namespace {
 
 namespace log_file_lock = vexa::log_file_lock;
 
-// The variable and line end of launcher/contracts/log_file.h, which needs
-// the C++ library and so is not included here.
+// The variable of launcher/contracts/log_file.h, which needs the C++
+// library and so is not included here.
 constexpr const wchar_t* WideLogFileVariable = L"VEXA_LOG_FILE";
 // A variable that grows again between every size read and its read is
 // given up after this many tries, rather than read for ever.
 constexpr int ReadAttempts = 8;
-constexpr const char LogLineEnd[] = "\r\n";
-constexpr int LogLineEndLength = sizeof LogLineEnd - 1;
+constexpr const char* LogLineEnd = vexa::log_file_tail::LineEnd;
+constexpr int LogLineEndLength = vexa::log_file_tail::LineEndLength;
 constexpr int PrefixCapacity = 128;
 
 // What the debugger is told about a file; "%s" is its full name.
@@ -256,29 +257,6 @@ void sayUnwritable(KeptState& state, const char* path, DWORD error) {
     tellTheDebugger(UnwritableNotice, name, error);
 }
 
-// A line that its writer did not finish (it was killed, or the disk was
-// full) would take the next line in as its own end: that line then starts
-// on a line of its own.
-bool endsInsideALine(HANDLE file) {
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size) || size.QuadPart == 0) {
-        return false;
-    }
-    char tail[LogLineEndLength] = {};
-    if (size.QuadPart < static_cast<LONGLONG>(sizeof tail)) {
-        return true;
-    }
-    const ULONGLONG tailOffset = static_cast<ULONGLONG>(size.QuadPart) - sizeof tail;
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(tailOffset);
-    at.OffsetHigh = static_cast<DWORD>(tailOffset >> 32);
-    DWORD read = 0;
-    if (!ReadFile(file, tail, sizeof tail, &read, &at) || read != sizeof tail) {
-        return false;
-    }
-    return tail[0] != LogLineEnd[0] || tail[1] != LogLineEnd[1];
-}
-
 // Under the file's lock when it can be had within the bound; while it
 // stays held past the bound, later lines of the file try it without
 // waiting, so that a stopped writer costs one wait, not one per line.
@@ -303,7 +281,7 @@ bool writeLocked(KeptState& state, HANDLE file, const char* path, const char* by
     }
     // The file was opened for this line, so a writer may have ended in the
     // middle of its line since the last: its end is read before each line.
-    const bool startsALine = endsInsideALine(file);
+    const bool startsALine = vexa::log_file_tail::endsInsideALine(file);
     const char* start = startsALine ? bytes : bytes + LogLineEndLength;
     const DWORD length = startsALine ? lineLength + LogLineEndLength : lineLength;
     DWORD written = 0;

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Prints, one a line, the names under which an object compiled by COMPILER
-# imports the members that tests/msvc-clients/contract_name_probe.cpp calls, as
-# "CLASS NAME" ("Log ?writeMessage@Log@@SAX_JIPBDZZ", "- runPlugin"): the
-# names derived from the declarations themselves, not typed by hand.
-# into OUTPUT.
+# Writes into OUTPUT, one a line, the names under which an object compiled by
+# COMPILER imports the members that tests/msvc-clients/contract_name_probe.cpp
+# calls, as "CLASS NAME" ("Log ?writeMessage@Log@@SAX_JIPBDZZ", "- runPlugin"):
+# the names derived from the declarations themselves, not typed by hand.
 #   imported_names.sh OUTPUT msvc CLANG_CL TARGET NM SOURCE_DIR   (clang-cl, MSVC mode)
 #   imported_names.sh OUTPUT gnu CXX NM SOURCE_DIR                (MinGW's g++)
 set -euo pipefail

@@ -133,6 +133,47 @@ TEST_F(LogLibrary, EachOperationWritesOneLineWithItsLevelTheCallerValuesAndTheEx
     }
 }
 
+// A file that another writer left inside a line gets the line end before
+// the next line, and only then: both bytes of the end are read, so a lone
+// CR or LF inside a message is no end.
+TEST_F(LogLibrary, AFileLeftInsideALineGetsTheLineEndBeforeTheNextLine) {
+    struct Row {
+        const char* name;
+        std::string held;
+        bool endsALine;
+    };
+    const Row rows[] = {
+        {"one byte", "e", false},
+        {"no end", "earlier", false},
+        {"cut after its CR", "earlier\r", false},
+        {"a CR inside", "earlier\rx", false},
+        {"a bare LF", "earlier\n", false},
+        {"a whole line", "earlier\r\n", true},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = pathNamed("_" + std::to_string(index++));
+        ASSERT_FALSE(path.empty());
+        {
+            std::ofstream existing(path, std::ios::binary);
+            existing << row.held;
+        }
+        SetEnvironmentVariableA(LogFileVariable, path.c_str());
+        Log::writeMessage(2048, 7, "after");
+        SetEnvironmentVariableA(LogFileVariable, nullptr);
+        Log::writeMessage(2048, 7, "lets the file go");
+        const std::string written = vexa::test::readFileBytes(path);
+        DeleteFileA(path.c_str());
+
+        const std::string start = row.endsALine ? row.held : row.held + "\r\n";
+        ASSERT_EQ(written.compare(0, start.size(), start), 0) << ::testing::PrintToString(written);
+        const std::vector<std::string> after = vexa::test::splitLogLines(written.substr(start.size()));
+        ASSERT_EQ(after.size(), 1u) << ::testing::PrintToString(written);
+        EXPECT_EQ(messageOf(after[0]), "after");
+    }
+}
+
 TEST_F(LogLibrary, MessageBytesPassUnchangedAndAreAppendedToWhatTheFileHeld) {
     {
         std::ofstream existing(path_, std::ios::binary);
@@ -675,6 +716,46 @@ TEST_F(LogLibrary, ALockHeldPastTheBoundIsSaidOnceAndTheLinesAreWrittenWithoutIt
     ASSERT_EQ(written.size(), 2u) << contents();
     EXPECT_EQ(messageOf(written[0]), "first");
     EXPECT_EQ(messageOf(written[1]), "second");
+}
+
+// A lock found stuck is that file's: the first line of another file waits
+// for that file's own lock and says so when it too is held past the bound,
+// rather than trying it without waiting, writing without it unsaid.
+TEST_F(LogLibrary, ALockFoundStuckIsForgottenWithItsFile) {
+    const std::string other = pathNamed("_other");
+    ASSERT_FALSE(other.empty());
+    DeleteFileA(other.c_str());
+    std::vector<std::string> texts;
+    {
+        const DebuggerTexts debugger;
+        {
+            LockHolder holder("");
+            ASSERT_TRUE(holder.awaitHolding());
+            ASSERT_TRUE(holder.suspend());
+            Log::writeMessage(2048, 7, "first");
+        }
+        SetEnvironmentVariableA(LogFileVariable, other.c_str());
+        LockHolder otherHolder("");
+        ASSERT_TRUE(otherHolder.awaitHolding());
+        ASSERT_TRUE(otherHolder.suspend());
+        Log::writeMessage(2048, 7, "second");
+        otherHolder.end();
+        texts = debugger.texts();
+    }
+    const std::string otherContents = vexa::test::readFileBytes(other);
+    SetEnvironmentVariableA(LogFileVariable, nullptr);
+    Log::writeMessage(2048, 7, "lets the other file go");
+    DeleteFileA(other.c_str());
+
+    // Only the other file's notice is certain: under Wine a new file may
+    // take the identity, and so the lock, of an earlier test's file, which
+    // a stand-in may still know as stuck.
+    const std::string otherNotice = "VexaLog: another writer has held the lock of " + other + " for over ";
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back().rfind(otherNotice, 0), 0u) << ::testing::PrintToString(texts);
+    const std::vector<std::string> written = vexa::test::splitLogLines(otherContents);
+    ASSERT_EQ(written.size(), 1u) << otherContents;
+    EXPECT_EQ(messageOf(written[0]), "second");
 }
 
 TEST_F(LogLibrary, WithoutTheVariableNothingGoesToAFile) {

@@ -11,13 +11,11 @@
 //   "attach;" when the module is loaded into the process, then per launch
 //   "create;", "setParameter(N);", "init;", "run;" as they happen.
 #include "launcher/contracts/plugin_instance.h"
+#include "tests/test-plugins/call_record.h"
 
 #include <windows.h>
 
-#include <cstdio>
-#include <cstring>
 #include <new>
-#include <string>
 
 #define TEST_PLUGIN_GOOD 1
 #define TEST_PLUGIN_INIT_FAILS 2
@@ -31,20 +29,7 @@
 
 namespace {
 
-// Launches may run on several threads at once.
-SRWLOCK recordLock = SRWLOCK_INIT;
-std::string* record = nullptr;
-
-void recordCall(const char* call) {
-    AcquireSRWLockExclusive(&recordLock);
-    if (record == nullptr) {
-        record = new (std::nothrow) std::string;
-    }
-    if (record != nullptr) {
-        record->append(call).append(";");
-    }
-    ReleaseSRWLockExclusive(&recordLock);
-}
+using vexa::test_plugin::recordCall;
 
 class TestPlugin final : public PluginInstance {
 public:
@@ -59,9 +44,7 @@ public:
     void pluginOperation3() override { recordCall("pluginOperation3"); }
     void pluginOperation4() override { recordCall("pluginOperation4"); }
     bool setParameter(int parameter) override {
-        char call[32];
-        std::snprintf(call, sizeof call, "setParameter(%d)", parameter);
-        recordCall(call);
+        vexa::test_plugin::recordSetParameter(parameter);
         return true;
     }
 };
@@ -91,26 +74,12 @@ extern "C" __declspec(dllexport) PluginInstance* createPlugintInstance() {
 // Copies the record so far, NUL-terminated and cut to `size` bytes, into
 // `buffer`; answers the record's full length.
 extern "C" __declspec(dllexport) int testPluginCalls(char* buffer, int size) {
-    AcquireSRWLockShared(&recordLock);
-    const int length = record == nullptr ? 0 : static_cast<int>(record->size());
-    if (buffer != nullptr && size > 0) {
-        const int copied = length < size ? length : size - 1;
-        if (copied > 0) {
-            std::memcpy(buffer, record->data(), static_cast<std::size_t>(copied));
-        }
-        buffer[copied] = '\0';
-    }
-    ReleaseSRWLockShared(&recordLock);
-    return length;
+    return vexa::test_plugin::copyRecord(buffer, size);
 }
 
 // Forgets the record, so that each test sees only its own launches.
 extern "C" __declspec(dllexport) void testPluginClearCalls() {
-    AcquireSRWLockExclusive(&recordLock);
-    if (record != nullptr) {
-        record->clear();
-    }
-    ReleaseSRWLockExclusive(&recordLock);
+    vexa::test_plugin::clearRecord();
 }
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {

@@ -7,14 +7,10 @@
 // process sees which calls were made: "create;", "setParameter(N);",
 // "init;", "run;".
 #include "launcher/contracts/plugin_instance.h"
+#include "tests/test-plugins/call_record.h"
 
-#include <windows.h>
-
-#include <cstdio>
-#include <cstring>
 #include <new>
 #include <stdexcept>
-#include <string>
 
 #if !defined(THROWING_PLUGIN_CALL) || !defined(THROWING_PLUGIN_VALUE)
 #error "THROWING_PLUGIN_CALL and THROWING_PLUGIN_VALUE select the variant"
@@ -28,19 +24,7 @@ constexpr int InitCall = 3;
 constexpr int RunCall = 4;
 constexpr int ThrowsStandardError = 1;
 
-SRWLOCK recordLock = SRWLOCK_INIT;
-std::string* record = nullptr;
-
-void recordCall(const char* call) {
-    AcquireSRWLockExclusive(&recordLock);
-    if (record == nullptr) {
-        record = new (std::nothrow) std::string;
-    }
-    if (record != nullptr) {
-        record->append(call).append(";");
-    }
-    ReleaseSRWLockExclusive(&recordLock);
-}
+using vexa::test_plugin::recordCall;
 
 void throwIfChosen(int call) {
     if (call != THROWING_PLUGIN_CALL) {
@@ -67,9 +51,7 @@ public:
     void pluginOperation3() override {}
     void pluginOperation4() override {}
     bool setParameter(int parameter) override {
-        char call[32];
-        std::snprintf(call, sizeof call, "setParameter(%d)", parameter);
-        recordCall(call);
+        vexa::test_plugin::recordSetParameter(parameter);
         throwIfChosen(SetParameterCall);
         return true;
     }
@@ -85,23 +67,9 @@ extern "C" __declspec(dllexport) PluginInstance* createPlugintInstance() {
 
 // The record so far, as testPluginCalls of the other test plugins gives it.
 extern "C" __declspec(dllexport) int testPluginCalls(char* buffer, int size) {
-    AcquireSRWLockShared(&recordLock);
-    const int length = record == nullptr ? 0 : static_cast<int>(record->size());
-    if (buffer != nullptr && size > 0) {
-        const int copied = length < size ? length : size - 1;
-        if (copied > 0) {
-            std::memcpy(buffer, record->data(), static_cast<std::size_t>(copied));
-        }
-        buffer[copied] = '\0';
-    }
-    ReleaseSRWLockShared(&recordLock);
-    return length;
+    return vexa::test_plugin::copyRecord(buffer, size);
 }
 
 extern "C" __declspec(dllexport) void testPluginClearCalls() {
-    AcquireSRWLockExclusive(&recordLock);
-    if (record != nullptr) {
-        record->clear();
-    }
-    ReleaseSRWLockExclusive(&recordLock);
+    vexa::test_plugin::clearRecord();
 }
