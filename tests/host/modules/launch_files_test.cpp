@@ -2,6 +2,7 @@
 // module files held in memory.
 #include "host/modules/launch_files.h"
 
+#include "tests/host/modules/findings_in_order.h"
 #include "tests/host/modules/in_memory_files.h"
 #include "tests/host/modules/pe_image_builder.h"
 
@@ -270,15 +271,7 @@ TEST(LaunchFiles, TheFilesALaunchOpensAreCheckedInTheLoadersOrder) {
             EXPECT_EQ(count, 1) << path << "\n" << joined(check);
         }
         const std::string findings = joined(check);
-        std::size_t from = 0;
-        for (const std::string& part : c.findings) {
-            const std::size_t at = findings.find(part, from);
-            EXPECT_NE(at, std::string::npos) << "missing, or before the part above it: " << part << "\nin:\n"
-                                             << findings;
-            if (at != std::string::npos) {
-                from = at + part.size();
-            }
-        }
+        expectInOrder(findings, c.findings);
     }
 }
 

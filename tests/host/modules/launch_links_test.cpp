@@ -4,6 +4,7 @@
 // files held in memory.
 #include "host/modules/launch_files.h"
 
+#include "tests/host/modules/findings_in_order.h"
 #include "tests/host/modules/in_memory_files.h"
 #include "tests/host/modules/pe_links_builder.h"
 
@@ -259,15 +260,7 @@ TEST(LaunchLinks, EachLinkIsResolvedWithTheSearchTheLoaderUsesForIt) {
         const std::string findings = joined(check);
         EXPECT_EQ(check.passed, c.passed) << findings;
         EXPECT_EQ(check.passed, check.failures.empty()) << findings;
-        std::size_t from = 0;
-        for (const std::string& part : c.findings) {
-            const std::size_t at = findings.find(part, from);
-            EXPECT_NE(at, std::string::npos) << "missing, or before the part above it: " << part << "\nin:\n"
-                                             << findings;
-            if (at != std::string::npos) {
-                from = at + part.size();
-            }
-        }
+        expectInOrder(findings, c.findings);
     }
 }
 
