@@ -61,9 +61,14 @@ function(vexa_folder_is_built folder out)
         set(built FALSE)
     elseif(folder MATCHES "^support(/|$)" AND NOT (VEXA_BUILD_TESTS OR VEXA_BUILD_BENCHMARKS))
         set(built FALSE)
-    elseif(folder MATCHES "^stand-ins/(log|lock)-library$" AND VEXA_MAKER_ABI STREQUAL "msvc" AND MINGW)
-        # Their clang-cl builds of MSVC's names take their place (stand-ins/CMakeLists.txt).
-        set(built FALSE)
+    elseif(EXISTS "${PROJECT_SOURCE_DIR}/${folder}/CMakeLists.txt")
+        # A folder of its own build files is built when a parent added it,
+        # whatever the condition there (the GCC stand-ins, say, which a build
+        # of MSVC's maker names replaces by clang-cl's).
+        get_property(added GLOBAL PROPERTY vexa_added_directories)
+        if(NOT "${PROJECT_SOURCE_DIR}/${folder}" IN_LIST added)
+            set(built FALSE)
+        endif()
     elseif(folder STREQUAL "benchmarks/xml-parse" AND WIN32)
         # The reader against other parsers is a native benchmark only.
         set(built FALSE)
@@ -117,6 +122,7 @@ function(vexa_collect_target_sources directory sources_out targets_out)
         endforeach()
     endforeach()
     get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
+    set_property(GLOBAL APPEND PROPERTY vexa_added_directories ${subdirectories})
     foreach(subdirectory IN LISTS subdirectories)
         vexa_collect_target_sources("${subdirectory}" sources owners)
     endforeach()
